@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Builds every configuration and runs every test:
+#   linux     native GCC build and its tests
+#   windows   mingw-w64 cross build, tests under Wine (GUI tests under Xvfb)
+# and ends on one summary line "N passed, N failed".
+set -uo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+bash scripts/install-deps.sh || { echo "installing the build dependencies failed"; exit 1; }
+
+results="$root/build/results"
+rm -rf "$results"
+mkdir -p "$results"
+failed_steps=()
+
+run_preset() {
+  local preset=$1
+  echo "=== $preset: configure and build"
+  if ! cmake --preset "$preset" >"$results/$preset-configure.log" 2>&1; then
+    cat "$results/$preset-configure.log"
+    failed_steps+=("$preset configure")
+    return
+  fi
+  if ! cmake --build --preset "$preset"; then
+    failed_steps+=("$preset build")
+    return
+  fi
+  echo "=== $preset: tests"
+  ctest --preset "$preset" --output-junit "$results/$preset.xml" || true
+}
+
+run_preset linux
+run_preset windows
+
+# Sum the CTest results of every configuration that ran.
+passed=0
+failed=0
+for xml in "$results"/*.xml; do
+  [ -f "$xml" ] || continue
+  head=$(tr '\n\t' '  ' <"$xml" | grep -m1 -o '<testsuite [^>]*>')
+  tests=$(sed -n 's/.* tests="\([0-9]*\)".*/\1/p' <<<"$head")
+  fails=$(sed -n 's/.* failures="\([0-9]*\)".*/\1/p' <<<"$head")
+  skipped=$(sed -n 's/.* skipped="\([0-9]*\)".*/\1/p' <<<"$head")
+  disabled=$(sed -n 's/.* disabled="\([0-9]*\)".*/\1/p' <<<"$head")
+  passed=$((passed + tests - fails - ${skipped:-0} - ${disabled:-0}))
+  failed=$((failed + fails))
+done
+for step in "${failed_steps[@]}"; do
+  echo "FAILED: $step"
+  failed=$((failed + 1))
+done
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
