@@ -1,0 +1,539 @@
+#include "sim/SimulatedGauge.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "app/GaugeProtocol.h"
+
+namespace ovg {
+namespace {
+
+// Deterministic pseudo-random bytes, so contents never hide behind zeros
+// and every run sees the same gauge.
+class ByteSource {
+ public:
+  explicit ByteSource(std::uint64_t seed) : state_(seed) {}
+  std::uint8_t Next() {
+    state_ += 0x9E3779B97F4A7C15ull;
+    std::uint64_t z = state_;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return static_cast<std::uint8_t>(z ^ (z >> 31));
+  }
+  std::vector<std::uint8_t> Bytes(std::size_t count) {
+    std::vector<std::uint8_t> bytes(count);
+    for (auto& b : bytes) b = Next();
+    return bytes;
+  }
+
+ private:
+  std::uint64_t state_;
+};
+
+std::uint64_t SeedOf(const std::u16string& text) {
+  std::uint64_t seed = 0xC0FFEE;
+  for (char16_t c : text) seed = seed * 131 + c;
+  return seed;
+}
+
+// An image with the header layout of the carried ones: "ER14", version bytes
+// at the given offset, and for a BIOS its end address at 48.
+std::vector<std::uint8_t> MakeOldImage(std::size_t size, std::size_t versionOffset, std::uint8_t major,
+                                       std::uint8_t minor, std::uint64_t seed, bool withEndAddress) {
+  ByteSource source(seed);
+  auto image = source.Bytes(size);
+  std::memcpy(image.data(), "ER14", 4);
+  image[versionOffset] = major;
+  image[versionOffset + 1] = minor;
+  if (withEndAddress) {
+    image[versionOffset + 2] = 0;
+    const auto end = static_cast<std::uint32_t>(SimulatedGauge::kBiosStart + size);
+    for (int i = 0; i < 4; ++i) image[48 + i] = static_cast<std::uint8_t>(end >> (8 * i));
+  }
+  return image;
+}
+
+bool Matches(const CommandMatch& match, const SentCommand& command) {
+  return (!match.code || *match.code == command.code) && (!match.value16 || *match.value16 == command.value16) &&
+         (!match.value32 || *match.value32 == command.value32);
+}
+
+}  // namespace
+
+SimulatedGauge::SimulatedGauge(std::u16string serialNumber)
+    : serialNumber_(std::move(serialNumber)),
+      bios_(kBiosCapacity, 0xFF),
+      dataFlash_(kDataFlashPages * kFlashPageSize, 0xFF) {
+  ByteSource source(SeedOf(serialNumber_));
+  info_ = source.Bytes(48);
+  std::memcpy(info_.data(), "ER14", 4);
+  std::memcpy(info_.data() + 4, "Orvane-Gauge", 12);
+  SetBootLoaderVersion(1, 2);
+  SetRequiredToolVersion(1, 0);
+  keySource_ = source.Bytes(58);
+  settings_ = source.Bytes(16);
+  for (auto& b : filler_) b = source.Next();
+}
+
+void SimulatedGauge::MakeNeedingBothImages(SimulatedGauge& gauge) {
+  gauge.LoadBios(MakeOldImage(40000, 12, 1, 4, 0xB105, true));
+  gauge.LoadDataFlash(MakeOldImage(300000, 4, 0, 9, 0xDA7A, false));
+}
+
+void SimulatedGauge::MakeUpToDate(SimulatedGauge& gauge, std::span<const std::uint8_t> bios,
+                                  std::span<const std::uint8_t> flash) {
+  gauge.LoadBios(bios);
+  gauge.LoadDataFlash(flash);
+}
+
+void SimulatedGauge::MakeWithoutBios(SimulatedGauge& gauge, std::span<const std::uint8_t> flash) {
+  gauge.EraseBios();
+  gauge.LoadDataFlash(flash);
+}
+
+void SimulatedGauge::SetBootLoaderVersion(std::uint8_t major, std::uint8_t minor) {
+  info_.at(32) = major;
+  info_.at(33) = minor;
+}
+
+void SimulatedGauge::SetRequiredToolVersion(std::uint8_t major, std::uint8_t minor) {
+  info_.at(34) = major;
+  info_.at(35) = minor;
+}
+
+BlockKey SimulatedGauge::Key() const {
+  std::array<std::uint8_t, kKeySourceBytes> source{};
+  std::copy_n(keySource_.begin(), std::min(keySource_.size(), source.size()), source.begin());
+  return ComputeBlockKey(source.data());
+}
+
+void SimulatedGauge::LoadBios(std::span<const std::uint8_t> image) {
+  std::fill(bios_.begin(), bios_.end(), 0xFF);
+  std::copy_n(image.begin(), std::min(image.size(), bios_.size()), bios_.begin());
+  biosValid_ = true;
+}
+
+void SimulatedGauge::EraseBios() {
+  std::fill(bios_.begin(), bios_.end(), 0xFF);
+  biosValid_ = false;
+}
+
+void SimulatedGauge::LoadDataFlash(std::span<const std::uint8_t> image) {
+  std::fill(dataFlash_.begin(), dataFlash_.end(), 0xFF);
+  std::copy_n(image.begin(), std::min(image.size(), dataFlash_.size()), dataFlash_.begin());
+  dataValid_ = true;
+}
+
+void SimulatedGauge::EraseDataFlash() {
+  std::fill(dataFlash_.begin(), dataFlash_.end(), 0xFF);
+  dataValid_ = false;
+}
+
+bool SimulatedGauge::HoldsBios(std::span<const std::uint8_t> image) const {
+  return image.size() <= bios_.size() && std::equal(image.begin(), image.end(), bios_.begin());
+}
+
+bool SimulatedGauge::HoldsDataFlash(std::span<const std::uint8_t> image) const {
+  return image.size() <= dataFlash_.size() && std::equal(image.begin(), image.end(), dataFlash_.begin());
+}
+
+// --- Faults ------------------------------------------------------------------
+
+void SimulatedGauge::FailReport(ReportKind kind, int nth) {
+  faults_.push_back({kind, std::nullopt, nth, Outcome::FailTransport, 0});
+}
+
+void SimulatedGauge::FailCommand(CommandMatch match, int nth) {
+  faults_.push_back({ReportKind::Command, match, nth, Outcome::FailTransport, 0});
+}
+
+void SimulatedGauge::RefuseCommand(CommandMatch match, std::uint16_t result, int nth) {
+  faults_.push_back({ReportKind::Command, match, nth, Outcome::Refuse, result});
+}
+
+void SimulatedGauge::VanishAt(ReportKind kind, int nth) {
+  faults_.push_back({kind, std::nullopt, nth, Outcome::Vanish, 0});
+}
+
+void SimulatedGauge::VanishAtCommand(CommandMatch match, int nth) {
+  faults_.push_back({ReportKind::Command, match, nth, Outcome::Vanish, 0});
+}
+
+void SimulatedGauge::SetReplyLength(GaugeBlock block, std::uint16_t length) {
+  lengthOverride_.at(static_cast<std::size_t>(block)) = length;
+}
+
+SimulatedGauge::Outcome SimulatedGauge::CheckFaults(ReportKind kind, const SentCommand* command,
+                                                    std::uint16_t& result) {
+  Outcome outcome = Outcome::Pass;
+  for (auto it = faults_.begin(); it != faults_.end();) {
+    const bool applies = it->kind == kind && (!it->match || (command != nullptr && Matches(*it->match, *command)));
+    if (applies && --it->remaining == 0) {
+      // The first fault to fire decides; a vanish outweighs everything.
+      if (outcome == Outcome::Pass || it->outcome == Outcome::Vanish) {
+        outcome = it->outcome;
+        result = it->result;
+      }
+      it = faults_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  return outcome;
+}
+
+void SimulatedGauge::Vanish() {
+  if (!present_) return;
+  present_ = false;
+  if (OnVanish) OnVanish();
+}
+
+void SimulatedGauge::Reconnect() {
+  present_ = true;
+  awaitingAnswer_ = false;
+  keyReleased_ = false;
+  biosPrepared_ = false;
+  biosErased_ = false;
+  dataWriteOpen_ = false;
+  pendingData_ = false;
+  result_ = 0;
+  replyLength_ = 0;
+}
+
+// --- Reports -----------------------------------------------------------------
+
+bool SimulatedGauge::Record(bool set, std::uint8_t reportId, const std::uint8_t* bytes, std::int32_t length,
+                            bool ok) {
+  ReportRecord record;
+  record.set = set;
+  record.reportId = reportId;
+  if (length > 0) record.bytes.assign(bytes, bytes + length);
+  record.ok = ok;
+  records_.push_back(std::move(record));
+  return ok;
+}
+
+bool SimulatedGauge::SetFeature(void* buffer, std::int32_t length) {
+  auto* bytes = static_cast<std::uint8_t*>(buffer);
+  if (!present_ || bytes == nullptr || length <= 0) return Record(true, bytes && length > 0 ? bytes[0] : 0, bytes, bytes ? length : 0, false);
+
+  std::uint16_t refusal = 0;
+  if (bytes[0] == kCommandReportId && length == kCommandReportLength) {
+    const SentCommand command{bytes[1], static_cast<std::uint16_t>(bytes[2] | bytes[3] << 8),
+                              static_cast<std::uint32_t>(bytes[4]) | static_cast<std::uint32_t>(bytes[5]) << 8 |
+                                  static_cast<std::uint32_t>(bytes[6]) << 16 |
+                                  static_cast<std::uint32_t>(bytes[7]) << 24};
+    switch (CheckFaults(ReportKind::Command, &command, refusal)) {
+      case Outcome::FailTransport:
+        return Record(true, bytes[0], bytes, length, false);
+      case Outcome::Vanish:
+        Record(true, bytes[0], bytes, length, false);
+        Vanish();
+        return false;
+      case Outcome::Refuse:
+        if (command.code != cmd::kStatus) pendingData_ = false;
+        result_ = refusal;
+        replyLength_ = 0;
+        return Record(true, bytes[0], bytes, length, true);
+      case Outcome::Pass:
+        Execute(command);
+        return Record(true, bytes[0], bytes, length, true);
+    }
+  }
+  if (bytes[0] == kDataReportId && length == kDataReportLength) {
+    switch (CheckFaults(ReportKind::DataWrite, nullptr, refusal)) {
+      case Outcome::Vanish:
+        Record(true, bytes[0], bytes, length, false);
+        Vanish();
+        return false;
+      case Outcome::FailTransport:
+      case Outcome::Refuse:
+        return Record(true, bytes[0], bytes, length, false);
+      case Outcome::Pass:
+        std::memcpy(pending_.data(), bytes + 1, pending_.size());
+        pendingData_ = true;
+        return Record(true, bytes[0], bytes, length, true);
+    }
+  }
+  // A report this gauge does not have, or the wrong length for it.
+  return Record(true, bytes[0], bytes, length, false);
+}
+
+bool SimulatedGauge::GetFeature(void* buffer, std::int32_t length) {
+  auto* bytes = static_cast<std::uint8_t*>(buffer);
+  if (!present_ || bytes == nullptr || length <= 0) return Record(false, bytes && length > 0 ? bytes[0] : 0, bytes, bytes ? length : 0, false);
+
+  std::uint16_t unused = 0;
+  const std::uint8_t id = bytes[0];
+  const bool status = bytes[0] == kStatusReportId && length == kStatusReportLength;
+  const bool data = bytes[0] == kDataReportId && length == kDataReportLength;
+  if (!status && !data) return Record(false, id, bytes, length, false);
+
+  switch (CheckFaults(status ? ReportKind::StatusRead : ReportKind::DataRead, nullptr, unused)) {
+    case Outcome::Vanish:
+      Record(false, id, bytes, length, false);
+      Vanish();
+      return false;
+    case Outcome::FailTransport:
+    case Outcome::Refuse:
+      return Record(false, id, bytes, length, false);
+    case Outcome::Pass:
+      break;
+  }
+
+  if (status) {
+    const std::uint8_t fields[4] = {static_cast<std::uint8_t>(result_), static_cast<std::uint8_t>(result_ >> 8),
+                                    static_cast<std::uint8_t>(replyLength_),
+                                    static_cast<std::uint8_t>(replyLength_ >> 8)};
+    if (echoesReportId_) {
+      bytes[0] = kStatusReportId;
+      std::memcpy(bytes + 1, fields, 4);
+    } else {
+      std::memcpy(bytes, fields, 4);
+      bytes[4] = 0;
+    }
+  } else if (echoesReportId_) {
+    bytes[0] = kDataReportId;
+    std::memcpy(bytes + 1, reply_.data(), kPayloadSize);
+  } else {
+    std::memcpy(bytes, reply_.data(), reply_.size());
+  }
+  return Record(false, id, bytes, length, true);
+}
+
+std::vector<SentCommand> SimulatedGauge::Commands() const {
+  std::vector<SentCommand> commands;
+  for (const auto& r : records_) {
+    if (!r.set || !r.ok || r.reportId != kCommandReportId || r.bytes.size() != kCommandReportLength) continue;
+    const auto& b = r.bytes;
+    commands.push_back({b[1], static_cast<std::uint16_t>(b[2] | b[3] << 8),
+                        static_cast<std::uint32_t>(b[4]) | static_cast<std::uint32_t>(b[5]) << 8 |
+                            static_cast<std::uint32_t>(b[6]) << 16 | static_cast<std::uint32_t>(b[7]) << 24});
+  }
+  return commands;
+}
+
+std::vector<std::vector<std::uint8_t>> SimulatedGauge::DataWrites() const {
+  std::vector<std::vector<std::uint8_t>> writes;
+  for (const auto& r : records_) {
+    if (r.set && r.ok && r.reportId == kDataReportId && r.bytes.size() == kDataReportLength) {
+      writes.emplace_back(r.bytes.begin() + 1, r.bytes.end());
+    }
+  }
+  return writes;
+}
+
+// --- Commands ----------------------------------------------------------------
+
+void SimulatedGauge::Execute(const SentCommand& command) {
+  // The status request only fetches what the previous request left.
+  if (command.code == cmd::kStatus) return;
+  const bool hasBlock = pendingData_;
+  pendingData_ = false;
+  replyLength_ = 0;
+  switch (command.code) {
+    case cmd::kInfo:
+      result_ = InfoCommand(command);
+      break;
+    case cmd::kReadBiosHeader:
+      if (command.value16 != 0 || command.value32 != 0) {
+        result_ = kBadParameter;
+        break;
+      }
+      PrepareReply(BiosHeaderReply(), GaugeBlock::BiosHeader);
+      result_ = 0;
+      break;
+    case cmd::kSetClock:
+      result_ = ClockCommand(command);
+      break;
+    case cmd::kBios:
+      result_ = BiosCommand(command, hasBlock);
+      break;
+    case cmd::kSettings:
+      result_ = SettingsCommand(command);
+      break;
+    case cmd::kDataFlash:
+      result_ = DataFlashCommand(command, hasBlock);
+      break;
+    case cmd::kKeySource:
+      result_ = KeySourceCommand(command);
+      break;
+    case cmd::kEraseBios:
+      result_ = EraseCommand();
+      break;
+    case cmd::kContrast:
+      result_ = ContrastCommand(command);
+      break;
+    default:
+      result_ = kUnknownCommand;
+      break;
+  }
+}
+
+void SimulatedGauge::PrepareReply(std::span<const std::uint8_t> content, GaugeBlock block) {
+  reply_ = filler_;
+  std::copy_n(content.begin(), std::min(content.size(), kPayloadSize), reply_.begin());
+  reply_[kPayloadSize] = kTrailingReplyByte;
+  const auto& override = lengthOverride_.at(static_cast<std::size_t>(block));
+  replyLength_ = override ? *override : static_cast<std::uint16_t>(std::min(content.size(), kPayloadSize));
+}
+
+void SimulatedGauge::PrepareEmptyReply() {
+  reply_.fill(0);
+  replyLength_ = 0;
+}
+
+std::vector<std::uint8_t> SimulatedGauge::BiosHeaderReply() const {
+  // A BIOS erased or left half-written reads as erased flash.
+  if (!biosValid_) return std::vector<std::uint8_t>(256, 0xFF);
+  return std::vector<std::uint8_t>(bios_.begin(), bios_.begin() + 256);
+}
+
+std::vector<std::uint8_t> SimulatedGauge::DataVersionReply() const {
+  if (!dataValid_) return std::vector<std::uint8_t>(16, 0xFF);
+  return std::vector<std::uint8_t>(dataFlash_.begin(), dataFlash_.begin() + 16);
+}
+
+std::uint16_t SimulatedGauge::InfoCommand(const SentCommand& command) {
+  if (command.value32 == 0 && awaitingAnswer_ && command.value16 == expectedAnswer_) {
+    awaitingAnswer_ = false;
+    keyReleased_ = true;
+    PrepareEmptyReply();
+    return 0;
+  }
+  if (command.value32 == 0 && command.value16 == 0) {
+    // A new handshake: the key stays locked until this info block is answered.
+    PrepareReply(info_, GaugeBlock::Info);
+    const std::size_t crcLength = std::min<std::size_t>(replyLength_, kPayloadSize);
+    expectedAnswer_ = static_cast<std::uint16_t>(Crc16(reply_.data(), crcLength) ^ cmd::kInfoAnswerXor);
+    awaitingAnswer_ = true;
+    keyReleased_ = false;
+    return 0;
+  }
+  if (command.value32 == 0 && command.value16 == cmd::kEndOfUpdate) {
+    // End of the run: what was written is now what the gauge runs.
+    if (biosErased_) biosValid_ = true;
+    if (dataWriteOpen_) dataValid_ = true;
+    biosPrepared_ = false;
+    biosErased_ = false;
+    dataWriteOpen_ = false;
+    ++updateRunsEnded_;
+    PrepareEmptyReply();
+    return 0;
+  }
+  // A wrong answer ends the handshake.
+  awaitingAnswer_ = false;
+  keyReleased_ = false;
+  PrepareEmptyReply();
+  return kBadParameter;
+}
+
+std::uint16_t SimulatedGauge::KeySourceCommand(const SentCommand& command) {
+  if (command.value16 != cmd::kKeySourceValue || command.value32 != 0) return kBadParameter;
+  if (!keyReleased_) {
+    PrepareEmptyReply();
+    return kOutOfSequence;
+  }
+  PrepareReply(keySource_, GaugeBlock::KeySource);
+  return 0;
+}
+
+std::uint16_t SimulatedGauge::BiosCommand(const SentCommand& command, bool hasBlock) {
+  if (command.value16 == cmd::kBiosPrepare) return BiosPrepare(command, hasBlock);
+  if (command.value16 == cmd::kBiosProgram) return BiosProgram(command, hasBlock);
+  return kBadParameter;
+}
+
+std::uint16_t SimulatedGauge::BiosPrepare(const SentCommand& command, bool hasBlock) {
+  if (!keyReleased_ || !hasBlock) return kOutOfSequence;
+  if (command.value32 != kBiosStart) return kBadParameter;
+  // The first block must descramble to an image header that fits the BIOS
+  // area, or the host has the wrong key and everything it programs would be
+  // garbage.
+  std::array<std::uint8_t, kBiosBlockSize> block;
+  std::copy_n(pending_.begin(), block.size(), block.begin());
+  DescrambleBiosBlock(block.data(), Key());
+  const std::uint32_t end = static_cast<std::uint32_t>(block[48]) | static_cast<std::uint32_t>(block[49]) << 8 |
+                            static_cast<std::uint32_t>(block[50]) << 16 | static_cast<std::uint32_t>(block[51]) << 24;
+  if (std::memcmp(block.data(), "ER14", 4) != 0 || end <= kBiosStart || end > kBiosStart + kBiosCapacity) {
+    return kBadParameter;
+  }
+  biosPrepared_ = true;
+  return 0;
+}
+
+std::uint16_t SimulatedGauge::EraseCommand() {
+  if (!biosPrepared_) return kOutOfSequence;
+  EraseBios();
+  biosErased_ = true;
+  return 0;
+}
+
+std::uint16_t SimulatedGauge::BiosProgram(const SentCommand& command, bool hasBlock) {
+  if (!biosErased_ || !hasBlock) return kOutOfSequence;
+  const std::uint32_t address = command.value32;
+  if (address < kBiosStart || (address - kBiosStart) % kBiosBlockSize != 0 ||
+      address - kBiosStart > kBiosCapacity - kBiosBlockSize) {
+    return kBadParameter;
+  }
+  std::array<std::uint8_t, kBiosBlockSize> block;
+  std::copy_n(pending_.begin(), block.size(), block.begin());
+  DescrambleBiosBlock(block.data(), Key());
+  std::copy(block.begin(), block.end(), bios_.begin() + (address - kBiosStart));
+  return 0;
+}
+
+std::uint16_t SimulatedGauge::DataFlashCommand(const SentCommand& command, bool hasBlock) {
+  if (command.value16 != 0) return kBadParameter;
+  if (!hasBlock) {
+    if (command.value32 != 0) return kOutOfSequence;
+    PrepareReply(DataVersionReply(), GaugeBlock::DataVersion);
+    return 0;
+  }
+  if (command.value32 >= kDataFlashPages) return kBadParameter;
+  // A database being rewritten is not installed until the run ends.
+  dataValid_ = false;
+  dataWriteOpen_ = true;
+  std::copy_n(pending_.begin(), kFlashPageSize, dataFlash_.begin() + command.value32 * kFlashPageSize);
+  return 0;
+}
+
+std::uint16_t SimulatedGauge::SettingsCommand(const SentCommand& command) {
+  if (command.value16 == cmd::kReadSettingsValue && command.value32 == 0) {
+    PrepareReply(settings_, GaugeBlock::Settings);
+    return 0;
+  }
+  // Storing the contrast: the word carries the contrast twice (the second
+  // copy masked with 0x24) and the value repeats the word, as a check.
+  const std::uint8_t low = static_cast<std::uint8_t>(command.value16);
+  const std::uint8_t high = static_cast<std::uint8_t>(command.value16 >> 8);
+  if (low > 0x3F || high != (low ^ 0x24) || (command.value32 & 0xFFFF) != 0x000A ||
+      (command.value32 >> 16) != static_cast<std::uint32_t>(command.value16) + 0x524F) {
+    return kBadParameter;
+  }
+  storedContrast_ = low;
+  return 0;
+}
+
+std::uint16_t SimulatedGauge::ClockCommand(const SentCommand& command) {
+  struct Range {
+    std::uint32_t low, high;
+  };
+  // Seconds, minutes, hours, day, weekday, (unused), month, year.
+  static constexpr Range kRanges[8] = {{0, 59}, {0, 59}, {0, 23},  {1, 31},
+                                       {0, 6},  {0, 0xFFFFFFFF}, {1, 12}, {2000, 2099}};
+  if (command.value16 >= 8) return kBadParameter;
+  const Range range = kRanges[command.value16];
+  if (command.value32 < range.low || command.value32 > range.high) return kBadParameter;
+  clock_[command.value16] = command.value32;
+  return 0;
+}
+
+std::uint16_t SimulatedGauge::ContrastCommand(const SentCommand& command) {
+  if (command.value16 > 0x3F) return kBadParameter;
+  displayContrast_ = command.value16;
+  displayContrastArgument_ = command.value32;
+  return 0;
+}
+
+}  // namespace ovg
