@@ -8,6 +8,7 @@
 // The controller owns every device in its list; a claimed device is lent to
 // the application, which hands it back with ReleaseDevice.
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -66,7 +67,7 @@ class THidDeviceReadThread {
   bool Finished() const { return finished_.load(); }
 
   // Asks the loop to end; it notices within one ThreadSleepTime slice.
-  void Terminate() { terminate_.store(true); }
+  void Terminate();
   // Waits for the loop to end while serving the dispatcher's calls.
   void WaitFor();
 
@@ -75,6 +76,7 @@ class THidDeviceReadThread {
   void Loop(bool& pending);
   void DeliverData();
   void DeliverError();
+  void Pause(std::int32_t ms);
 
   THidDevice& device_;
   std::vector<std::uint8_t> reportBuffer_;
@@ -82,6 +84,8 @@ class THidDeviceReadThread {
   std::uint32_t bytesRead_ = 0;
   std::atomic<bool> terminate_{false};
   std::atomic<bool> finished_{false};
+  std::mutex pauseMutex_;
+  std::condition_variable pauseWake_;
   std::thread thread_;
 };
 
@@ -151,21 +155,28 @@ class THidDevice final : public FeatureReportDevice {
   friend class THidDeviceController;
   friend class THidDeviceReadThread;
 
-  HidPlatform& Platform() const;
-  HidHandle OpenInterface(HidOpenAccess access);
-  void Teardown();
+  void OpenInterface();
+  void CloseHandles();
+  std::uint32_t ReadError() const { return readError_.load(); }
+  void ReleaseReaderChannel() { readerChannel_.reset(); }
 
   THidDeviceController* controller_;
   HidPlatform& platform_;
-  bool plugged_ = true;
-  bool claimed_ = false;
-  bool inEvent_ = false;
+  HidDispatcher* dispatcher_;
+  // Written on the owning thread, read by the read thread's accessibility
+  // test as well.
+  std::atomic<bool> plugged_{true};
+  std::atomic<bool> claimed_{false};
+  std::atomic<bool> inEvent_{false};
   HidHandle deviceHandle_ = kInvalidHidHandle;
   // The read handle is opened by the read thread and closed by the owning
   // thread; the mutex keeps the two from racing on it.
   mutable std::mutex readMutex_;
   std::shared_ptr<HidReadChannel> readChannel_;
-  std::shared_ptr<HidReadChannel> pendingChannel_;  // reading thread only
+  // The channel of the latest read started; used by the reading thread only,
+  // so it survives a close of the read handle by the owning thread.
+  std::shared_ptr<HidReadChannel> readerChannel_;
+  std::atomic<std::uint32_t> readError_{0};
   THidAttributes attributes_;
   std::unique_ptr<THidPnPInfo> pnpInfo_;
   std::uint16_t inputReportLength_ = 0;
