@@ -212,7 +212,7 @@ std::string TCustomAppStorage::NormalizePath(const std::vector<std::string>& par
   return path;
 }
 
-std::string TCustomAppStorage::ResolvePath(const std::string& path) { return "\\" + NormalizePath({"", path}); }
+std::string TCustomAppStorage::ResolvePath(const std::string& path) { return std::string("\\") + NormalizePath({"", path}); }
 
 void TCustomAppStorage::SplitKeyPath(const std::string& path, std::string& key, std::string& valueName) const {
   const std::string normalized = NormalizePath({"\\", path});
@@ -405,6 +405,9 @@ void TCustomAppMemoryFileStorage::SetLocation(TFileLocation location) {
 bool TCustomAppMemoryFileStorage::NeedsReload() const {
   if (IsUpdating() || IsLoading()) return false;
   if (loaded_ && !AutoReload()) return false;
+  // Something that is not a regular file has no age; until it has been read
+  // once, every access tries again.
+  if (!loaded_ && files::PathExists(fullFileName_)) return true;
   return files::FileAge(fullFileName_) != fileAge_;
 }
 
@@ -413,9 +416,15 @@ void TCustomAppMemoryFileStorage::Reload() {
   const std::int32_t age = files::FileAge(fullFileName_);
   const bool readOnly = !fullFileName_.empty() && files::IsReadOnlyFile(fullFileName_);
   if (!fullFileName_.empty() && files::PathExists(fullFileName_)) {
-    // A file that cannot be read throws before anything is recorded, so the
-    // next access tries again instead of writing the old document over it.
-    LoadFromFile(fullFileName_);
+    // A file that cannot be read throws before its age is recorded, and the
+    // document counts as not loaded, so the next access tries again instead
+    // of writing the old document over the file.
+    try {
+      LoadFromFile(fullFileName_);
+    } catch (...) {
+      loaded_ = false;
+      throw;
+    }
   } else {
     ClearDocument();
   }

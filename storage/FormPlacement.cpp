@@ -104,7 +104,7 @@ std::string TFormPlacement::KeyPath(const std::string& key) const {
 
 std::string TFormPlacement::DesktopSuffix() const {
   const TSize desktop = screen_.VirtualDesktopSize();
-  return "(" + std::to_string(desktop.cx) + "x" + std::to_string(desktop.cy) + ")";
+  return std::string("(") + std::to_string(desktop.cx) + "x" + std::to_string(desktop.cy) + ")";
 }
 
 void TFormPlacement::Raise(const TNotifyEvent& event) {
@@ -217,11 +217,11 @@ void TFormPlacement::WritePlacement() {
     storage_->WriteInteger(KeyPath("PixelsPerInch"), screen_.PixelsPerInch());
     const std::string minMax = FourNumbers(placement.ptMinPosition.x, placement.ptMinPosition.y,
                                            placement.ptMaxPosition.x, placement.ptMaxPosition.y);
-    storage_->WriteString(KeyPath("MinMaxPos" + suffix), minMax);
+    storage_->WriteString(KeyPath(std::string("MinMaxPos") + suffix), minMax);
     storage_->WriteString(KeyPath("MinMaxPos"), minMax);
     const TRect& r = placement.rcNormalPosition;
     const std::string norm = FourNumbers(r.left, r.top, r.right, r.bottom);
-    storage_->WriteString(KeyPath("NormPos" + suffix), norm);
+    storage_->WriteString(KeyPath(std::string("NormPos") + suffix), norm);
     storage_->WriteString(KeyPath("NormPos"), norm);
   }
 }

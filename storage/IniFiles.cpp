@@ -194,7 +194,9 @@ void TMemIniFile::SetText(const std::string& text) {
 std::string TMemIniFile::GetText() const {
   std::string out;
   for (int s = 0; s < sections_.Count(); ++s) {
-    out += "[" + sections_[s] + "]\r\n";
+    out += "[";
+    out += sections_[s];
+    out += "]\r\n";
     const THashedStringList& lines = *lines_[static_cast<std::size_t>(s)];
     for (int i = 0; i < lines.Count(); ++i) out += lines[i] + "\r\n";
     out += "\r\n";

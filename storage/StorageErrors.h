@@ -44,15 +44,15 @@ class EFileUtilsError : public Exception {
 };
 
 inline std::string OpenErrorText(const std::string& fileName, const std::string& reason) {
-  return "Cannot open file \"" + fileName + "\". " + reason;
+  return std::string("Cannot open file \"") + fileName + "\". " + reason;
 }
 
 inline std::string CreateErrorText(const std::string& fileName, const std::string& reason) {
-  return "Cannot create file \"" + fileName + "\". " + reason;
+  return std::string("Cannot create file \"") + fileName + "\". " + reason;
 }
 
 inline std::string InvalidIntegerText(const std::string& text) {
-  return "'" + text + "' is not a valid integer value";
+  return std::string("'") + text + "' is not a valid integer value";
 }
 
 }  // namespace ovg

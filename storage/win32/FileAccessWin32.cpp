@@ -114,11 +114,10 @@ std::string UserDataDirectory() {
 namespace detail {
 
 TempFile::TempFile(const std::string& target) : target_(target) {
-  std::string dir = ExtractFileDir(target);
-  if (dir.empty()) dir = ".";
+  const std::string dir = ExtractFileDir(target);
   char name[MAX_PATH + 1] = {};
   // Creates a new, uniquely named empty file in the target's folder.
-  if (GetTempFileNameA(dir.c_str(), "ovg", 0, name) == 0) {
+  if (GetTempFileNameA(dir.empty() ? "." : dir.c_str(), "ovg", 0, name) == 0) {
     throw EFCreateError(CreateErrorText(target, ErrorText(GetLastError())));
   }
   path_ = name;
