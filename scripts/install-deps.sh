@@ -9,7 +9,7 @@ packages=(
   googletest libbenchmark-dev
   libudev-dev                         # Linux gauge support
   mingw-w64 g++-mingw-w64-x86-64-posix # Windows cross build
-  wine wine64 xvfb xdotool x11-utils imagemagick  # Windows tests under Wine
+  wine wine64 xvfb xauth xdotool x11-utils imagemagick  # Windows tests under Wine
 )
 
 if dpkg-query -W -f='${Status}\n' "${packages[@]}" 2>/dev/null | grep -vq 'install ok installed' \

@@ -2,6 +2,7 @@
 # Builds every configuration and runs every test:
 #   linux     native GCC build and its tests
 #   windows   mingw-w64 cross build, tests under Wine (GUI tests under Xvfb)
+#   sanitize  the native tests built with clang, AddressSanitizer and UBSan
 # and ends on one summary line "N passed, N failed".
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -27,11 +28,18 @@ run_preset() {
     return
   fi
   echo "=== $preset: tests"
-  ctest --preset "$preset" --output-junit "$results/$preset.xml" || true
+  if [ "$preset" = windows ]; then
+    # The Windows program and its controls need a display: a private Xvfb.
+    xvfb-run -a -s "-screen 0 1280x1024x24" \
+      ctest --preset "$preset" --output-junit "$results/$preset.xml" || true
+  else
+    ctest --preset "$preset" --output-junit "$results/$preset.xml" || true
+  fi
 }
 
 run_preset linux
 run_preset windows
+run_preset sanitize   # the native suite again under AddressSanitizer and UBSan
 
 # Sum the CTest results of every configuration that ran.
 passed=0

@@ -1,0 +1,403 @@
+#include "ui/win32/MainWindow.h"
+
+#include <commctrl.h>
+
+#include <map>
+#include <stdexcept>
+
+#include "ui/win32/GdiHandles.h"
+#include "ui/win32/StandardControls.h"
+
+namespace ovg::win32 {
+namespace {
+
+// Colours of the window description (0x00BBGGRR).
+constexpr COLORREF kNavy = RGB(0, 0, 128);
+constexpr COLORREF kMaroon = RGB(128, 0, 0);
+constexpr COLORREF kBlack = RGB(0, 0, 0);
+constexpr COLORREF kPanelFace = RGB(225, 225, 225);
+
+enum class FontId { Window, CaptionBold, Combo, CheckBox, PanelButton, StatusBar };
+
+enum class Kind { GroupBox, Panel, CaptionLabel, ValueLabel, ComboList, Lamp, Button, Check, Spin };
+
+struct ControlSpec {
+  MainControlId id;
+  MainControlId parent;  // 0: the window itself
+  Kind kind;
+  int left, top, width, height;
+  const char* text;
+  FontId font;
+  COLORREF textColor;
+};
+
+// The layout, in pixels at 96 pixels per inch, each control relative to its
+// container. The order is the creation order, which is also the order in
+// which the Tab key visits the controls.
+constexpr MainControlId kWindow = static_cast<MainControlId>(0);
+const ControlSpec kLayout[] = {
+    {kIdGroupBox1, kWindow, Kind::GroupBox, 0, 4, 349, 53, "[Update Version ]", FontId::CaptionBold, kBlack},
+    {kIdLabel1, kIdGroupBox1, Kind::CaptionLabel, 8, 16, 81, 16, "Bios-Version:", FontId::CaptionBold, kNavy},
+    {kIdLabBiosVersion, kIdGroupBox1, Kind::ValueLabel, 96, 16, 89, 16, "---", FontId::CaptionBold, kMaroon},
+    {kIdLabel3, kIdGroupBox1, Kind::CaptionLabel, 8, 32, 81, 16, "Database:", FontId::CaptionBold, kNavy},
+    {kIdLabDfVersion, kIdGroupBox1, Kind::ValueLabel, 96, 32, 65, 16, "---", FontId::CaptionBold, kMaroon},
+
+    {kIdGroupBox2, kWindow, Kind::GroupBox, 0, 59, 349, 62, "[ Orvane-Gauge Serial + Version]", FontId::CaptionBold,
+     CLR_DEFAULT},
+    {kIdCbDevices, kIdGroupBox2, Kind::ComboList, 8, 26, 145, 22, "", FontId::Combo, CLR_DEFAULT},
+    {kIdLed, kIdGroupBox2, Kind::Lamp, 160, 29, 17, 17, "", FontId::Window, CLR_DEFAULT},
+    {kIdLabel2, kIdGroupBox2, Kind::CaptionLabel, 216, 10, 65, 16, "Bootloader:", FontId::CaptionBold, kNavy},
+    {kIdLabSDBoot, kIdGroupBox2, Kind::ValueLabel, 288, 10, 49, 16, "---", FontId::CaptionBold, kMaroon},
+    {kIdLabel4, kIdGroupBox2, Kind::CaptionLabel, 200, 26, 81, 16, "Bios-Version:", FontId::CaptionBold, kNavy},
+    {kIdLabSDBios, kIdGroupBox2, Kind::ValueLabel, 288, 26, 49, 16, "---", FontId::CaptionBold, kMaroon},
+    {kIdLabel5, kIdGroupBox2, Kind::CaptionLabel, 200, 42, 81, 16, "Database:", FontId::CaptionBold, kNavy},
+    {kIdLabSDDb, kIdGroupBox2, Kind::ValueLabel, 288, 42, 49, 16, "---", FontId::CaptionBold, kMaroon},
+
+    {kIdPanel1, kWindow, Kind::Panel, 0, 169, 349, 41, "", FontId::Window, CLR_DEFAULT},
+    {kIdButExit, kIdPanel1, Kind::Button, 264, 8, 75, 25, "EXIT", FontId::PanelButton, CLR_DEFAULT},
+    {kIdButStart, kIdPanel1, Kind::Button, 8, 8, 241, 25, "START UPDATE", FontId::PanelButton, CLR_DEFAULT},
+
+    {kIdGroupAdmin, kWindow, Kind::GroupBox, 0, 123, 349, 46, "[ Additional Configuration]", FontId::CaptionBold,
+     CLR_DEFAULT},
+    {kIdChkClockSet, kIdGroupAdmin, Kind::Check, 56, 18, 65, 17, "Set Clock", FontId::CheckBox, CLR_DEFAULT},
+    {kIdChkContrast, kIdGroupAdmin, Kind::Check, 136, 18, 81, 17, "Set Contrast", FontId::CheckBox, CLR_DEFAULT},
+    {kIdSpinContrast, kIdGroupAdmin, Kind::Spin, 232, 16, 57, 21, "0", FontId::CaptionBold, CLR_DEFAULT},
+    {kIdButSet, kIdGroupAdmin, Kind::Button, 304, 15, 30, 23, "SET", FontId::CaptionBold, CLR_DEFAULT},
+};
+
+// Status bar: panel 0 is 250 wide (messages), panel 1 is 50 wide and hosts
+// the progress bar at its left margin (3) and top margin (2).
+constexpr int kStatusPanel0Width = 250;
+constexpr int kStatusPanel1Width = 50;
+constexpr int kHostedLeftMargin = 3;
+constexpr int kHostedTopMargin = 2;
+constexpr int kProgressWidth = 91;
+
+// Containers pass the notifications of their children on to the window, as
+// if the children were the window's own.
+LRESULT CALLBACK ContainerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR main) {
+  switch (message) {
+    case WM_COMMAND:
+    case WM_NOTIFY:
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_DRAWITEM:
+      return SendMessageA(reinterpret_cast<HWND>(main), message, wParam, lParam);
+    case WM_ERASEBKGND: {
+      // A group box paints only its frame and caption; its inside takes the
+      // colour the window gives the container.
+      auto dc = reinterpret_cast<HDC>(wParam);
+      auto brush = reinterpret_cast<HBRUSH>(
+          SendMessageA(reinterpret_cast<HWND>(main), WM_CTLCOLORSTATIC, wParam, reinterpret_cast<LPARAM>(window)));
+      RECT client{};
+      GetClientRect(window, &client);
+      FillRect(dc, &client, brush);
+      return 1;
+    }
+    default:
+      return DefSubclassProc(window, message, wParam, lParam);
+  }
+}
+
+// Stand-ins for the custom controls until they are created: they hold their
+// values so the logic runs.
+class HeldLamp final : public ILamp {
+ public:
+  void SetStatus(bool on) override { on_ = on; }
+  bool Status() const override { return on_; }
+
+ private:
+  bool on_ = true;
+};
+
+class HeldProgress final : public IProgressBar {
+ public:
+  void SetMaximum(std::int32_t maximum) override { maximum_ = maximum; }
+  void SetPosition(std::int32_t position) override {
+    position_ = position > maximum_ ? maximum_ : position < 0 ? 0 : position;
+  }
+  std::int32_t Maximum() const override { return maximum_; }
+  std::int32_t Position() const override { return position_; }
+
+ private:
+  std::int32_t maximum_ = 100;
+  std::int32_t position_ = 50;
+};
+
+class EditSpin final : public ISpinValue {
+ public:
+  void Attach(HWND edit) { edit_ = edit; }
+  void SetValue(double value) override {
+    if (value < 0) value = 0;
+    if (value > 47) value = 47;
+    SetWindowTextA(edit_, std::to_string(static_cast<int>(value)).c_str());
+  }
+  double Value() const override {
+    const std::string text = WindowText(edit_);
+    try {
+      return std::stod(text);
+    } catch (const std::exception&) {
+      return 0;
+    }
+  }
+  std::int32_t AsInteger() const override { return static_cast<std::int32_t>(Value()); }
+
+ private:
+  HWND edit_ = nullptr;
+};
+
+}  // namespace
+
+struct MainWindow::Impl {
+  HINSTANCE instance = nullptr;
+  MainWindowEvents events;
+  std::map<int, HWND> controls;
+  std::map<HWND, COLORREF> textColors;
+  std::map<FontId, Font> fonts;
+  Brush panelBrush{CreateSolidBrush(kPanelFace)};
+  bool shown = false;
+
+  WindowTextControl caption, labBiosVersion, labDfVersion, labSDBoot, labSDBios, labSDDb;
+  StatusPanel statusPanel;
+  DropDownList devices;
+  PushButton butStart, butSet, butExit;
+  CheckBox chkClockSet, chkContrast;
+  HeldLamp lamp;
+  HeldProgress progress;
+  EditSpin spin;
+  MainControls controlSet;
+
+  HFONT FontOf(FontId id) { return fonts.at(id).Get(); }
+};
+
+MainWindow::MainWindow(HINSTANCE instance) : impl_(std::make_unique<Impl>()) {
+  impl_->instance = instance;
+  auto& f = impl_->fonts;
+  f.emplace(FontId::Window, MakeFont("MS Sans Serif", -11, false, DEFAULT_CHARSET));
+  f.emplace(FontId::CaptionBold, MakeFont("Tahoma", -11, true, ANSI_CHARSET));
+  f.emplace(FontId::Combo, MakeFont("Tahoma", -12, false, ANSI_CHARSET));
+  f.emplace(FontId::CheckBox, MakeFont("Tahoma", -11, false, ANSI_CHARSET));
+  f.emplace(FontId::PanelButton, MakeFont("Verdana", -11, true, ANSI_CHARSET));
+  f.emplace(FontId::StatusBar, MakeFont("Tahoma", -11, true, DEFAULT_CHARSET));
+}
+
+MainWindow::~MainWindow() {
+  if (window_ != nullptr) DestroyWindow(window_);
+}
+
+HWND MainWindow::Control(MainControlId id) const {
+  const auto it = impl_->controls.find(id);
+  return it == impl_->controls.end() ? nullptr : it->second;
+}
+
+MainControls& MainWindow::Controls() { return impl_->controlSet; }
+
+void MainWindow::Create(MainWindowEvents events) {
+  impl_->events = std::move(events);
+  WNDCLASSEXA wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = &MainWindow::WindowProc;
+  wc.hInstance = impl_->instance;
+  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+  wc.hIcon = LoadIcon(impl_->instance, MAKEINTRESOURCE(1));
+  wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+  wc.lpszClassName = kClassName;
+  RegisterClassExA(&wc);
+
+  // Single fixed border with the system menu and the close button only.
+  const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+  RECT bounds{0, 0, kClientWidth, kClientHeight};
+  AdjustWindowRectEx(&bounds, style, FALSE, WS_EX_CONTROLPARENT);
+  const int width = bounds.right - bounds.left;
+  const int height = bounds.bottom - bounds.top;
+  // Centred on the desktop's work area.
+  RECT work{};
+  SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+  const int x = work.left + ((work.right - work.left) - width) / 2;
+  const int y = work.top + ((work.bottom - work.top) - height) / 2;
+  window_ = CreateWindowExA(WS_EX_CONTROLPARENT, kClassName, "Main", style, x, y, width, height, nullptr, nullptr,
+                            impl_->instance, this);
+  if (window_ == nullptr) throw std::runtime_error("cannot create the main window");
+  SendMessageA(window_, WM_SETFONT, reinterpret_cast<WPARAM>(impl_->FontOf(FontId::Window)), FALSE);
+
+  for (const ControlSpec& spec : kLayout) {
+    HWND parent = spec.parent == kWindow ? window_ : Control(spec.parent);
+    const char* windowClass = "STATIC";
+    DWORD controlStyle = WS_CHILD | WS_VISIBLE;
+    DWORD exStyle = 0;
+    switch (spec.kind) {
+      case Kind::GroupBox:
+        windowClass = "BUTTON";
+        controlStyle |= BS_GROUPBOX;
+        exStyle = WS_EX_CONTROLPARENT;
+        break;
+      case Kind::Panel:
+        controlStyle |= SS_NOTIFY;
+        exStyle = WS_EX_CONTROLPARENT | WS_EX_STATICEDGE;  // lowered outer bevel
+        break;
+      case Kind::CaptionLabel:
+        controlStyle |= SS_RIGHT | SS_CENTERIMAGE;
+        break;
+      case Kind::ValueLabel:
+        controlStyle |= SS_LEFT | SS_CENTERIMAGE;
+        break;
+      case Kind::ComboList:
+        windowClass = "COMBOBOX";
+        controlStyle |= CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP;
+        break;
+      case Kind::Lamp:
+        break;
+      case Kind::Button:
+        windowClass = "BUTTON";
+        controlStyle |= BS_PUSHBUTTON | WS_TABSTOP;
+        break;
+      case Kind::Check:
+        windowClass = "BUTTON";
+        controlStyle |= BS_AUTOCHECKBOX | WS_TABSTOP;
+        break;
+      case Kind::Spin:
+        windowClass = "EDIT";
+        controlStyle |= ES_CENTER | WS_TABSTOP;
+        exStyle = WS_EX_CLIENTEDGE;
+        break;
+    }
+    // A drop-down list's height includes its list.
+    const int controlHeight = spec.kind == Kind::ComboList ? spec.height + 200 : spec.height;
+    HWND control = CreateWindowExA(exStyle, windowClass, spec.text, controlStyle, spec.left, spec.top, spec.width,
+                                   controlHeight, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)),
+                                   impl_->instance, nullptr);
+    SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(impl_->FontOf(spec.font)), FALSE);
+    if (spec.textColor != CLR_DEFAULT) impl_->textColors[control] = spec.textColor;
+    if (spec.kind == Kind::GroupBox || spec.kind == Kind::Panel) {
+      SetWindowSubclass(control, &ContainerProc, 1, reinterpret_cast<DWORD_PTR>(window_));
+    }
+    if (spec.kind == Kind::ComboList) SendMessageA(control, CB_SETITEMHEIGHT, 0, 14);
+    impl_->controls[spec.id] = control;
+  }
+
+  HWND statusBar = CreateWindowExA(0, STATUSCLASSNAMEA, "", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, window_,
+                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(kIdSBar)), impl_->instance, nullptr);
+  SendMessageA(statusBar, WM_SETFONT, reinterpret_cast<WPARAM>(impl_->FontOf(FontId::StatusBar)), FALSE);
+  int parts[2] = {kStatusPanel0Width, kStatusPanel0Width + kStatusPanel1Width};
+  SendMessageA(statusBar, SB_SETPARTS, 2, reinterpret_cast<LPARAM>(parts));
+  impl_->controls[kIdSBar] = statusBar;
+
+  RECT statusClient{};
+  GetClientRect(statusBar, &statusClient);
+  (void)kProgressWidth;
+  (void)kHostedLeftMargin;
+  (void)kHostedTopMargin;
+
+  auto& c = *impl_;
+  c.caption.Attach(window_);
+  c.labBiosVersion.Attach(Control(kIdLabBiosVersion));
+  c.labDfVersion.Attach(Control(kIdLabDfVersion));
+  c.labSDBoot.Attach(Control(kIdLabSDBoot));
+  c.labSDBios.Attach(Control(kIdLabSDBios));
+  c.labSDDb.Attach(Control(kIdLabSDDb));
+  c.statusPanel.Attach(statusBar, 0);
+  c.devices.Attach(Control(kIdCbDevices));
+  c.butStart.Attach(Control(kIdButStart));
+  c.butSet.Attach(Control(kIdButSet));
+  c.butExit.Attach(Control(kIdButExit));
+  c.chkClockSet.Attach(Control(kIdChkClockSet));
+  c.chkContrast.Attach(Control(kIdChkContrast));
+  c.spin.Attach(Control(kIdSpinContrast));
+  c.butStart.SetEnabled(false);
+
+  MainControls& m = c.controlSet;
+  m.Caption = &c.caption;
+  m.LabBiosVersion = &c.labBiosVersion;
+  m.LabDfVersion = &c.labDfVersion;
+  m.LabSDBoot = &c.labSDBoot;
+  m.LabSDBios = &c.labSDBios;
+  m.LabSDDb = &c.labSDDb;
+  m.StatusPanel = &c.statusPanel;
+  m.cbDevices = &c.devices;
+  m.Led = &c.lamp;
+  m.pBar = &c.progress;
+  m.ButStart = &c.butStart;
+  m.ButSet = &c.butSet;
+  m.ButExit = &c.butExit;
+  m.chkClockSet = &c.chkClockSet;
+  m.chkContrast = &c.chkContrast;
+  m.spinContrast = &c.spin;
+
+  if (impl_->events.OnCreate) impl_->events.OnCreate();
+}
+
+void MainWindow::Show(int showCommand) {
+  if (!impl_->shown) {
+    impl_->shown = true;
+    if (impl_->events.OnShow) impl_->events.OnShow();
+  }
+  ShowWindow(window_, showCommand);
+  UpdateWindow(window_);
+}
+
+void MainWindow::Close() { SendMessageA(window_, WM_CLOSE, 0, 0); }
+
+LRESULT CALLBACK MainWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NCCREATE) {
+    auto* create = reinterpret_cast<CREATESTRUCTA*>(lParam);
+    SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+  }
+  auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+  if (self == nullptr || self->window_ == nullptr) return DefWindowProcA(window, message, wParam, lParam);
+  return self->HandleMessage(message, wParam, lParam);
+}
+
+LRESULT MainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  auto& events = impl_->events;
+  switch (message) {
+    case WM_COMMAND:
+      if (HIWORD(wParam) == BN_CLICKED) {
+        switch (LOWORD(wParam)) {
+          case kIdButStart:
+            if (events.ButStartClick) events.ButStartClick();
+            return 0;
+          case kIdButSet:
+            if (events.ButSetClick) events.ButSetClick();
+            return 0;
+          case kIdButExit:
+            if (events.ButExitClick) events.ButExitClick();
+            return 0;
+          default:
+            break;
+        }
+      }
+      break;
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN: {
+      auto dc = reinterpret_cast<HDC>(wParam);
+      auto control = reinterpret_cast<HWND>(lParam);
+      const auto color = impl_->textColors.find(control);
+      if (color != impl_->textColors.end()) SetTextColor(dc, color->second);
+      SetBkMode(dc, TRANSPARENT);
+      HWND parent = GetParent(control);
+      if (control == Control(kIdPanel1) || parent == Control(kIdPanel1)) {
+        SetBkColor(dc, kPanelFace);
+        return reinterpret_cast<LRESULT>(impl_->panelBrush.Get());
+      }
+      SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+      return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+    }
+    case WM_CLOSE:
+      if (events.OnCloseQuery && !events.OnCloseQuery()) return 0;
+      if (events.OnClose) events.OnClose();
+      DestroyWindow(window_);
+      return 0;
+    case WM_DESTROY:
+      if (events.OnDestroy) events.OnDestroy();
+      window_ = nullptr;
+      PostQuitMessage(0);
+      return 0;
+    default:
+      break;
+  }
+  return DefWindowProcA(window_, message, wParam, lParam);
+}
+
+}  // namespace ovg::win32

@@ -1,0 +1,85 @@
+#pragma once
+// The main window of the Windows program: a fixed-size window laid out in
+// four bands above a status bar, as the tool's users know it. The window only
+// creates, places and paints its controls and forwards its events; what the
+// events do is the updater's logic (TMain).
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+
+#include "app/MainControls.h"
+
+namespace ovg::win32 {
+
+// Control identifiers, also the order in which keyboard focus visits them.
+enum MainControlId : int {
+  kIdGroupBox1 = 100,
+  kIdLabel1,
+  kIdLabBiosVersion,
+  kIdLabel3,
+  kIdLabDfVersion,
+  kIdGroupBox2,
+  kIdCbDevices,
+  kIdLed,
+  kIdLabel2,
+  kIdLabSDBoot,
+  kIdLabel4,
+  kIdLabSDBios,
+  kIdLabel5,
+  kIdLabSDDb,
+  kIdPanel1,
+  kIdButExit,
+  kIdButStart,
+  kIdGroupAdmin,
+  kIdChkClockSet,
+  kIdChkContrast,
+  kIdSpinContrast,
+  kIdButSet,
+  kIdSBar,
+  kIdPBar,
+};
+
+struct MainWindowEvents {
+  std::function<void()> OnCreate;  // after every control exists
+  std::function<void()> OnShow;    // before the window first becomes visible
+  std::function<bool()> OnCloseQuery;  // false keeps the window open
+  std::function<void()> OnClose;
+  std::function<void()> OnDestroy;
+  std::function<void()> ButStartClick;
+  std::function<void()> ButSetClick;
+  std::function<void()> ButExitClick;
+};
+
+class MainWindow {
+ public:
+  static constexpr const char* kClassName = "TMain";
+  static constexpr int kClientWidth = 349;
+  static constexpr int kClientHeight = 229;
+
+  explicit MainWindow(HINSTANCE instance);
+  ~MainWindow();
+  MainWindow(const MainWindow&) = delete;
+  MainWindow& operator=(const MainWindow&) = delete;
+
+  // Creates the window (hidden) and its controls, then raises OnCreate.
+  void Create(MainWindowEvents events);
+  // Raises OnShow once, then shows the window.
+  void Show(int showCommand);
+  // Closes the window as the close box does: OnCloseQuery, OnClose, destroy.
+  void Close();
+
+  HWND Handle() const { return window_; }
+  HWND Control(MainControlId id) const;
+  MainControls& Controls();
+
+ private:
+  struct Impl;
+  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+
+  std::unique_ptr<Impl> impl_;
+  HWND window_ = nullptr;
+};
+
+}  // namespace ovg::win32
