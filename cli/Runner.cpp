@@ -266,7 +266,8 @@ class Session {
     std::fprintf(console_.out, "Gauge %s: bootloader %s, BIOS %s, database %s\n", serialText_.c_str(),
                  record_.before.boot.c_str(), record_.before.bios.c_str(), record_.before.database.c_str());
     if (!updater_->RunUpdate()) {
-      record_.after = record_.before;
+      // What the gauge holds after a run that stopped half-way is unknown.
+      record_.after = {"?", "?", "?"};
       return Fail(host_.Status());
     }
     NoteSetChoices();
