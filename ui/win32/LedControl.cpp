@@ -23,6 +23,10 @@ std::unique_ptr<LedControl> LedControl::Create(const CreateArgs& args) {
   if (!control->CreateControl(kClassName, 0, args)) return nullptr;
   control->timer_.SetWindow(control->hwnd_);
   TLED& led = *control->model_;
+  if (args.AutoSize) {
+    led.SetAutoSize(true);
+    SetWindowPos(control->hwnd_, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
   led.SetColorOn(args.ColorOn);
   led.SetColorOff(args.ColorOff);
   led.SetStatus(args.Status);
@@ -69,6 +73,19 @@ LRESULT LedControl::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
       }
       break;
+    case WM_WINDOWPOSCHANGING: {
+      auto* pos = reinterpret_cast<WINDOWPOS*>(lParam);
+      if (!(pos->flags & SWP_NOSIZE) || model_->AutoSize()) {
+        int width = pos->cx, height = pos->cy;
+        model_->ConstrainSize(width, height);
+        if (width != pos->cx || height != pos->cy) {
+          pos->cx = width;
+          pos->cy = height;
+          pos->flags &= ~static_cast<UINT>(SWP_NOSIZE);
+        }
+      }
+      return 0;
+    }
     case WM_DESTROY:
       timer_.Stop();
       break;

@@ -24,6 +24,7 @@ class LedControl final : public ControlWindow {
     TColor ColorOff = TLED::kDefaultColorOff;
     bool Active = false;
     unsigned Interval = TLED::kDefaultInterval;
+    bool AutoSize = false;  // on: the control always has the lamp's size
   };
 
   // Null when the window cannot be created.

@@ -1,6 +1,7 @@
 #include "ui/win32/SpinEditControl.h"
 
 #include <commctrl.h>
+#include <uxtheme.h>
 #include <windowsx.h>
 
 #include <vector>
@@ -69,7 +70,9 @@ LRESULT SpinButtonWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lPar
     case WM_PAINT: {
       ScopedPaint paint(hwnd_);
       Bitmap picture;
-      button.Render(picture, Win32SystemColors::Instance(), true);
+      // The half under the pointer lights up only with visual styles, as the
+      // desktop's own buttons do.
+      button.Render(picture, Win32SystemColors::Instance(), IsAppThemed() != FALSE);
       BlitBitmap(paint.Get(), 0, 0, picture);
       return 0;
     }
@@ -158,6 +161,11 @@ std::unique_ptr<SpinEditControl> SpinEditControl::Create(const CreateArgs& args)
   spin.SetMaxValue(args.MaxValue);
   spin.SetValue(args.Value);
   return control;
+}
+
+void SpinEditControl::SetReadOnly(bool on) {
+  model_->SetReadOnly(on);
+  if (edit_) SendMessageA(edit_, EM_SETREADONLY, on ? TRUE : FALSE, 0);
 }
 
 // The button is a square as high as the client area at its right end; the

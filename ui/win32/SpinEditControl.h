@@ -64,6 +64,9 @@ class SpinEditControl final : public ControlWindow {
   TSpinEdit& Model() { return *model_; }
   int AsInteger() const { return model_->AsInteger(); }
   void SetValue(double value) { model_->SetValue(value); }
+  // Read-only for the user: the EDIT refuses typing, the model refuses
+  // steps with the error beep.
+  void SetReadOnly(bool on);
   HWND EditHandle() const { return edit_; }
   HWND ButtonHandle() const { return button_.Handle(); }
 

@@ -43,27 +43,36 @@ void Pump(DWORD forMs = 0) {
 }
 
 // A top-level window with a plain coloured background, parent of the
-// controls under test.
+// controls under test. Showing a window under Wine takes a while, so the
+// tests share one; each test's controls go with the test.
 class ControlsTest : public testing::Test {
  protected:
-  void SetUp() override {
+  static void SetUpTestSuite() {
+    static GdiObject<HBRUSH> brush(CreateSolidBrush(kParentColor));
     WNDCLASSEXA wc{};
     wc.cbSize = sizeof wc;
     wc.lpfnWndProc = ParentProc;
     wc.hInstance = GetModuleHandleA(nullptr);
-    wc.hbrBackground = brush_.Get();
+    wc.hbrBackground = brush.Get();
     wc.lpszClassName = "OvgUiTestParent";
     RegisterClassExA(&wc);
-    parent_ = CreateWindowExA(0, "OvgUiTestParent", "Controls", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300,
-                              nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    sharedParent_ = CreateWindowExA(0, "OvgUiTestParent", "Controls", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                                    400, 300, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    if (sharedParent_) UpdateWindow(sharedParent_);
+    Pump();
+  }
+  static void TearDownTestSuite() {
+    if (sharedParent_) DestroyWindow(sharedParent_);
+    sharedParent_ = nullptr;
+    Pump();
+  }
+  void SetUp() override {
+    parent_ = sharedParent_;
     if (!parent_) GTEST_SKIP() << "no window station or display to create windows on";
-    UpdateWindow(parent_);
-    Pump();
   }
-  void TearDown() override {
-    if (parent_) DestroyWindow(parent_);
-    Pump();
-  }
+
+  static inline HWND sharedParent_ = nullptr;
+  HWND parent_ = nullptr;
 
   // The control's client area as WM_PRINTCLIENT draws it.
   static Bitmap Printed(HWND control) {
@@ -85,8 +94,6 @@ class ControlsTest : public testing::Test {
     return ReadPixels(dc.Get(), rc.right, rc.bottom);
   }
 
-  GdiObject<HBRUSH> brush_{CreateSolidBrush(kParentColor)};
-  HWND parent_ = nullptr;
 };
 
 int CountDifferences(const Bitmap& a, const Bitmap& b) {
@@ -131,6 +138,23 @@ TEST_F(ControlsTest, LedShowsTheModelsLampOverTheParentsBackground) {
     EXPECT_EQ(CountDifferences(Printed(led->Handle()), expected), 0);
     EXPECT_EQ(CountDifferences(OnScreen(led->Handle()), expected), 0);
   }
+}
+
+TEST_F(ControlsTest, AutoSizedLedKeepsTheLampsSize) {
+  LedControl::CreateArgs args;
+  args.Parent = parent_;
+  args.Width = 40;
+  args.Height = 30;
+  args.AutoSize = true;
+  auto led = LedControl::Create(args);
+  ASSERT_NE(led, nullptr);
+  RECT rc;
+  GetClientRect(led->Handle(), &rc);
+  EXPECT_EQ(rc.right, 17);
+  EXPECT_EQ(rc.bottom, 17);
+  MoveWindow(led->Handle(), 5, 5, 60, 60, TRUE);
+  GetClientRect(led->Handle(), &rc);
+  EXPECT_EQ(rc.right, 17);
 }
 
 TEST_F(ControlsTest, LedBlinksWithAWindowTimer) {
@@ -335,6 +359,17 @@ TEST_F(SpinEditMessagesTest, LosingTheFocusCropsWhatTypingLeftBeyondTheRange) {
   EXPECT_EQ(Text(), "99");
   SendMessageA(edit, WM_KILLFOCUS, 0, 0);
   EXPECT_EQ(Text(), "47");
+}
+
+TEST_F(SpinEditMessagesTest, ReadOnlyRefusesTypingAndSteps) {
+  spin->SetValue(5);
+  spin->SetReadOnly(true);
+  Type("3");
+  Key(VK_UP);
+  EXPECT_EQ(Text(), "5");
+  spin->SetReadOnly(false);
+  Key(VK_UP);
+  EXPECT_EQ(Text(), "6");
 }
 
 TEST_F(SpinEditMessagesTest, HoldingTheUpHalfRepeats) {
