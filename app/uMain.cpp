@@ -51,6 +51,14 @@ TMain::TMain(MainControls& controls, IMainPlatform& platform, THidDeviceControll
 TMain::~TMain() {
   hidCtrl_.SetOnDeviceChange(TNotifyEvent());
   hidCtrl_.SetOnEnumerate(THidEnumerateEvent());
+  // Lent devices go back to the controller, which destroys them with itself.
+  SetCurrentDevice(nullptr);
+  IDeviceList& list = *controls_.cbDevices;
+  for (int i = 0; i < list.Count(); ++i) {
+    auto* device = static_cast<THidDevice*>(list.ItemObject(i));
+    hidCtrl_.ReleaseDevice(device);
+    list.SetItemObject(i, nullptr);
+  }
 }
 
 // --- Start-up, settings, exit -------------------------------------------------

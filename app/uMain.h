@@ -45,7 +45,7 @@ class TMain final : private GaugeHost {
 
   // Binds itself to the controller's OnEnumerate and OnDeviceChange, as
   // loading the window's description does. Everything handed in must
-  // outlive the TMain.
+  // outlive the TMain, which hands its gauges back when it goes.
   TMain(MainControls& controls, IMainPlatform& platform, THidDeviceController& hidCtrl,
         TAppIniFileStorage& iniFile);
   ~TMain();
