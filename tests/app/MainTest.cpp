@@ -371,7 +371,7 @@ TEST_F(MainTest, TwoGaugesWithTheSameSerialNumberKeepTheLaterOne) {
   Plug(2);
   Start();
   ASSERT_EQ(screen.devices.Count(), 2);
-  EXPECT_EQ(screen.devices.ItemIndex(), 0);  // the first pass takes the first match
+  EXPECT_EQ(screen.devices.ItemIndex(), 0);  // no saved name: the first pass takes the first entry
   hid.QueueNotice(kDbtDevNodesChanged, kForcedChangeParam);
   hid.DispatchPending();
   EXPECT_EQ(screen.devices.ItemIndex(), 1);  // later passes the last one listed
