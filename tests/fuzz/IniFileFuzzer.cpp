@@ -98,13 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace ovg;
   using namespace ovg::fuzz;
   FuzzInput input(data, size);
-  // Line breaks and terminators inside a value break the line format of the
-  // file (a terminator ends the document, a line break starts a new line
-  // that can shadow other keys). The storage does not refuse them yet, and
-  // the program only writes serial numbers, numbers and booleans, so they
-  // are left out here.
   std::string value = input.Text(input.Byte());
-  std::erase_if(value, [](char c) { return c == '\0' || c == '\r' || c == '\n'; });
   const std::string contents = input.Text(input.Left());
   const std::string file = Folder() + "/OVGauge_Up.ini";
   {
@@ -125,7 +119,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   auto reloaded = OpenSettings(file);
   const auto after = ReadAll(*reloaded, reloaded->AsString());
-  if (Representable(value)) Check(reloaded->ReadString("DEVICE") == value, "written value lost");
+  // Line breaks and NULs are stored as blanks, so the file keeps one line
+  // per value.
+  std::string stored = value;
+  for (char& c : stored) {
+    if (c == '\r' || c == '\n' || c == '\0') c = ' ';
+  }
+  if (Representable(stored)) Check(reloaded->ReadString("DEVICE") == stored, "written value lost");
   Check(!reloaded->ReadBoolean("SETCLOCK", true), "written boolean lost");
   Check(reloaded->ReadBoolean("SETCONTRAST", false), "written boolean lost");
   Check(reloaded->ReadInteger("CONTRAST") == 31, "written integer lost");
