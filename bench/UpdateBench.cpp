@@ -27,13 +27,6 @@
 namespace ovg::bench {
 namespace {
 
-std::vector<std::uint8_t> Carried(CarriedImage which) {
-  auto stream = OpenCarriedImage(which);
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(stream->Size()));
-  stream->Read(bytes.data(), bytes.size());
-  return bytes;
-}
-
 // Accepts every report and answers every status with success, at once: what
 // remains of a run is the host's own work.
 class InstantGauge final : public FeatureReportDevice {
@@ -96,8 +89,8 @@ BENCHMARK(BM_ScrambleBiosBlock);
 // One image part alone: the simulated gauge identifies with only that image
 // out of date, then the run goes to the instant gauge.
 void RunPart(benchmark::State& state, bool bios) {
-  static const auto biosImage = Carried(CarriedImage::Bios);
-  static const auto flashImage = Carried(CarriedImage::Flash);
+  static const auto biosImage = CarriedImageBytes(CarriedImage::Bios);
+  static const auto flashImage = CarriedImageBytes(CarriedImage::Flash);
   BenchHost host;
   host.clock = host.contrast = false;
   auto updater = MakeUpdater(host);

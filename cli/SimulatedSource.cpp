@@ -16,13 +16,6 @@
 namespace ovg::cli {
 namespace {
 
-std::vector<std::uint8_t> ImageBytes(CarriedImage which) {
-  auto stream = OpenCarriedImage(which);
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(stream->Size()));
-  stream->Read(bytes.data(), bytes.size());
-  return bytes;
-}
-
 std::u16string SimulatedSerial(std::size_t index) {
   char text[32];
   std::snprintf(text, sizeof text, "OVG-SIM-%04u", static_cast<unsigned>(index + 1));
@@ -32,8 +25,8 @@ std::u16string SimulatedSerial(std::size_t index) {
 class SimulatedSource final : public GaugeSource {
  public:
   explicit SimulatedSource(const Options& options) {
-    const auto bios = ImageBytes(CarriedImage::Bios);
-    const auto flash = ImageBytes(CarriedImage::Flash);
+    const auto bios = CarriedImageBytes(CarriedImage::Bios);
+    const auto flash = CarriedImageBytes(CarriedImage::Flash);
     for (std::size_t i = 0; i < options.simulate.size(); ++i) {
       const std::string& kind = options.simulate[i];
       auto gauge = std::make_unique<SimulatedGauge>(SimulatedSerial(i));

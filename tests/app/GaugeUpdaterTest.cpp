@@ -13,19 +13,12 @@
 namespace ovg {
 namespace {
 
-std::vector<std::uint8_t> Carried(CarriedImage which) {
-  auto stream = OpenCarriedImage(which);
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(stream->Size()));
-  stream->Read(bytes.data(), bytes.size());
-  return bytes;
-}
-
 const std::vector<std::uint8_t>& BiosImage() {
-  static const auto bytes = Carried(CarriedImage::Bios);
+  static const auto bytes = CarriedImageBytes(CarriedImage::Bios);
   return bytes;
 }
 const std::vector<std::uint8_t>& FlashImage() {
-  static const auto bytes = Carried(CarriedImage::Flash);
+  static const auto bytes = CarriedImageBytes(CarriedImage::Flash);
   return bytes;
 }
 

@@ -150,13 +150,6 @@ struct Debug final : IDebugWindow {
   std::vector<std::string> lines;
 };
 
-std::vector<std::uint8_t> Carried(CarriedImage which) {
-  auto stream = OpenCarriedImage(which);
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(stream->Size()));
-  stream->Read(bytes.data(), bytes.size());
-  return bytes;
-}
-
 std::vector<SentCommand> WorkCommands(const SimulatedGauge& gauge) {
   std::vector<SentCommand> work;
   for (const auto& c : gauge.Commands()) {
@@ -265,7 +258,7 @@ TEST_F(MainTest, AFirstStartWithoutGaugeOrSettings) {
 
 TEST_F(MainTest, APluggedGaugeIsListedIdentifiedAndRemembered) {
   SimulatedGauge& gauge = AddGauge(u"ABC123", 1);
-  SimulatedGauge::MakeUpToDate(gauge, Carried(CarriedImage::Bios), Carried(CarriedImage::Flash));
+  SimulatedGauge::MakeUpToDate(gauge, CarriedImageBytes(CarriedImage::Bios), CarriedImageBytes(CarriedImage::Flash));
   Start();
   Plug(1);
   hid.DispatchPending();
@@ -387,8 +380,8 @@ TEST_F(MainTest, AnUpdateOfBothImagesThroughTheWindow) {
   ASSERT_TRUE(screen.butStart.on);
   gauge.ClearRecords();
   Click(&TMain::ButStartClick);
-  EXPECT_TRUE(gauge.HoldsBios(Carried(CarriedImage::Bios)));
-  EXPECT_TRUE(gauge.HoldsDataFlash(Carried(CarriedImage::Flash)));
+  EXPECT_TRUE(gauge.HoldsBios(CarriedImageBytes(CarriedImage::Bios)));
+  EXPECT_TRUE(gauge.HoldsDataFlash(CarriedImageBytes(CarriedImage::Flash)));
   EXPECT_EQ(screen.status.value, "OK");
   EXPECT_FALSE(screen.butStart.on);
   EXPECT_TRUE(screen.butExit.on);
@@ -430,7 +423,7 @@ TEST_F(MainTest, PassesAndSetClicksDuringARunWaitUntilItEnds) {
   EXPECT_EQ(screen.devices.Count(), 2);
   EXPECT_EQ(screen.devices.Text(), "G1");
   EXPECT_EQ(screen.labSDBios.value, "v1.5");
-  EXPECT_TRUE(gauge.HoldsBios(Carried(CarriedImage::Bios)));
+  EXPECT_TRUE(gauge.HoldsBios(CarriedImageBytes(CarriedImage::Bios)));
 }
 
 TEST_F(MainTest, AGaugeLostMidBiosIsWrittenAgainAfterReplugging) {
@@ -456,14 +449,14 @@ TEST_F(MainTest, AGaugeLostMidBiosIsWrittenAgainAfterReplugging) {
   EXPECT_TRUE(screen.butStart.on);
   Click(&TMain::ButStartClick);
   EXPECT_EQ(screen.status.value, "OK");
-  EXPECT_TRUE(gauge.HoldsBios(Carried(CarriedImage::Bios)));
-  EXPECT_TRUE(gauge.HoldsDataFlash(Carried(CarriedImage::Flash)));
+  EXPECT_TRUE(gauge.HoldsBios(CarriedImageBytes(CarriedImage::Bios)));
+  EXPECT_TRUE(gauge.HoldsDataFlash(CarriedImageBytes(CarriedImage::Flash)));
   EXPECT_TRUE(screen.butExit.on);
 }
 
 TEST_F(MainTest, CtrlWritesBothAndAClockErrorFromSetReachesTheErrorBox) {
   SimulatedGauge& gauge = AddGauge(u"G1", 1);
-  SimulatedGauge::MakeUpToDate(gauge, Carried(CarriedImage::Bios), Carried(CarriedImage::Flash));
+  SimulatedGauge::MakeUpToDate(gauge, CarriedImageBytes(CarriedImage::Bios), CarriedImageBytes(CarriedImage::Flash));
   Plug(1);
   Start();
   gauge.ClearRecords();

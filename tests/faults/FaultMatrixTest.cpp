@@ -35,13 +35,6 @@
 namespace ovg {
 namespace {
 
-std::vector<std::uint8_t> Carried(CarriedImage which) {
-  auto stream = OpenCarriedImage(which);
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(stream->Size()));
-  stream->Read(bytes.data(), bytes.size());
-  return bytes;
-}
-
 // The window as the updater sees it: status panel, buttons, beeps.
 class RecordingHost final : public GaugeHost {
  public:
@@ -363,8 +356,8 @@ TEST(FaultMatrix, EveryFaultEndsCleanlyAndAReplugRecovers) {
   // The carried images as the clean session wrote them.
   ASSERT_EQ(clean.biosBlocks, 104);
   ASSERT_EQ(clean.flashPages, 662);
-  const auto bios = Carried(CarriedImage::Bios);
-  const auto flash = Carried(CarriedImage::Flash);
+  const auto bios = CarriedImageBytes(CarriedImage::Bios);
+  const auto flash = CarriedImageBytes(CarriedImage::Flash);
 
   int cases = 0, passed = 0;
   std::map<std::string, std::pair<int, int>> perUnit;  // unit group -> cases, passed

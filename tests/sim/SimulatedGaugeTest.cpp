@@ -13,13 +13,6 @@
 namespace ovg {
 namespace {
 
-std::vector<std::uint8_t> Carried(CarriedImage which) {
-  auto stream = OpenCarriedImage(which);
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(stream->Size()));
-  stream->Read(bytes.data(), bytes.size());
-  return bytes;
-}
-
 // Drives the gauge the way the updater does, one exchange at a time.
 class Host {
  public:
@@ -84,8 +77,8 @@ class Host {
 };
 
 TEST(SimulatedGauge, AWholeWriteThroughTheProtocolLeavesExactlyTheCarriedImages) {
-  const auto bios = Carried(CarriedImage::Bios);
-  const auto flash = Carried(CarriedImage::Flash);
+  const auto bios = CarriedImageBytes(CarriedImage::Bios);
+  const auto flash = CarriedImageBytes(CarriedImage::Flash);
   SimulatedGauge gauge;
   SimulatedGauge::MakeNeedingBothImages(gauge);
   ASSERT_FALSE(gauge.HoldsBios(bios));
@@ -173,7 +166,7 @@ TEST(SimulatedGauge, CommandSixReadsWithoutAPendingBlockAndProgramsWithOne) {
 }
 
 TEST(SimulatedGauge, BiosWriteStepsMustComeInOrder) {
-  const auto bios = Carried(CarriedImage::Bios);
+  const auto bios = CarriedImageBytes(CarriedImage::Bios);
   SimulatedGauge gauge;
   SimulatedGauge::MakeNeedingBothImages(gauge);
   Host host(gauge);
@@ -202,7 +195,7 @@ TEST(SimulatedGauge, BiosWriteStepsMustComeInOrder) {
 }
 
 TEST(SimulatedGauge, AGaugeLostInTheMiddleOfTheBiosShowsNoBiosWhenPluggedAgain) {
-  const auto bios = Carried(CarriedImage::Bios);
+  const auto bios = CarriedImageBytes(CarriedImage::Bios);
   SimulatedGauge gauge;
   SimulatedGauge::MakeNeedingBothImages(gauge);
   int vanished = 0;
@@ -288,8 +281,8 @@ TEST(SimulatedGauge, RecordsEveryReportWithItsOutcome) {
 }
 
 TEST(SimulatedGauge, PresetsIdentifyAsTheirNamesSay) {
-  const auto bios = Carried(CarriedImage::Bios);
-  const auto flash = Carried(CarriedImage::Flash);
+  const auto bios = CarriedImageBytes(CarriedImage::Bios);
+  const auto flash = CarriedImageBytes(CarriedImage::Flash);
   struct Case {
     const char* name;
     std::uint8_t biosMajor, biosMinor, dbMajor, dbMinor;
