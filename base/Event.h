@@ -28,9 +28,9 @@ class Event<R(Args...)> {
   }
 
   // Binds a free function (no object): Event<...>::Function<&Fn>().
-  template <R (*Function)(Args...)>
+  template <R (*Fn)(Args...)>
   static Event Function() {
-    return Event(&FunctionThunk<Function>, nullptr);
+    return Event(&FunctionThunk<Fn>, nullptr);
   }
 
   // Binds any callable object by pointer; the routine is the callable's type,
@@ -66,9 +66,9 @@ class Event<R(Args...)> {
   static R MemberThunk(void* object, Args... args) {
     return (static_cast<T*>(object)->*Method)(std::forward<Args>(args)...);
   }
-  template <R (*Function)(Args...)>
+  template <R (*Fn)(Args...)>
   static R FunctionThunk(void*, Args... args) {
-    return Function(std::forward<Args>(args)...);
+    return Fn(std::forward<Args>(args)...);
   }
   template <class F>
   static R CallableThunk(void* object, Args... args) {

@@ -1,90 +1,97 @@
-// Updates a simulated gauge that needs both carried images and prints what
-// it holds before and after.
+// Updates a simulated gauge that needs both carried images through the
+// updater's gauge work, printing what the window would show, and checks that
+// the gauge holds the carried images afterwards.
+#include <algorithm>
 #include <cstdio>
-#include <cstring>
+#include <ctime>
+#include <string>
 #include <vector>
 
-#include "app/BiosScrambler.h"
 #include "app/CarriedImages.h"
-#include "app/GaugeProtocol.h"
-#include "app/ImageHeader.h"
+#include "app/GaugeUpdater.h"
 #include "sim/SimulatedGauge.h"
 
 namespace {
 
 using namespace ovg;
 
-std::vector<std::uint8_t> ReadAll(ReadOnlyStream& stream) {
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(stream.Size()));
-  stream.SetPosition(0);
-  stream.Read(bytes.data(), bytes.size());
-  stream.SetPosition(0);
+class ConsoleHost final : public GaugeHost {
+ public:
+  void SetStatusText(const std::string& text) override { std::printf("status: %s\n", text.c_str()); }
+  void SetBootLabel(const std::string& text) override { std::printf("  boot loader  %s\n", text.c_str()); }
+  void SetBiosLabel(const std::string& text) override { std::printf("  BIOS         %s\n", text.c_str()); }
+  void SetDatabaseLabel(const std::string& text) override { std::printf("  database     %s\n", text.c_str()); }
+  void SetProgressMax(std::int64_t maximum) override {
+    maximum_ = maximum;
+    shownTenth_ = 0;
+  }
+  void SetProgressPosition(std::int64_t position) override {
+    if (maximum_ <= 0 || position <= 0) return;
+    // One line per tenth of the way.
+    const std::int64_t tenth = std::min<std::int64_t>(10, position * 10 / maximum_);
+    if (tenth > shownTenth_) {
+      shownTenth_ = tenth;
+      std::printf("  %3lld%%\n", static_cast<long long>(tenth * 10));
+    }
+  }
+  void SetStartEnabled(bool) override {}
+  void SetExitEnabled(bool) override {}
+  bool CtrlDown() override { return false; }
+  bool ClockChecked() override { return true; }
+  bool ContrastChecked() override { return true; }
+  int ContrastValue() override { return 20; }
+  LocalDateTime Now() override {
+    const std::time_t now = std::time(nullptr);
+    const std::tm local = *std::localtime(&now);
+    return {static_cast<unsigned>(local.tm_year + 1900), static_cast<unsigned>(local.tm_mon + 1),
+            static_cast<unsigned>(local.tm_mday),        static_cast<unsigned>(local.tm_hour),
+            static_cast<unsigned>(local.tm_min),         static_cast<unsigned>(local.tm_sec),
+            0};
+  }
+  void PumpMessages() override {}
+  void Sleep(unsigned) override {}
+  void ErrorBeep() override { std::printf("(error beep)\n"); }
+
+ private:
+  std::int64_t maximum_ = 0;
+  std::int64_t shownTenth_ = 0;
+};
+
+std::vector<std::uint8_t> ReadAll(CarriedImage which) {
+  auto stream = OpenCarriedImage(which);
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(stream->Size()));
+  stream->Read(bytes.data(), bytes.size());
   return bytes;
 }
 
-void PrintHolding(GaugeProtocol& protocol) {
-  Payload reply{};
-  protocol.SendCommand(cmd::kReadBiosHeader, 0, 0);
-  protocol.ReadDataReport(reply.data());
-  std::printf("  BIOS     %u.%u\n", reply[12], reply[13]);
-  protocol.SendCommand(cmd::kDataFlash, 0, 0);
-  protocol.ReadDataReport(reply.data());
-  std::printf("  database %u.%u\n", reply[4], reply[5]);
-}
-
 bool Run() {
-  auto biosStream = OpenCarriedImage(CarriedImage::Bios);
-  auto flashStream = OpenCarriedImage(CarriedImage::Flash);
-  const CarriedVersions carried = ReadCarriedVersions(*biosStream, *flashStream);
-  const auto bios = ReadAll(*biosStream);
-  const auto flash = ReadAll(*flashStream);
-  std::printf("%s\n", carried.TitleText.c_str());
+  ConsoleHost host;
+  GaugeUpdater updater(host, OpenCarriedImage(CarriedImage::Bios), OpenCarriedImage(CarriedImage::Flash));
+  const CarriedVersions& carried = updater.Carried();
+  std::printf("%s: carries BIOS %s, database %s\n", carried.TitleText.c_str(),
+              FormatVersion(carried.BiosImageVersion[0], carried.BiosImageVersion[1]).c_str(),
+              FormatVersion(carried.FlashImageVersion[0], carried.FlashImageVersion[1]).c_str());
 
   SimulatedGauge gauge;
   SimulatedGauge::MakeNeedingBothImages(gauge);
-  GaugeProtocol protocol;
-  protocol.SetDevice(&gauge);
-  std::printf("Simulated gauge before the update:\n");
-  PrintHolding(protocol);
-
-  Payload reply{};
-  protocol.SendCommand(cmd::kInfo, 0, 0);
-  protocol.ReadDataReport(reply.data());
-  protocol.ReadStatus();
-  const auto crc = Crc16(reply.data(), std::min<std::size_t>(protocol.StatusReplyLength(), kPayloadSize));
-  protocol.SendCommand(cmd::kInfo, static_cast<std::uint16_t>(crc ^ cmd::kInfoAnswerXor), 0);
-  protocol.ReadDataReport(reply.data());
-  protocol.SendCommand(cmd::kKeySource, cmd::kKeySourceValue, 0);
-  protocol.ReadDataReport(reply.data());
-  const BlockKey key = ComputeBlockKey(reply.data());
-
-  std::printf("Writing Bios\n");
-  Payload transfer{};
-  for (std::uint32_t address = kBiosStartAddress; address < carried.BiosEndAddress; address += 512) {
-    const std::size_t offset = address - kBiosStartAddress;
-    std::memcpy(transfer.data(), bios.data() + offset, std::min<std::size_t>(512, bios.size() - offset));
-    ScrambleBiosBlock(transfer.data(), key);
-    if (address == kBiosStartAddress &&
-        (!protocol.WriteDataReport(transfer.data()) || protocol.ExecCommand(cmd::kBios, 2, address) != 0 ||
-         protocol.ExecCommand(cmd::kEraseBios, 0, 0) != 0)) {
-      return false;
-    }
-    if (!protocol.WriteDataReport(transfer.data()) || protocol.ExecCommand(cmd::kBios, 1, address) != 0) return false;
+  updater.SetCurrentDevice(&gauge);
+  std::printf("Simulated gauge %s:\n", std::string(gauge.SerialNumber().begin(), gauge.SerialNumber().end()).c_str());
+  if (!updater.IdentifyDevice()) {
+    std::printf("identification failed\n");
+    return false;
   }
-  std::printf("Writing Database\n");
-  transfer.fill(0);
-  for (std::uint32_t page = 0; page * kFlashPageSize < flash.size(); ++page) {
-    const std::size_t offset = page * kFlashPageSize;
-    std::memcpy(transfer.data(), flash.data() + offset, std::min(kFlashPageSize, flash.size() - offset));
-    if (!protocol.WriteDataReport(transfer.data()) || protocol.ExecCommand(cmd::kDataFlash, 0, page) != 0) return false;
-  }
-  protocol.ExecCommand(cmd::kInfo, cmd::kEndOfUpdate, 0);
+  if (!updater.RunUpdate()) return false;
 
-  std::printf("Simulated gauge after the update:\n");
-  PrintHolding(protocol);
-  const bool same = gauge.HoldsBios(bios) && gauge.HoldsDataFlash(flash);
-  std::printf("Holds the carried images byte for byte: %s\n", same ? "yes" : "no");
-  return same;
+  std::printf("After the update:\n");
+  if (!updater.IdentifyDevice()) return false;
+  const bool biosSame = gauge.HoldsBios(ReadAll(CarriedImage::Bios));
+  const bool flashSame = gauge.HoldsDataFlash(ReadAll(CarriedImage::Flash));
+  std::printf("Holds the carried BIOS byte for byte: %s\n", biosSame ? "yes" : "no");
+  std::printf("Holds the carried database byte for byte: %s\n", flashSame ? "yes" : "no");
+  std::printf("Clock %02u:%02u:%02u %02u.%02u.%u, contrast %u\n", *gauge.ClockField(2), *gauge.ClockField(1),
+              *gauge.ClockField(0), *gauge.ClockField(3), *gauge.ClockField(6), *gauge.ClockField(7),
+              static_cast<unsigned>(gauge.StoredContrast().value_or(0)));
+  return biosSame && flashSame;
 }
 
 }  // namespace

@@ -115,6 +115,9 @@ class SimulatedGauge final : public FeatureReportDevice {
   std::vector<std::uint8_t>& InfoBlock() { return info_; }
   std::vector<std::uint8_t>& KeySourceBlock() { return keySource_; }
   std::vector<std::uint8_t>& SettingsBlock() { return settings_; }
+  const std::vector<std::uint8_t>& InfoBlock() const { return info_; }
+  const std::vector<std::uint8_t>& KeySourceBlock() const { return keySource_; }
+  const std::vector<std::uint8_t>& SettingsBlock() const { return settings_; }
   void SetBootLoaderVersion(std::uint8_t major, std::uint8_t minor);
   void SetRequiredToolVersion(std::uint8_t major, std::uint8_t minor);
   // The key the gauge descrambles BIOS blocks with (from its key source).

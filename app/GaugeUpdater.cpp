@@ -1,0 +1,211 @@
+#include "app/GaugeUpdater.h"
+
+#include <algorithm>
+
+#include "base/Exception.h"
+
+namespace ovg {
+namespace {
+
+// A version byte of 10 or more cannot be a real version: the area is erased.
+bool Unset(std::uint8_t major, std::uint8_t minor) { return major >= 10 || minor >= 10; }
+
+}  // namespace
+
+std::uint16_t ContrastWord(int contrast) {
+  const auto low = static_cast<std::uint8_t>(contrast & 0x3F);
+  return static_cast<std::uint16_t>(low | (low ^ 0x24) << 8);
+}
+
+std::uint32_t ContrastStoreValue(std::uint16_t word) {
+  return 0x000Au | (static_cast<std::uint32_t>(word) + 0x524Fu) << 16;
+}
+
+GaugeUpdater::GaugeUpdater(GaugeHost& host, std::unique_ptr<ReadOnlyStream> biosStream,
+                           std::unique_ptr<ReadOnlyStream> flashStream)
+    : host_(host), biosStream_(std::move(biosStream)), flashStream_(std::move(flashStream)) {
+  carried_ = ReadCarriedVersions(*biosStream_, *flashStream_);
+}
+
+void GaugeUpdater::SetCurrentDevice(FeatureReportDevice* device) {
+  currentDevice_ = device;
+  protocol_.SetDevice(device);
+}
+
+template <std::size_t N>
+void GaugeUpdater::KeepReply(std::array<std::uint8_t, N>& area, std::size_t length) const {
+  const std::size_t count = std::min({length, N, receiveBuffer_.size()});
+  std::copy_n(receiveBuffer_.begin(), count, area.begin());
+}
+
+bool GaugeUpdater::ReadBlock(std::uint8_t code, std::uint16_t value16) {
+  if (!protocol_.SendCommand(code, value16, 0) || !protocol_.ReadDataReport(receiveBuffer_.data())) return false;
+  protocol_.ReadStatus();
+  return true;
+}
+
+bool GaugeUpdater::IdentifyDevice() {
+  if (!ReadBlock(cmd::kInfo, 0)) return false;
+  // The gauge's length can be anything; the checksum never reads past the
+  // reply, the copy never past the info area.
+  const std::size_t infoLength = std::min<std::size_t>(protocol_.StatusReplyLength(), receiveBuffer_.size());
+  infoCrc_ = Crc16(receiveBuffer_.data(), infoLength);
+  KeepReply(infoBlock_, infoLength);
+
+  std::string signature;
+  for (std::size_t i = 0; i < 4 && infoBlock_[i] != 0; ++i) signature.push_back(static_cast<char>(infoBlock_[i]));
+  if (signature != "ER14") {
+    host_.SetStatusText(text::kWrongInfo + signature);
+    return false;
+  }
+  host_.SetBootLabel(FormatVersion(infoBlock_[32], infoBlock_[33]));
+  const int requiredLevel = infoBlock_[34] * 16 + infoBlock_[35];
+  if (requiredLevel > carried_.ToolLevel) {
+    host_.SetStatusText("Setup Tool " + FormatVersion(infoBlock_[34], infoBlock_[35]) + "x or newer required!");
+    return false;
+  }
+
+  // Answering the info block releases the key source block.
+  if (!protocol_.SendCommand(cmd::kInfo, static_cast<std::uint16_t>(infoCrc_ ^ cmd::kInfoAnswerXor), 0) ||
+      !protocol_.ReadDataReport(receiveBuffer_.data())) {
+    return false;
+  }
+  if (!ReadBlock(cmd::kKeySource, cmd::kKeySourceValue)) return false;
+  blockKey_ = ComputeBlockKey(receiveBuffer_.data());
+
+  if (!ReadBlock(cmd::kSettings, cmd::kReadSettingsValue)) return false;
+  KeepReply(settingsBlock_, protocol_.StatusReplyLength());
+
+  if (!ReadBlock(cmd::kReadBiosHeader, 0)) return false;
+  KeepReply(biosHeader_, protocol_.StatusReplyLength());
+  host_.SetBiosLabel(Unset(biosHeader_[12], biosHeader_[13]) ? text::kNoBios
+                                                             : FormatVersion(biosHeader_[12], biosHeader_[13]));
+  biosUpdateNeeded_ = !std::equal(carried_.BiosImageVersion.begin(), carried_.BiosImageVersion.end(),
+                                  biosHeader_.begin() + 12);
+
+  if (!ReadBlock(cmd::kDataFlash, 0)) return false;
+  KeepReply(dataVersion_, dataVersion_.size());
+  host_.SetDatabaseLabel(Unset(dataVersion_[4], dataVersion_[5]) ? text::kNoData
+                                                                 : FormatVersion(dataVersion_[4], dataVersion_[5]));
+  flashUpdateNeeded_ = !std::equal(carried_.FlashImageVersion.begin(), carried_.FlashImageVersion.end(),
+                                   dataVersion_.begin() + 4);
+
+  if (!biosUpdateNeeded_ && !flashUpdateNeeded_) host_.SetStatusText(text::kUpToDate);
+  return true;
+}
+
+bool GaugeUpdater::RunUpdate() {
+  // A click that reaches a message pump of a running update starts nothing.
+  if (running_) return false;
+  running_ = true;
+  const bool ctrl = host_.CtrlDown();
+  const bool writeBios = biosUpdateNeeded_ || ctrl;
+  const bool writeFlash = flashUpdateNeeded_ || ctrl;
+  bool completed = false;
+  try {
+    // No second run and no closing of the window while reports are going
+    // out, whichever parts run.
+    host_.SetStartEnabled(false);
+    host_.SetExitEnabled(false);
+    if (writeBios) WriteBios();
+    if (writeFlash) WriteFlash();
+    RunSet();
+    host_.SetExitEnabled(true);
+    protocol_.ExecCommand(cmd::kInfo, cmd::kEndOfUpdate, 0);
+    completed = true;
+  } catch (const Exception& error) {
+    host_.ErrorBeep();
+    host_.SetStatusText(error.Message());
+  } catch (...) {
+    FinishRun(writeBios);
+    throw;
+  }
+  FinishRun(writeBios);
+  return completed;
+}
+
+void GaugeUpdater::FinishRun(bool biosPartRan) {
+  // After a BIOS write START UPDATE waits for the next identification, and
+  // after a failed one EXIT stays disabled as well. Otherwise both return to
+  // how they were before the run.
+  if (!biosPartRan) {
+    host_.SetStartEnabled(true);
+    host_.SetExitEnabled(true);
+  }
+  host_.SetProgressPosition(0);
+  running_ = false;
+}
+
+void GaugeUpdater::WriteBios() {
+  host_.SetStatusText(text::kWritingBios);
+  host_.PumpMessages();
+  std::uint32_t address = kBiosStartAddress;
+  biosStream_->SetPosition(0);
+  host_.SetProgressMax(biosStream_->Size());
+  while (carried_.BiosEndAddress > address) {
+    host_.SetProgressPosition(biosStream_->Position() + static_cast<std::int64_t>(kBiosBlockSize));
+    host_.PumpMessages();
+    biosStream_->Read(transferBuffer_.data(), kBiosBlockSize);
+    ScrambleBiosBlock(transferBuffer_.data(), blockKey_);
+    if (address == kBiosStartAddress) {
+      if (!protocol_.WriteDataReport(transferBuffer_.data())) throw Exception(text::kBiosUploadError);
+      if (protocol_.ExecCommand(cmd::kBios, cmd::kBiosPrepare, address) != 0) throw Exception(text::kBiosUploadError);
+      if (protocol_.ExecCommand(cmd::kEraseBios, 0, 0) != 0) throw Exception(text::kBiosEraseError);
+    }
+    if (!protocol_.WriteDataReport(transferBuffer_.data())) throw Exception(text::kBiosflashUploadError);
+    const std::int16_t result = protocol_.ExecCommand(cmd::kBios, cmd::kBiosProgram, address);
+    address += kBiosBlockSize;
+    if (result != 0) throw Exception(text::kBiosProgramError);
+  }
+  host_.SetStatusText(text::kOk);
+  host_.SetProgressPosition(0);
+  host_.PumpMessages();
+  host_.Sleep(100);
+}
+
+void GaugeUpdater::WriteFlash() {
+  host_.SetStatusText(text::kWritingDatabase);
+  host_.PumpMessages();
+  std::uint16_t page = 0;
+  flashStream_->SetPosition(0);
+  host_.SetProgressMax(flashStream_->Size());
+  while (flashStream_->Position() < flashStream_->Size()) {
+    host_.SetProgressPosition(flashStream_->Position() + static_cast<std::int64_t>(kFlashPageSize));
+    host_.PumpMessages();
+    flashStream_->Read(transferBuffer_.data(), kFlashPageSize);
+    if (!protocol_.WriteDataReport(transferBuffer_.data())) throw Exception(text::kDataflashUploadError);
+    const std::int16_t result = protocol_.ExecCommand(cmd::kDataFlash, 0, page);
+    ++page;
+    if (result != 0) throw Exception(text::kDataflashProgramError);
+  }
+  host_.SetStatusText(text::kOk);
+  host_.SetProgressPosition(0);
+  host_.PumpMessages();
+  host_.Sleep(100);
+}
+
+void GaugeUpdater::RunSet() {
+  if (currentDevice_ == nullptr) return;
+  if (host_.ClockChecked()) {
+    host_.SetStatusText(text::kSettingClock);
+    host_.PumpMessages();
+    const LocalDateTime now = host_.Now();
+    const std::pair<std::uint16_t, unsigned> fields[] = {{0, now.second}, {1, now.minute}, {2, now.hour},
+                                                         {3, now.day},    {6, now.month},  {7, now.year}};
+    for (const auto& [index, value] : fields) {
+      if (protocol_.ExecCommand(cmd::kSetClock, index, value) != 0) throw Exception(text::kClockSetError);
+    }
+    host_.SetStatusText(text::kOk);
+    host_.SetProgressPosition(0);
+    host_.PumpMessages();
+    host_.Sleep(100);
+  }
+  if (host_.ContrastChecked()) {
+    const std::uint32_t settingsWord = settingsBlock_[8] | static_cast<std::uint32_t>(settingsBlock_[9]) << 8;
+    protocol_.ExecCommand(cmd::kContrast, static_cast<std::uint16_t>(host_.ContrastValue()), settingsWord);
+    const std::uint16_t word = ContrastWord(host_.ContrastValue());
+    protocol_.ExecCommand(cmd::kSettings, word, ContrastStoreValue(word));
+  }
+}
+
+}  // namespace ovg

@@ -1,0 +1,123 @@
+#pragma once
+// The gauge work, written once for every front end: identification of the
+// current gauge, the update run (BIOS, database, then clock and contrast)
+// and the SET action. It keeps everything it learns about the gauge between
+// these calls; the front end reaches the screen and the platform through a
+// GaugeHost.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "app/BiosScrambler.h"
+#include "app/GaugeHost.h"
+#include "app/GaugeProtocol.h"
+#include "app/ImageHeader.h"
+#include "app/ReadOnlyStream.h"
+
+namespace ovg {
+
+// Texts the gauge work shows.
+namespace text {
+inline constexpr const char* kWrongInfo = "Wrong Info: ";
+inline constexpr const char* kUpToDate = "Your Orvane-Gauge is up to date";
+inline constexpr const char* kNoBios = "NO BIOS";
+inline constexpr const char* kNoData = "NO DATA";
+inline constexpr const char* kWritingBios = "Writing Bios";
+inline constexpr const char* kWritingDatabase = "Writing Database";
+inline constexpr const char* kSettingClock = "Setting Clock";
+inline constexpr const char* kOk = "OK";
+inline constexpr const char* kBiosUploadError = "Bios upload Error";
+inline constexpr const char* kBiosEraseError = "Biosflash Erase Error";
+inline constexpr const char* kBiosflashUploadError = "Biosflash upload Error";
+inline constexpr const char* kBiosProgramError = "Biosflash Program Error";
+inline constexpr const char* kDataflashUploadError = "Dataflash Upload Error";
+inline constexpr const char* kDataflashProgramError = "Dataflash Program Error";
+inline constexpr const char* kClockSetError = "Clock set error";
+}  // namespace text
+
+// The contrast word (contrast twice, the second copy XOR 0x24) and the value
+// that stores it in the gauge's settings.
+std::uint16_t ContrastWord(int contrast);
+std::uint32_t ContrastStoreValue(std::uint16_t word);
+
+class GaugeUpdater {
+ public:
+  static constexpr std::size_t kInfoBlockSize = 48;
+  static constexpr std::size_t kBiosHeaderSize = 256;
+  static constexpr std::size_t kSettingsBlockSize = 16;
+  static constexpr std::size_t kDataVersionSize = 16;
+
+  // Takes the two carried images for the life of the updater and reads the
+  // versions they carry.
+  GaugeUpdater(GaugeHost& host, std::unique_ptr<ReadOnlyStream> biosStream,
+               std::unique_ptr<ReadOnlyStream> flashStream);
+
+  const CarriedVersions& Carried() const { return carried_; }
+
+  // The gauge every report goes to; not owned. None means nothing is sent.
+  void SetCurrentDevice(FeatureReportDevice* device);
+  FeatureReportDevice* CurrentDevice() const { return currentDevice_; }
+
+  // Reads the gauge's info, key source, settings, BIOS header and database
+  // version; fills the three labels and decides which images are out of
+  // date. False when a report failed or the gauge was refused (the reason,
+  // if any, in the status panel).
+  bool IdentifyDevice();
+
+  // One START UPDATE run: the out-of-date images (both with Ctrl down), then
+  // the SET action and the closing command. An error of the family
+  // ovg::Exception ends the run with the error beep and its message in the
+  // status panel; the result tells whether the run completed.
+  bool RunUpdate();
+  // The SET action: clock and contrast as chosen. Throws ovg::Exception
+  // "Clock set error" when the gauge refuses a clock field. Without a current
+  // gauge it does nothing.
+  void RunSet();
+  // True while RunUpdate runs; the front end keeps other gauge exchanges
+  // (identification, SET) from starting at a message pump meanwhile.
+  bool Running() const { return running_; }
+
+  bool BiosUpdateNeeded() const { return biosUpdateNeeded_; }
+  bool FlashUpdateNeeded() const { return flashUpdateNeeded_; }
+  std::uint16_t InfoCrc() const { return infoCrc_; }
+  const BlockKey& Key() const { return blockKey_; }
+  const std::array<std::uint8_t, kInfoBlockSize>& InfoBlock() const { return infoBlock_; }
+  const std::array<std::uint8_t, kSettingsBlockSize>& SettingsBlock() const { return settingsBlock_; }
+  const std::array<std::uint8_t, kBiosHeaderSize>& BiosHeader() const { return biosHeader_; }
+  const std::array<std::uint8_t, kDataVersionSize>& DataVersion() const { return dataVersion_; }
+
+ private:
+  // Copies the first length bytes of the last reply into an area, never
+  // more than the area or the 1024-byte reply holds.
+  template <std::size_t N>
+  void KeepReply(std::array<std::uint8_t, N>& area, std::size_t length) const;
+  bool ReadBlock(std::uint8_t code, std::uint16_t value16);
+  void WriteBios();
+  void WriteFlash();
+  void FinishRun(bool biosPartRan);
+
+  GaugeHost& host_;
+  std::unique_ptr<ReadOnlyStream> biosStream_;
+  std::unique_ptr<ReadOnlyStream> flashStream_;
+  CarriedVersions carried_;
+  FeatureReportDevice* currentDevice_ = nullptr;
+  GaugeProtocol protocol_;
+
+  Payload receiveBuffer_{};
+  std::uint16_t infoCrc_ = 0;
+  BlockKey blockKey_{};
+  std::array<std::uint8_t, kInfoBlockSize> infoBlock_{};
+  std::array<std::uint8_t, kBiosHeaderSize> biosHeader_{};
+  std::array<std::uint8_t, kSettingsBlockSize> settingsBlock_{};
+  std::array<std::uint8_t, kDataVersionSize> dataVersion_{};
+  bool biosUpdateNeeded_ = false;
+  bool flashUpdateNeeded_ = false;
+  // Source of every data report of an update. Never cleared: a block or page
+  // only overwrites the bytes it reads, the rest keeps what earlier writes
+  // left there.
+  Payload transferBuffer_{};
+  bool running_ = false;
+};
+
+}  // namespace ovg

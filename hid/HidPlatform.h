@@ -1,0 +1,132 @@
+#pragma once
+// The seam between the portable HID layer and the operating system.
+//
+// The controller and its devices see the platform only through HidPlatform:
+// list the present HID interfaces, open one by path, query it, exchange
+// feature reports, read input reports asynchronously, and receive
+// device-change notices. Windows binds its HID and setup libraries behind it
+// (hid/win32), Linux uses hidraw nodes and a udev monitor (hid/linux), and
+// the in-memory platform (hid/inmemory) stands in for both in tests and in
+// the command line's simulate mode.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ovg {
+
+// The USB attributes of an interface, read once when its device is built.
+struct THidAttributes {
+  std::uint16_t VendorID = 0;
+  std::uint16_t ProductID = 0;
+  std::uint16_t VersionNumber = 0;
+};
+
+// One present HID interface as the platform lists it: the instance number of
+// the device node behind it (the identity by which passes match devices) and
+// the path that Open accepts.
+struct HidInterfaceEntry {
+  std::uint32_t DeviceInstance = 0;
+  std::string DevicePath;
+};
+
+// An open interface. Windows stores its HANDLE here, Linux its descriptor.
+using HidHandle = std::intptr_t;
+inline constexpr HidHandle kInvalidHidHandle = -1;
+
+enum class HidOpenAccess {
+  ReadWrite,  // read and write access, shared read and write
+  QueryOnly,  // no access rights: attributes, strings and feature calls only
+};
+
+// Outcome of a string-descriptor query. Unsupported means the platform has no
+// way to fetch that descriptor at all (as opposed to the device failing it).
+enum class HidStringResult { Read, Failed, Unsupported };
+
+// Size of the string buffers the HID layer passes: 254 UTF-16 units.
+inline constexpr std::uint32_t kHidStringUnits = 254;
+inline constexpr std::uint32_t kHidStringBytes = kHidStringUnits * 2;
+
+// The device-change notice: event type "device nodes changed", and the
+// parameter that forces a pass to report a change even when none happened.
+inline constexpr std::uint32_t kDbtDevNodesChanged = 7;
+inline constexpr std::int32_t kForcedChangeParam = -1;
+
+// Platform error codes the portable code hands on unchanged; these two are
+// what a read that cannot start reports on every platform.
+inline constexpr std::uint32_t kErrorInvalidHandle = 6;
+inline constexpr std::uint32_t kErrorDeviceNotConnected = 1167;
+
+// An open read handle with at most one outstanding input-report read.
+// Start, Wait, BytesRead and Cancel run on the reading thread only; Close may
+// be called from any thread and makes an outstanding read end, so that a
+// reader waiting in Wait notices it.
+class HidReadChannel {
+ public:
+  virtual ~HidReadChannel() = default;
+
+  // Starts one read of up to length bytes into buffer, which must stay valid
+  // until the read completed or was cancelled. False when the read cannot be
+  // started; error then holds the platform's error code.
+  virtual bool Start(void* buffer, std::int32_t length, std::uint32_t& error) = 0;
+  // Waits up to timeoutMs; true when the outstanding read completed (with data
+  // or because it was aborted) during the wait.
+  virtual bool Wait(std::int32_t timeoutMs) = 0;
+  // Byte count of the completed read; 0 when it failed or was aborted.
+  virtual std::uint32_t BytesRead() = 0;
+  // Cancels the outstanding read and waits until it is no longer pending.
+  virtual bool Cancel() = 0;
+  virtual void Close() = 0;
+};
+
+// Receives the device-change notices the platform delivers on the owning
+// thread: Windows from its hidden window, Linux from the udev monitor when the
+// owner dispatches it, the in-memory platform from DispatchPending.
+class HidNoticeTarget {
+ public:
+  virtual void DeviceChangeNotice(std::uint32_t eventType, std::int32_t lParam) = 0;
+
+ protected:
+  ~HidNoticeTarget() = default;
+};
+
+class HidPlatform {
+ public:
+  virtual ~HidPlatform() = default;
+
+  // Binds the setup library and, only if that succeeded, the HID library.
+  // True when the HID library is bound; false leaves the controller inert.
+  virtual bool BindLibraries() = 0;
+  virtual void ReleaseLibraries() = 0;
+
+  // Starts delivering device-change notices to target (Windows: creates the
+  // hidden notification window). Only called while the libraries are bound.
+  virtual bool StartNotifications(HidNoticeTarget& target) = 0;
+  // Queues one notice "device nodes changed" with lParam, delivered later on
+  // the owning thread like any other notice, never from inside this call.
+  virtual void PostNotice(std::int32_t lParam) = 0;
+  virtual void StopNotifications() = 0;
+
+  // The present HID interfaces in the platform's order. False when the
+  // enumeration itself failed; the list is then empty.
+  virtual bool ListInterfaces(std::vector<HidInterfaceEntry>& interfaces) = 0;
+
+  virtual HidHandle Open(const std::string& path, HidOpenAccess access) = 0;
+  virtual void Close(HidHandle handle) = 0;
+  virtual bool GetAttributes(HidHandle handle, THidAttributes& attributes) = 0;
+  // Byte 0 of buffer is the report ID, length includes it; a successful get
+  // leaves the device's reply, unchanged, in buffer from byte 0 on.
+  virtual bool GetFeature(HidHandle handle, void* buffer, std::int32_t length) = 0;
+  virtual bool SetFeature(HidHandle handle, void* buffer, std::int32_t length) = 0;
+  virtual bool GetSerialNumberString(HidHandle handle, char16_t* buffer, std::uint32_t bytes) = 0;
+  virtual HidStringResult GetIndexedString(HidHandle handle, std::uint32_t index, char16_t* buffer,
+                                           std::uint32_t bytes) = 0;
+  // Byte length of the interface's largest input report, report ID included.
+  virtual bool GetInputReportLength(HidHandle handle, std::uint16_t& length) = 0;
+
+  // Opens path for asynchronous input-report reads. Null when it cannot be
+  // opened; error then holds the platform's error code.
+  virtual std::shared_ptr<HidReadChannel> OpenRead(const std::string& path, std::uint32_t& error) = 0;
+};
+
+}  // namespace ovg

@@ -1,0 +1,83 @@
+#include "storage/AppIniStorage.h"
+
+#include "storage/StorageErrors.h"
+
+namespace ovg {
+
+TCustomAppIniStorage::TCustomAppIniStorage()
+    : TCustomAppMemoryFileStorage(std::make_unique<TAppIniStorageOptions>()) {}
+
+void TCustomAppIniStorage::SplitKeyPath(const std::string& path, std::string& key, std::string& valueName) const {
+  TCustomAppMemoryFileStorage::SplitKeyPath(path, key, valueName);
+  if (key.empty()) key = defaultSection_;
+}
+
+std::string TCustomAppIniStorage::ResolveSection(const std::string& section) const {
+  std::string resolved = section;
+  if (resolved.empty() || resolved[0] == '.') resolved = defaultSection_ + resolved;
+  if (resolved.empty() || resolved[0] == '.') {
+    throw EAppStorageError("TAppIniFileStorage.ReadValue: Section undefined");
+  }
+  return resolved;
+}
+
+bool TCustomAppIniStorage::ValueStoredInt(const std::string& path) {
+  std::string section;
+  std::string key;
+  SplitKeyPath(path, section, key);
+  return document_.ValueExists(ResolveSection(section), key);
+}
+
+std::string TCustomAppIniStorage::DoReadString(const std::string& path, const std::string& def) {
+  std::string section;
+  std::string key;
+  SplitKeyPath(path, section, key);
+  const std::string resolved = ResolveSection(section);
+  if (!document_.ValueExists(resolved, key)) return def;
+  return ReadValue(resolved, key);
+}
+
+void TCustomAppIniStorage::DoWriteString(const std::string& path, const std::string& value) {
+  std::string section;
+  std::string key;
+  SplitKeyPath(path, section, key);
+  WriteValue(section, key, value);
+}
+
+bool TCustomAppIniStorage::DoDeleteValue(const std::string& path) {
+  std::string section;
+  std::string key;
+  SplitKeyPath(path, section, key);
+  return RemoveValue(section, key);
+}
+
+std::string TCustomAppIniStorage::ReadValue(const std::string& section, const std::string& key) {
+  return document_.ReadString(ResolveSection(section), key, {});
+}
+
+void TCustomAppIniStorage::WriteValue(const std::string& section, const std::string& key, const std::string& value) {
+  document_.WriteString(ResolveSection(section), key, value);
+}
+
+bool TCustomAppIniStorage::RemoveValue(const std::string& section, const std::string& key) {
+  return document_.DeleteKey(ResolveSection(section), key);
+}
+
+// --- TAppIniFileStorage ------------------------------------------------------
+
+TAppIniFileStorage::~TAppIniFileStorage() {
+  NotifyClientsDestroyed();
+  if (FlushOnDestroy()) Flush();
+}
+
+void TAppIniFileStorage::ClearDocument() { IniFile().Clear(); }
+
+void TAppIniFileStorage::LoadFromFile(const std::string& fileName) {
+  IniFile().SetText(files::ReadWholeFile(fileName));
+}
+
+void TAppIniFileStorage::SaveToFile(const std::string& fileName) {
+  files::ReplaceFileContents(fileName, IniFile().GetText(), writeHook_);
+}
+
+}  // namespace ovg

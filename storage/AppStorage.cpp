@@ -1,0 +1,447 @@
+#include "storage/AppStorage.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "base/Text.h"
+#include "storage/FileAccess.h"
+#include "storage/StorageErrors.h"
+
+namespace ovg {
+
+namespace {
+
+bool IsListSeparator(char c) { return c == ',' || c == ' ' || c == '\t'; }
+
+std::string TrimBlanks(const std::string& text) {
+  std::size_t begin = 0;
+  std::size_t end = text.size();
+  while (begin < end && static_cast<unsigned char>(text[begin]) <= 32) ++begin;
+  while (end > begin && static_cast<unsigned char>(text[end - 1]) <= 32) --end;
+  return text.substr(begin, end - begin);
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+// --- options -----------------------------------------------------------------
+
+TCustomAppStorageOptions::TCustomAppStorageOptions() = default;
+
+std::vector<std::string> TCustomAppStorageOptions::SplitList(const std::string& values) {
+  std::vector<std::string> entries;
+  std::size_t i = 0;
+  const std::size_t n = values.size();
+  auto skipBlanks = [&] {
+    while (i < n && (values[i] == ' ' || values[i] == '\t')) ++i;
+  };
+  skipBlanks();
+  while (i < n) {
+    const std::size_t start = i;
+    while (i < n && !IsListSeparator(values[i])) ++i;
+    entries.push_back(values.substr(start, i - start));
+    skipBlanks();
+    if (i < n && values[i] == ',') {
+      ++i;
+      skipBlanks();
+      // A comma at the very end still separates an (empty) last entry.
+      if (i == n) entries.emplace_back();
+    }
+  }
+  return entries;
+}
+
+namespace {
+std::string FirstEntry(const std::string& values) {
+  const auto entries = TCustomAppStorageOptions::SplitList(values);
+  return entries.empty() ? std::string() : TrimBlanks(entries.front());
+}
+}  // namespace
+
+bool TCustomAppStorageOptions::BothListsUsable() const {
+  return !FirstEntry(trueValues_).empty() && !FirstEntry(falseValues_).empty();
+}
+
+void TCustomAppStorageOptions::SetBooleanStringTrueValues(const std::string& values) {
+  trueValues_ = values;
+  if (!BothListsUsable()) booleanAsString_ = false;
+}
+
+void TCustomAppStorageOptions::SetBooleanStringFalseValues(const std::string& values) {
+  falseValues_ = values;
+  if (!BothListsUsable()) booleanAsString_ = false;
+}
+
+void TCustomAppStorageOptions::SetBooleanAsString(bool value) { booleanAsString_ = value && BothListsUsable(); }
+
+std::string TCustomAppStorageOptions::DefaultTrueString() const { return FirstEntry(trueValues_); }
+std::string TCustomAppStorageOptions::DefaultFalseString() const { return FirstEntry(falseValues_); }
+
+namespace {
+bool InList(const std::string& values, const std::string& text) {
+  const std::string wanted = UpperAscii(text);
+  for (const auto& entry : TCustomAppStorageOptions::SplitList(values)) {
+    if (!entry.empty() && UpperAscii(entry) == wanted) return true;
+  }
+  return false;
+}
+}  // namespace
+
+bool TCustomAppStorageOptions::IsValueTrueString(const std::string& text) const { return InList(trueValues_, text); }
+bool TCustomAppStorageOptions::IsValueFalseString(const std::string& text) const {
+  return InList(falseValues_, text);
+}
+
+// --- integer text ------------------------------------------------------------
+
+bool TryTextToInt32(const std::string& text, std::int32_t& value) {
+  std::size_t i = 0;
+  const std::size_t n = text.size();
+  while (i < n && (text[i] == ' ' || text[i] == '\t')) ++i;
+  bool negative = false;
+  if (i < n && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  if (i == n) return false;
+
+  bool hex = false;
+  if (text[i] == '$' || text[i] == 'x' || text[i] == 'X') {
+    hex = true;
+    ++i;
+  } else if (text[i] == '0' && i + 1 < n && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+    hex = true;
+    i += 2;
+  }
+  if (i == n) return false;
+
+  if (hex) {
+    std::uint32_t pattern = 0;
+    int significant = 0;
+    for (; i < n; ++i) {
+      const int d = HexDigit(text[i]);
+      if (d < 0) return false;
+      if (pattern != 0 || d != 0) ++significant;
+      if (significant > 8) return false;
+      pattern = (pattern << 4) | static_cast<std::uint32_t>(d);
+    }
+    // The digits are a 32-bit pattern: $FFFFFFFF is -1.
+    auto v = static_cast<std::int32_t>(pattern);
+    value = negative ? static_cast<std::int32_t>(0u - pattern) : v;
+    return true;
+  }
+
+  std::int64_t magnitude = 0;
+  constexpr std::int64_t kLimit = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
+  for (; i < n; ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    magnitude = magnitude * 10 + (text[i] - '0');
+    if (magnitude > kLimit) return false;
+  }
+  if (!negative && magnitude == kLimit) return false;
+  value = static_cast<std::int32_t>(negative ? -magnitude : magnitude);
+  return true;
+}
+
+std::int32_t TextToInt32(const std::string& text) {
+  std::int32_t value = 0;
+  if (!TryTextToInt32(text, value)) throw EConvertError(InvalidIntegerText(text));
+  return value;
+}
+
+// --- TCustomAppStorage -------------------------------------------------------
+
+TCustomAppStorage::TCustomAppStorage(std::unique_ptr<TCustomAppStorageOptions> options)
+    : options_(std::move(options)) {}
+
+TCustomAppStorage::~TCustomAppStorage() { NotifyClientsDestroyed(); }
+
+void TCustomAppStorage::NotifyClientsDestroyed() {
+  // A client removes itself while being told, so work on a copy.
+  const auto clients = clients_;
+  clients_.clear();
+  for (IAppStorageClient* client : clients) client->AppStorageDestroyed(this);
+}
+
+void TCustomAppStorage::AddClient(IAppStorageClient* client) {
+  if (std::find(clients_.begin(), clients_.end(), client) == clients_.end()) clients_.push_back(client);
+}
+
+void TCustomAppStorage::RemoveClient(IAppStorageClient* client) {
+  clients_.erase(std::remove(clients_.begin(), clients_.end(), client), clients_.end());
+}
+
+std::string TCustomAppStorage::NormalizePath(std::initializer_list<std::string> parts) {
+  return NormalizePath(std::vector<std::string>(parts));
+}
+
+std::string TCustomAppStorage::NormalizePath(const std::vector<std::string>& parts) {
+  std::size_t first = 0;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (!parts[i].empty() && parts[i][0] == '\\') first = i;
+  }
+  std::vector<std::string> segments;
+  for (std::size_t i = first; i < parts.size(); ++i) {
+    const std::string& part = parts[i];
+    std::size_t pos = 0;
+    while (pos <= part.size()) {
+      std::size_t next = part.find('\\', pos);
+      if (next == std::string::npos) next = part.size();
+      const std::string segment = part.substr(pos, next - pos);
+      pos = next + 1;
+      if (segment.empty() || segment == ".") continue;
+      if (segment.find_first_not_of('.') == std::string::npos) {
+        // ".." steps towards the root; there is nothing above the root.
+        if (!segments.empty()) segments.pop_back();
+        continue;
+      }
+      segments.push_back(segment);
+    }
+  }
+  std::string path;
+  for (const auto& segment : segments) {
+    if (!path.empty()) path += '\\';
+    path += segment;
+  }
+  return path;
+}
+
+std::string TCustomAppStorage::ResolvePath(const std::string& path) { return std::string("\\") + NormalizePath({"", path}); }
+
+void TCustomAppStorage::SplitKeyPath(const std::string& path, std::string& key, std::string& valueName) const {
+  const std::string normalized = NormalizePath({"\\", path});
+  const auto slash = normalized.rfind('\\');
+  if (slash == std::string::npos) {
+    key.clear();
+    valueName = normalized;
+  } else {
+    key = normalized.substr(0, slash);
+    valueName = normalized.substr(slash + 1);
+  }
+}
+
+bool TCustomAppStorage::ReadOnly() const { return readOnly_ || GetPhysicalReadOnly(); }
+
+bool TCustomAppStorage::NeedsFlush() const { return autoFlush_ && !IsUpdating() && !loading_; }
+
+void TCustomAppStorage::ReloadIfNeeded() {
+  if (NeedsReload()) Reload();
+}
+
+void TCustomAppStorage::FlushIfNeeded() {
+  if (NeedsFlush()) Flush();
+}
+
+void TCustomAppStorage::ReportError(const std::string& message) {
+  if (OnError) OnError(this, message);
+}
+
+void TCustomAppStorage::Loaded() {
+  loading_ = false;
+  if (!IsUpdating()) Reload();
+}
+
+void TCustomAppStorage::BeginUpdate() {
+  ReloadIfNeeded();
+  ++updateCount_;
+}
+
+void TCustomAppStorage::EndUpdate() {
+  if (updateCount_ > 0) --updateCount_;
+  FlushIfNeeded();
+}
+
+bool TCustomAppStorage::ValueStored(const std::string& path) {
+  const std::string resolved = ResolvePath(path);
+  ReloadIfNeeded();
+  return ValueStoredInt(resolved);
+}
+
+std::string TCustomAppStorage::ReadString(const std::string& path, const std::string& def) {
+  const std::string resolved = ResolvePath(path);
+  ReloadIfNeeded();
+  if (!ValueStoredInt(resolved) && options_->DefaultIfValueNotExists()) return def;
+  return DoReadString(resolved, def);
+}
+
+void TCustomAppStorage::WriteString(const std::string& path, const std::string& value) {
+  if (ReadOnly()) return;
+  const std::string resolved = ResolvePath(path);
+  ReloadIfNeeded();
+  DoWriteString(resolved, value);
+  FlushIfNeeded();
+}
+
+std::int32_t TCustomAppStorage::ReadIntegerFromText(const std::string& text, std::int32_t def) const {
+  if (text.empty()) return 0;
+  std::int32_t value = 0;
+  if (TryTextToInt32(text, value)) return value;
+  if (options_->DefaultIfReadConvertError()) return def;
+  throw EConvertError(InvalidIntegerText(text));
+}
+
+std::int32_t TCustomAppStorage::ReadInteger(const std::string& path, std::int32_t def) {
+  const std::string resolved = ResolvePath(path);
+  ReloadIfNeeded();
+  if (!ValueStoredInt(resolved) && options_->DefaultIfValueNotExists()) return def;
+  return ReadIntegerFromText(DoReadString(resolved, std::to_string(def)), def);
+}
+
+void TCustomAppStorage::WriteInteger(const std::string& path, std::int32_t value) {
+  WriteString(path, std::to_string(value));
+}
+
+bool TCustomAppStorage::ReadBoolean(const std::string& path, bool def) {
+  const std::string resolved = ResolvePath(path);
+  ReloadIfNeeded();
+  if (!ValueStoredInt(resolved) && options_->DefaultIfValueNotExists()) return def;
+  const std::int32_t defInt = def ? 1 : 0;
+  if (!options_->BooleanAsString()) {
+    return ReadIntegerFromText(DoReadString(resolved, std::to_string(defInt)), defInt) != 0;
+  }
+  const std::string text =
+      DoReadString(resolved, def ? options_->DefaultTrueString() : options_->DefaultFalseString());
+  if (options_->IsValueTrueString(text)) return true;
+  if (options_->IsValueFalseString(text)) return false;
+  return ReadIntegerFromText(text, defInt) != 0;
+}
+
+void TCustomAppStorage::WriteBoolean(const std::string& path, bool value) {
+  if (options_->BooleanAsString()) {
+    WriteString(path, value ? options_->DefaultTrueString() : options_->DefaultFalseString());
+  } else {
+    WriteString(path, value ? "1" : "0");
+  }
+}
+
+bool TCustomAppStorage::DeleteValue(const std::string& path) {
+  if (ReadOnly()) return false;
+  const std::string resolved = ResolvePath(path);
+  ReloadIfNeeded();
+  const bool removed = DoDeleteValue(resolved);
+  if (removed) FlushIfNeeded();
+  return removed;
+}
+
+// --- TCustomAppMemoryFileStorage ---------------------------------------------
+
+namespace {
+
+// Appends the default extension to a name that has none ("settings" or
+// "settings.").
+std::string WithDefaultExtension(const std::string& name, const std::string& ext) {
+  if (name.empty() || ext.empty()) return name;
+  const std::string base = files::ExtractFileName(name);
+  const auto dot = base.rfind('.');
+  if (dot == std::string::npos) return name + "." + ext;
+  if (dot + 1 == base.size()) return name + ext;
+  return name;
+}
+
+std::string WithTrailingDelimiter(std::string dir) {
+  if (!dir.empty() && !files::IsPathDelimiter(dir.back())) dir += files::PathDelimiter();
+  return dir;
+}
+
+}  // namespace
+
+std::string TCustomAppMemoryFileStorage::ComputeFullFileName() {
+  if (fileName_.empty() && location_ != TFileLocation::flCustom) return {};
+  // File-name placeholders are not supported: a name passes unchanged.
+  const std::string& name = fileName_;
+  std::string full;
+  switch (location_) {
+    case TFileLocation::flCustom:
+      full = name;
+      if (OnGetFileName) OnGetFileName(this, full);
+      break;
+    case TFileLocation::flWindows:
+      full = WithTrailingDelimiter(files::SystemDirectory()) + files::ExtractFileName(name);
+      break;
+    case TFileLocation::flTemp:
+      full = WithTrailingDelimiter(files::TempDirectory()) + files::ExtractFileName(name);
+      break;
+    case TFileLocation::flExeFile:
+      full = WithTrailingDelimiter(files::ExeDirectory()) + files::ExtractFileName(name);
+      break;
+    case TFileLocation::flUserFolder:
+      full = WithTrailingDelimiter(files::UserDataDirectory()) +
+             (files::IsAbsolutePath(name) ? files::ExtractFileName(name) : name);
+      break;
+  }
+  return full;
+}
+
+void TCustomAppMemoryFileStorage::ChangeFileSettings(const std::string& name, TFileLocation location) {
+  const bool quiet = IsLoading() || IsUpdating();
+  if (!quiet && ComputeFullFileName() != fullFileName_) {
+    // The settings changed since the name in use was computed: the document
+    // still belongs to that file.
+    Flush();
+  }
+  fileName_ = WithDefaultExtension(name, DefaultExtension());
+  location_ = location;
+  fullFileName_ = ComputeFullFileName();
+  fileReadOnly_ = !fullFileName_.empty() && files::IsReadOnlyFile(fullFileName_);
+  if (!quiet) Reload();
+}
+
+void TCustomAppMemoryFileStorage::SetFileName(const std::string& name) {
+  if (name == fileName_) return;
+  ChangeFileSettings(name, location_);
+}
+
+void TCustomAppMemoryFileStorage::SetLocation(TFileLocation location) {
+  if (location == location_) return;
+  ChangeFileSettings(fileName_, location);
+}
+
+bool TCustomAppMemoryFileStorage::NeedsReload() const {
+  if (IsUpdating() || IsLoading()) return false;
+  if (loaded_ && !AutoReload()) return false;
+  // Something that is not a regular file has no age; until it has been read
+  // once, every access tries again.
+  if (!loaded_ && files::PathExists(fullFileName_)) return true;
+  return files::FileAge(fullFileName_) != fileAge_;
+}
+
+void TCustomAppMemoryFileStorage::Reload() {
+  if (IsUpdating()) return;
+  const std::int32_t age = files::FileAge(fullFileName_);
+  const bool readOnly = !fullFileName_.empty() && files::IsReadOnlyFile(fullFileName_);
+  if (!fullFileName_.empty() && files::PathExists(fullFileName_)) {
+    // A file that cannot be read throws before its age is recorded, and the
+    // document counts as not loaded, so the next access tries again instead
+    // of writing the old document over the file.
+    try {
+      LoadFromFile(fullFileName_);
+    } catch (...) {
+      loaded_ = false;
+      throw;
+    }
+  } else {
+    ClearDocument();
+  }
+  loaded_ = true;
+  fileReadOnly_ = readOnly;
+  fileAge_ = age;
+}
+
+void TCustomAppMemoryFileStorage::Flush() {
+  if (fullFileName_.empty() || ReadOnly()) return;
+  try {
+    const std::string dir = files::ExtractFileDir(fullFileName_);
+    if (!dir.empty() && !files::PathExists(dir)) files::ForceDirectories(dir);
+    SaveToFile(fullFileName_);
+  } catch (const std::exception& e) {
+    ReportError(e.what());
+  }
+}
+
+}  // namespace ovg

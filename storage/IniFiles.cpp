@@ -1,0 +1,207 @@
+#include "storage/IniFiles.h"
+
+#include <algorithm>
+
+#include "base/Text.h"
+
+namespace ovg {
+
+std::string IniUpperCase(const std::string& text) { return UpperAscii(text); }
+
+// --- TStringHash -------------------------------------------------------------
+
+std::uint32_t TStringHash::HashOf(const std::string& key) {
+  std::uint32_t hash = 0;
+  for (char c : key) {
+    hash = ((hash << 2) | (hash >> 30)) ^ static_cast<unsigned char>(c);
+  }
+  return hash;
+}
+
+void TStringHash::Add(const std::string& key, int value) {
+  // Newest first, so ValueOf finds the latest entry for a repeated key.
+  auto& bucket = buckets_[HashOf(key) % kBucketCount];
+  bucket.insert(bucket.begin(), Entry{key, value});
+}
+
+void TStringHash::Clear() {
+  for (auto& bucket : buckets_) bucket.clear();
+}
+
+int TStringHash::ValueOf(const std::string& key) const {
+  for (const Entry& e : buckets_[HashOf(key) % kBucketCount]) {
+    if (e.key == key) return e.value;
+  }
+  return -1;
+}
+
+// --- THashedStringList -------------------------------------------------------
+
+int THashedStringList::Add(const std::string& text) {
+  items_.push_back(text);
+  valueHashValid_ = nameHashValid_ = false;
+  return Count() - 1;
+}
+
+void THashedStringList::Set(int index, const std::string& text) {
+  items_[static_cast<std::size_t>(index)] = text;
+  valueHashValid_ = nameHashValid_ = false;
+}
+
+void THashedStringList::Clear() {
+  items_.clear();
+  valueHashValid_ = nameHashValid_ = false;
+}
+
+std::string THashedStringList::NameOf(const std::string& text) {
+  const auto eq = text.find('=');
+  return eq == std::string::npos ? std::string() : text.substr(0, eq);
+}
+
+std::string THashedStringList::ValueOf(const std::string& text) {
+  const auto eq = text.find('=');
+  return eq == std::string::npos ? std::string() : text.substr(eq + 1);
+}
+
+void THashedStringList::UpdateValueHash() const {
+  if (valueHashValid_) return;
+  valueHash_.Clear();
+  for (int i = 0; i < Count(); ++i) valueHash_.Add(IniUpperCase((*this)[i]), i);
+  valueHashValid_ = true;
+}
+
+void THashedStringList::UpdateNameHash() const {
+  if (nameHashValid_) return;
+  nameHash_.Clear();
+  for (int i = 0; i < Count(); ++i) {
+    const std::string name = NameOf((*this)[i]);
+    if (!name.empty()) nameHash_.Add(IniUpperCase(name), i);
+  }
+  nameHashValid_ = true;
+}
+
+int THashedStringList::IndexOf(const std::string& text) const {
+  UpdateValueHash();
+  return valueHash_.ValueOf(IniUpperCase(text));
+}
+
+int THashedStringList::IndexOfName(const std::string& name) const {
+  UpdateNameHash();
+  return nameHash_.ValueOf(IniUpperCase(name));
+}
+
+// --- TMemIniFile -------------------------------------------------------------
+
+bool TMemIniFile::SectionExists(const std::string& section) const { return sections_.IndexOf(section) >= 0; }
+
+bool TMemIniFile::ValueExists(const std::string& section, const std::string& key) const {
+  const int s = sections_.IndexOf(section);
+  return s >= 0 && lines_[static_cast<std::size_t>(s)]->IndexOfName(key) >= 0;
+}
+
+std::string TMemIniFile::ReadString(const std::string& section, const std::string& key,
+                                    const std::string& def) const {
+  const int s = sections_.IndexOf(section);
+  if (s < 0) return def;
+  const THashedStringList& lines = *lines_[static_cast<std::size_t>(s)];
+  const int k = lines.IndexOfName(key);
+  return k < 0 ? def : THashedStringList::ValueOf(lines[k]);
+}
+
+THashedStringList& TMemIniFile::AddSection(const std::string& name) {
+  sections_.Add(name);
+  lines_.push_back(std::make_unique<THashedStringList>());
+  return *lines_.back();
+}
+
+void TMemIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
+  const int s = sections_.IndexOf(section);
+  THashedStringList& lines = s >= 0 ? *lines_[static_cast<std::size_t>(s)] : AddSection(section);
+  const int k = lines.IndexOfName(key);
+  if (k >= 0) {
+    lines.Set(k, key + "=" + value);
+  } else {
+    lines.Add(key + "=" + value);
+  }
+}
+
+bool TMemIniFile::DeleteKey(const std::string& section, const std::string& key) {
+  const int s = sections_.IndexOf(section);
+  if (s < 0) return false;
+  THashedStringList& lines = *lines_[static_cast<std::size_t>(s)];
+  const int k = lines.IndexOfName(key);
+  if (k < 0) return false;
+  THashedStringList rest;
+  for (int i = 0; i < lines.Count(); ++i) {
+    if (i != k) rest.Add(lines[i]);
+  }
+  lines = std::move(rest);
+  return true;
+}
+
+void TMemIniFile::Clear() {
+  sections_.Clear();
+  lines_.clear();
+}
+
+namespace {
+
+bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
+
+std::string Trim(const std::string& text) {
+  std::size_t begin = 0;
+  std::size_t end = text.size();
+  while (begin < end && IsBlank(text[begin])) ++begin;
+  while (end > begin && IsBlank(text[end - 1])) --end;
+  return text.substr(begin, end - begin);
+}
+
+}  // namespace
+
+// The text is split into lines at CR LF, a lone CR and a lone LF, and ends at
+// a NUL byte. Each line is trimmed of bytes 0 to 32; empty lines, comment
+// lines (";") and lines before the first "[section]" header are dropped. A
+// line with "=" is kept as trimmed name "=" trimmed value; any other line is
+// kept as it stands.
+void TMemIniFile::SetText(const std::string& text) {
+  Clear();
+  THashedStringList* current = nullptr;
+  const std::size_t end = std::min(text.find('\0'), text.size());
+  std::size_t pos = 0;
+  while (pos < end) {
+    std::size_t stop = pos;
+    while (stop < end && text[stop] != '\r' && text[stop] != '\n') ++stop;
+    const std::string line = Trim(text.substr(pos, stop - pos));
+    pos = stop;
+    if (pos < end && text[pos] == '\r') ++pos;
+    if (pos < end && text[pos] == '\n') ++pos;
+
+    if (line.empty() || line[0] == ';') continue;
+    if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
+      current = &AddSection(Trim(line.substr(1, line.size() - 2)));
+      continue;
+    }
+    if (current == nullptr) continue;
+    const auto eq = line.find('=');
+    if (eq == std::string::npos) {
+      current->Add(line);
+    } else {
+      current->Add(Trim(line.substr(0, eq)) + "=" + Trim(line.substr(eq + 1)));
+    }
+  }
+}
+
+std::string TMemIniFile::GetText() const {
+  std::string out;
+  for (int s = 0; s < sections_.Count(); ++s) {
+    out += "[";
+    out += sections_[s];
+    out += "]\r\n";
+    const THashedStringList& lines = *lines_[static_cast<std::size_t>(s)];
+    for (int i = 0; i < lines.Count(); ++i) out += lines[i] + "\r\n";
+    out += "\r\n";
+  }
+  return out;
+}
+
+}  // namespace ovg

@@ -1,0 +1,172 @@
+// File services on Windows.
+#include <windows.h>
+
+#include <cstdlib>
+
+#include "storage/FileAccess.h"
+#include "storage/StorageErrors.h"
+#include "storage/TempFile.h"
+
+namespace ovg::files {
+
+namespace {
+
+// The system's text for an error code, without the trailing line break and
+// point that FormatMessage adds.
+std::string ErrorText(DWORD error) {
+  char* buffer = nullptr;
+  const DWORD n = FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
+      0, reinterpret_cast<char*>(&buffer), 0, nullptr);
+  std::string text = n != 0 && buffer != nullptr ? std::string(buffer, n) : "System error " + std::to_string(error);
+  if (buffer != nullptr) LocalFree(buffer);
+  while (!text.empty() && (static_cast<unsigned char>(text.back()) <= 32 || text.back() == '.')) text.pop_back();
+  return text;
+}
+
+class HandleCloser {
+ public:
+  explicit HandleCloser(HANDLE handle) : handle_(handle) {}
+  ~HandleCloser() { CloseHandle(handle_); }
+  HandleCloser(const HandleCloser&) = delete;
+  HandleCloser& operator=(const HandleCloser&) = delete;
+
+ private:
+  HANDLE handle_;
+};
+
+std::string WithDelimiter(std::string dir) {
+  if (!dir.empty() && dir.back() != '\\' && dir.back() != '/') dir += '\\';
+  return dir;
+}
+
+}  // namespace
+
+std::int32_t FileAge(const std::string& path) {
+  if (path.empty()) return -1;
+  WIN32_FIND_DATAA data{};
+  const HANDLE find = FindFirstFileA(path.c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return -1;
+  FindClose(find);
+  if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return -1;
+  FILETIME local{};
+  WORD date = 0;
+  WORD time = 0;
+  if (!FileTimeToLocalFileTime(&data.ftLastWriteTime, &local) || !FileTimeToDosDateTime(&local, &date, &time)) {
+    return -1;
+  }
+  return static_cast<std::int32_t>((static_cast<std::uint32_t>(date) << 16) | time);
+}
+
+bool PathExists(const std::string& path) {
+  return !path.empty() && GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool IsReadOnlyFile(const std::string& path) {
+  if (path.empty()) return false;
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+         (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
+std::string ReadWholeFile(const std::string& path) {
+  // Others may read the file meanwhile, but not change it under us.
+  const HANDLE file =
+      CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) throw EFOpenError(OpenErrorText(path, ErrorText(GetLastError())));
+  HandleCloser closer(file);
+  std::string content;
+  char buffer[4096];
+  for (;;) {
+    DWORD n = 0;
+    if (!ReadFile(file, buffer, sizeof buffer, &n, nullptr)) {
+      throw EFOpenError(OpenErrorText(path, ErrorText(GetLastError())));
+    }
+    if (n == 0) break;
+    content.append(buffer, n);
+  }
+  return content;
+}
+
+std::string ExeDirectory() {
+  char buffer[MAX_PATH + 1] = {};
+  const DWORD n = GetModuleFileNameA(nullptr, buffer, MAX_PATH);
+  return WithDelimiter(ExtractFileDir(std::string(buffer, n)));
+}
+
+std::string TempDirectory() {
+  char buffer[MAX_PATH + 1] = {};
+  const DWORD n = GetTempPathA(MAX_PATH, buffer);
+  return WithDelimiter(std::string(buffer, n));
+}
+
+std::string SystemDirectory() {
+  char buffer[MAX_PATH + 1] = {};
+  const UINT n = GetWindowsDirectoryA(buffer, MAX_PATH);
+  return WithDelimiter(std::string(buffer, n));
+}
+
+std::string UserDataDirectory() {
+  const char* appData = std::getenv("APPDATA");
+  return appData != nullptr && appData[0] != '\0' ? WithDelimiter(appData) : TempDirectory();
+}
+
+namespace detail {
+
+TempFile::TempFile(const std::string& target) : target_(target) {
+  const std::string dir = ExtractFileDir(target);
+  char name[MAX_PATH + 1] = {};
+  // Creates a new, uniquely named empty file in the target's folder.
+  if (GetTempFileNameA(dir.empty() ? "." : dir.c_str(), "ovg", 0, name) == 0) {
+    throw EFCreateError(CreateErrorText(target, ErrorText(GetLastError())));
+  }
+  path_ = name;
+  const HANDLE file =
+      CreateFileA(name, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    DeleteFileA(name);
+    path_.clear();
+    throw EFCreateError(CreateErrorText(target, ErrorText(error)));
+  }
+  handle_ = reinterpret_cast<std::intptr_t>(file);
+}
+
+TempFile::~TempFile() {
+  Close();
+  if (!committed_ && !path_.empty()) DeleteFileA(path_.c_str());
+}
+
+void TempFile::Close() noexcept {
+  if (handle_ != -1) {
+    CloseHandle(reinterpret_cast<HANDLE>(handle_));
+    handle_ = -1;
+  }
+}
+
+void TempFile::Write(const char* data, std::size_t size) {
+  const auto file = reinterpret_cast<HANDLE>(handle_);
+  while (size > 0) {
+    const DWORD chunk = size > 0x10000000 ? 0x10000000 : static_cast<DWORD>(size);
+    DWORD written = 0;
+    if (!WriteFile(file, data, chunk, &written, nullptr)) {
+      throw EFCreateError(CreateErrorText(target_, ErrorText(GetLastError())));
+    }
+    data += written;
+    size -= written;
+  }
+}
+
+void TempFile::Commit() {
+  const auto file = reinterpret_cast<HANDLE>(handle_);
+  if (!FlushFileBuffers(file)) throw EFCreateError(CreateErrorText(target_, ErrorText(GetLastError())));
+  Close();
+  if (!MoveFileExA(path_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    throw EFCreateError(CreateErrorText(target_, ErrorText(GetLastError())));
+  }
+  committed_ = true;
+}
+
+}  // namespace detail
+
+}  // namespace ovg::files

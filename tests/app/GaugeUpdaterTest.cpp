@@ -1,0 +1,543 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/CarriedImages.h"
+#include "app/GaugeUpdater.h"
+#include "base/Exception.h"
+#include "sim/SimulatedGauge.h"
+
+namespace ovg {
+namespace {
+
+std::vector<std::uint8_t> Carried(CarriedImage which) {
+  auto stream = OpenCarriedImage(which);
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(stream->Size()));
+  stream->Read(bytes.data(), bytes.size());
+  return bytes;
+}
+
+const std::vector<std::uint8_t>& BiosImage() {
+  static const auto bytes = Carried(CarriedImage::Bios);
+  return bytes;
+}
+const std::vector<std::uint8_t>& FlashImage() {
+  static const auto bytes = Carried(CarriedImage::Flash);
+  return bytes;
+}
+
+// The screen and the platform, in memory.
+class ScreenHost final : public GaugeHost {
+ public:
+  void SetStatusText(const std::string& text) override {
+    status = text;
+    statuses.push_back(text);
+  }
+  void SetBootLabel(const std::string& text) override { bootLabel = text; }
+  void SetBiosLabel(const std::string& text) override { biosLabel = text; }
+  void SetDatabaseLabel(const std::string& text) override { databaseLabel = text; }
+  void SetProgressMax(std::int64_t maximum) override { progressMaxima.push_back(maximum); }
+  void SetProgressPosition(std::int64_t position) override { progress = position; }
+  void SetStartEnabled(bool enabled) override { startEnabled = enabled; }
+  void SetExitEnabled(bool enabled) override { exitEnabled = enabled; }
+  bool CtrlDown() override { return ctrl; }
+  bool ClockChecked() override { return clock; }
+  bool ContrastChecked() override { return contrast; }
+  int ContrastValue() override { return contrastValue; }
+  LocalDateTime Now() override { return now; }
+  void PumpMessages() override {
+    ++pumps;
+    if (startEnabled || exitEnabled) ++pumpsWithLiveButtons;
+    if (onPump) onPump();
+  }
+  void Sleep(unsigned milliseconds) override { sleeps.push_back(milliseconds); }
+  void ErrorBeep() override { ++beeps; }
+
+  std::string status, bootLabel = "---", biosLabel = "---", databaseLabel = "---";
+  std::vector<std::string> statuses;
+  std::vector<std::int64_t> progressMaxima;
+  std::int64_t progress = 0;
+  bool startEnabled = true, exitEnabled = true;
+  bool ctrl = false, clock = true, contrast = true;
+  int contrastValue = 20;
+  LocalDateTime now{2013, 7, 14, 9, 5, 30, 999};
+  int pumps = 0, pumpsWithLiveButtons = 0, beeps = 0;
+  std::vector<unsigned> sleeps;
+  std::function<void()> onPump;
+};
+
+// The commands that do work: everything but the status requests.
+std::vector<SentCommand> WorkCommands(const SimulatedGauge& gauge) {
+  std::vector<SentCommand> work;
+  for (const auto& c : gauge.Commands()) {
+    if (c.code != cmd::kStatus) work.push_back(c);
+  }
+  return work;
+}
+
+std::vector<SentCommand> ClockAndContrast(const ScreenHost& host, std::uint32_t settingsWord) {
+  const auto& n = host.now;
+  return {{3, 0, n.second}, {3, 1, n.minute}, {3, 2, n.hour},          {3, 3, n.day},
+          {3, 6, n.month},  {3, 7, n.year},   {20, 20, settingsWord}, {5, 0x3014, 0x8263000A}};
+}
+
+enum class Preset { NeedingBoth, UpToDate, DatabaseOnly, WithoutBios };
+
+void Apply(SimulatedGauge& gauge, Preset preset) {
+  switch (preset) {
+    case Preset::NeedingBoth:
+      SimulatedGauge::MakeNeedingBothImages(gauge);
+      break;
+    case Preset::UpToDate:
+      SimulatedGauge::MakeUpToDate(gauge, BiosImage(), FlashImage());
+      break;
+    case Preset::DatabaseOnly:
+      SimulatedGauge::MakeUpToDate(gauge, BiosImage(), FlashImage());
+      gauge.EraseDataFlash();
+      break;
+    case Preset::WithoutBios:
+      SimulatedGauge::MakeWithoutBios(gauge, FlashImage());
+      break;
+  }
+}
+
+class GaugeUpdaterTest : public testing::Test {
+ protected:
+  GaugeUpdaterTest() : updater(host, OpenCarriedImage(CarriedImage::Bios), OpenCarriedImage(CarriedImage::Flash)) {
+    updater.SetCurrentDevice(&gauge);
+  }
+  // Identifies a gauge in the given state, then forgets what that took so
+  // the test sees only what follows.
+  void Identified(Preset preset) {
+    Apply(gauge, preset);
+    ASSERT_TRUE(updater.IdentifyDevice());
+    gauge.ClearRecords();
+    host.statuses.clear();
+  }
+  std::uint32_t SettingsWord() const { return gauge.SettingsBlock()[8] | gauge.SettingsBlock()[9] << 8; }
+
+  ScreenHost host;
+  SimulatedGauge gauge;
+  GaugeUpdater updater;
+};
+
+// --- Identification ------------------------------------------------------------
+
+struct IdentifyCase {
+  const char* name;
+  std::function<void(SimulatedGauge&)> setup;
+  bool identified;
+  const char* status;
+  const char* boot;
+  const char* bios;
+  const char* database;
+  bool biosNeeded, flashNeeded;
+};
+
+TEST_F(GaugeUpdaterTest, IdentificationTextsLabelsAndFlags) {
+  auto upToDate = [](SimulatedGauge& g) { Apply(g, Preset::UpToDate); };
+  auto biosWith = [](std::size_t offset, std::uint8_t value) {
+    return [offset, value](SimulatedGauge& g) {
+      auto bios = BiosImage();
+      bios[offset] = value;
+      SimulatedGauge::MakeUpToDate(g, bios, FlashImage());
+    };
+  };
+  const IdentifyCase cases[] = {
+      {"up to date", upToDate, true, text::kUpToDate, "v1.2", "v1.5", "v1.0", false, false},
+      {"needing both", [](SimulatedGauge& g) { Apply(g, Preset::NeedingBoth); }, true, "", "v1.2", "v1.4", "v0.9",
+       true, true},
+      {"without BIOS", [](SimulatedGauge& g) { Apply(g, Preset::WithoutBios); }, true, "", "v1.2", "NO BIOS", "v1.0",
+       true, false},
+      {"without database", [](SimulatedGauge& g) { Apply(g, Preset::DatabaseOnly); }, true, "", "v1.2", "v1.5",
+       "NO DATA", false, true},
+      {"third BIOS version byte differs", biosWith(14, 1), true, "", "v1.2", "v1.5", "v1.0", true, false},
+      {"BIOS minor 10", biosWith(13, 10), true, "", "v1.2", "NO BIOS", "v1.0", true, false},
+      {"BIOS minor 9", biosWith(13, 9), true, "", "v1.2", "v1.9", "v1.0", true, false},
+      {"signature ER13",
+       [](SimulatedGauge& g) {
+         Apply(g, Preset::UpToDate);
+         g.InfoBlock()[3] = '3';
+       },
+       false, "Wrong Info: ER13", "---", "---", "---", false, false},
+      {"signature cut short by a zero",
+       [](SimulatedGauge& g) {
+         Apply(g, Preset::UpToDate);
+         g.InfoBlock()[2] = 0;
+       },
+       false, "Wrong Info: ER", "---", "---", "---", false, false},
+      {"requires tool 1.1",
+       [](SimulatedGauge& g) {
+         Apply(g, Preset::UpToDate);
+         g.SetRequiredToolVersion(1, 1);
+       },
+       false, "Setup Tool v1.1x or newer required!", "v1.2", "---", "---", false, false},
+      {"requires tool 0.15, a lower level",
+       [](SimulatedGauge& g) {
+         Apply(g, Preset::UpToDate);
+         g.SetRequiredToolVersion(0, 15);
+       },
+       true, text::kUpToDate, "v1.2", "v1.5", "v1.0", false, false},
+      {"info read fails",
+       [](SimulatedGauge& g) {
+         Apply(g, Preset::UpToDate);
+         g.FailReport(ReportKind::DataRead, 1);
+       },
+       false, "", "---", "---", "---", false, false},
+      {"key source read fails",
+       [](SimulatedGauge& g) {
+         Apply(g, Preset::UpToDate);
+         g.FailReport(ReportKind::DataRead, 3);
+       },
+       false, "", "v1.2", "---", "---", false, false},
+      {"database version request fails",
+       [](SimulatedGauge& g) {
+         Apply(g, Preset::NeedingBoth);
+         g.FailCommand({cmd::kDataFlash});
+       },
+       false, "", "v1.2", "v1.4", "---", true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScreenHost screen;
+    SimulatedGauge g;
+    GaugeUpdater u(screen, OpenCarriedImage(CarriedImage::Bios), OpenCarriedImage(CarriedImage::Flash));
+    u.SetCurrentDevice(&g);
+    c.setup(g);
+    EXPECT_EQ(u.IdentifyDevice(), c.identified);
+    EXPECT_EQ(screen.status, c.status);
+    EXPECT_EQ(screen.bootLabel, c.boot);
+    EXPECT_EQ(screen.biosLabel, c.bios);
+    EXPECT_EQ(screen.databaseLabel, c.database);
+    EXPECT_EQ(u.BiosUpdateNeeded(), c.biosNeeded);
+    EXPECT_EQ(u.FlashUpdateNeeded(), c.flashNeeded);
+  }
+}
+
+TEST_F(GaugeUpdaterTest, IdentificationLearnsTheGaugesKeyAndTouchesNothingElse) {
+  Apply(gauge, Preset::NeedingBoth);
+  ASSERT_TRUE(updater.IdentifyDevice());
+  EXPECT_EQ(updater.Key(), gauge.Key());
+  EXPECT_EQ(updater.InfoCrc(), Crc16(gauge.InfoBlock().data(), 48));
+  EXPECT_EQ(WorkCommands(gauge), (std::vector<SentCommand>{{1, 0, 0},
+                                                           {1, static_cast<std::uint16_t>(updater.InfoCrc() ^ 0x6D29), 0},
+                                                           {8, 58, 0},
+                                                           {5, 256, 0},
+                                                           {2, 0, 0},
+                                                           {6, 0, 0}}));
+  EXPECT_TRUE(host.startEnabled);
+  EXPECT_EQ(host.progressMaxima.size(), 0u);
+}
+
+TEST_F(GaugeUpdaterTest, NoCurrentGaugeMeansNothingIsSent) {
+  Apply(gauge, Preset::NeedingBoth);
+  updater.SetCurrentDevice(nullptr);
+  EXPECT_FALSE(updater.IdentifyDevice());
+  updater.RunSet();
+  EXPECT_TRUE(gauge.Records().empty());
+  EXPECT_TRUE(host.statuses.empty());
+}
+
+// Reply lengths are the gauge's word; no copy may pass the area it fills or
+// the 1024 bytes of the reply.
+TEST_F(GaugeUpdaterTest, ReplyLengthsBeyondTheAreasAreBounded) {
+  Apply(gauge, Preset::NeedingBoth);
+  gauge.SetReplyLength(GaugeBlock::Info, 1100);
+  gauge.SetReplyLength(GaugeBlock::KeySource, 0xFFFF);
+  gauge.SetReplyLength(GaugeBlock::Settings, 600);
+  gauge.SetReplyLength(GaugeBlock::BiosHeader, 5000);
+  gauge.SetReplyLength(GaugeBlock::DataVersion, 2048);
+  ASSERT_TRUE(updater.IdentifyDevice());
+
+  const auto& infoReply = gauge.Records()[1].bytes;  // command, then the info data read
+  ASSERT_EQ(infoReply.size(), 1025u);
+  EXPECT_EQ(updater.InfoCrc(), Crc16(infoReply.data(), 1024));
+  EXPECT_TRUE(std::equal(updater.InfoBlock().begin(), updater.InfoBlock().end(), infoReply.begin()));
+  EXPECT_TRUE(std::equal(updater.SettingsBlock().begin(), updater.SettingsBlock().end(),
+                         gauge.SettingsBlock().begin()));
+  EXPECT_EQ(host.biosLabel, "v1.4");
+  // The gauge checked the answer over the same 1024 bytes and released its
+  // key: the update goes through.
+  EXPECT_EQ(updater.Key(), gauge.Key());
+  EXPECT_TRUE(updater.RunUpdate());
+  EXPECT_TRUE(gauge.HoldsBios(BiosImage()));
+}
+
+TEST_F(GaugeUpdaterTest, AShortSettingsReplyKeepsTheRestOfTheBlock) {
+  Apply(gauge, Preset::UpToDate);
+  gauge.SettingsBlock()[8] = 0x34;
+  gauge.SettingsBlock()[9] = 0x12;
+  ASSERT_TRUE(updater.IdentifyDevice());
+  gauge.SettingsBlock()[0] = 0xA0;
+  gauge.SettingsBlock()[8] = 0x99;
+  gauge.SetReplyLength(GaugeBlock::Settings, 8);
+  ASSERT_TRUE(updater.IdentifyDevice());
+  EXPECT_EQ(updater.SettingsBlock()[0], 0xA0);
+  EXPECT_EQ(updater.SettingsBlock()[8], 0x34);
+
+  host.clock = false;
+  gauge.ClearRecords();
+  updater.RunSet();
+  EXPECT_EQ(WorkCommands(gauge).at(0), (SentCommand{cmd::kContrast, 20, 0x1234}));
+}
+
+// --- The update run ------------------------------------------------------------
+
+TEST_F(GaugeUpdaterTest, BothImagesGoInAsTheProtocolDemands) {
+  Identified(Preset::NeedingBoth);
+  ASSERT_TRUE(updater.RunUpdate());
+
+  std::vector<SentCommand> expected{{4, 2, 0x4000}, {14, 0, 0}};
+  for (std::uint32_t address = 0x4000; address <= 0x10E00; address += 0x200) expected.push_back({4, 1, address});
+  ASSERT_EQ(expected.size(), 2u + 104u);
+  for (std::uint32_t page = 0; page < 662; ++page) expected.push_back({6, 0, page});
+  for (const auto& c : ClockAndContrast(host, SettingsWord())) expected.push_back(c);
+  expected.push_back({1, 5, 0});
+  EXPECT_EQ(WorkCommands(gauge), expected);
+
+  const auto writes = gauge.DataWrites();
+  ASSERT_EQ(writes.size(), 1u + 104u + 662u);
+  EXPECT_EQ(writes[0], writes[1]);  // the first block goes twice: prepare, then program
+  for (std::size_t i = 0; i < writes.size(); ++i) {
+    const std::size_t used = i < 105 ? 512 : 528;
+    ASSERT_TRUE(std::all_of(writes[i].begin() + used, writes[i].end(), [](auto b) { return b == 0; })) << i;
+  }
+
+  EXPECT_TRUE(gauge.HoldsBios(BiosImage()));
+  EXPECT_TRUE(gauge.HoldsDataFlash(FlashImage()));
+  EXPECT_TRUE(gauge.BiosInstalled());
+  EXPECT_TRUE(gauge.DatabaseInstalled());
+  EXPECT_EQ(gauge.ClockField(0), 30u);
+  EXPECT_EQ(gauge.ClockField(7), 2013u);
+  EXPECT_EQ(gauge.StoredContrast(), 20);
+
+  EXPECT_EQ(host.statuses, (std::vector<std::string>{"Writing Bios", "OK", "Writing Database", "OK", "Setting Clock",
+                                                       "OK"}));
+  EXPECT_EQ(host.progressMaxima, (std::vector<std::int64_t>{52856, 349358}));
+  EXPECT_EQ(host.progress, 0);
+  EXPECT_EQ(host.sleeps, (std::vector<unsigned>{100, 100, 100}));
+  EXPECT_EQ(host.beeps, 0);
+  EXPECT_FALSE(host.startEnabled);  // until the next identification
+  EXPECT_TRUE(host.exitEnabled);
+  EXPECT_EQ(host.pumpsWithLiveButtons, 0);
+}
+
+TEST_F(GaugeUpdaterTest, CtrlWritesBothImagesIntoAGaugeThatIsUpToDate) {
+  Identified(Preset::UpToDate);
+  host.ctrl = true;
+  ASSERT_TRUE(updater.RunUpdate());
+  const auto first = WorkCommands(gauge);
+  EXPECT_EQ(std::count_if(first.begin(), first.end(), [](auto c) { return c.code == 4 && c.value16 == 1; }), 104);
+  EXPECT_EQ(std::count_if(first.begin(), first.end(), [](auto c) { return c.code == 6; }), 662);
+  EXPECT_TRUE(gauge.HoldsBios(BiosImage()));
+  EXPECT_TRUE(gauge.HoldsDataFlash(FlashImage()));
+
+  // The transfer buffer is never cleared: a second run's BIOS reports carry
+  // in bytes 512-527 what the last database page left there.
+  const auto lastPage = gauge.DataWrites().back();
+  gauge.ClearRecords();
+  ASSERT_TRUE(updater.RunUpdate());
+  const auto writes = gauge.DataWrites();
+  for (std::size_t i = 0; i < 105; ++i) {
+    ASSERT_TRUE(std::equal(writes[i].begin() + 512, writes[i].begin() + 528, lastPage.begin() + 512)) << i;
+  }
+  EXPECT_TRUE(gauge.HoldsBios(BiosImage()));
+}
+
+TEST_F(GaugeUpdaterTest, AnUpToDateGaugeGetsOnlyClockContrastAndTheClosingCommand) {
+  Identified(Preset::UpToDate);
+  ASSERT_TRUE(updater.RunUpdate());
+  auto expected = ClockAndContrast(host, SettingsWord());
+  expected.push_back({1, 5, 0});
+  EXPECT_EQ(WorkCommands(gauge), expected);
+  EXPECT_EQ(host.statuses, (std::vector<std::string>{"Setting Clock", "OK"}));
+  EXPECT_TRUE(host.startEnabled);
+  EXPECT_TRUE(host.exitEnabled);
+  EXPECT_EQ(host.pumpsWithLiveButtons, 0);
+}
+
+TEST_F(GaugeUpdaterTest, ADatabaseOnlyRunKeepsStartAndExitDisabledUntilItEnds) {
+  Identified(Preset::DatabaseOnly);
+  int nestedRuns = 0;
+  host.onPump = [&] {
+    // A START click handled at a pump of the running update.
+    if (nestedRuns++ == 0) {
+      EXPECT_FALSE(updater.RunUpdate());
+    }
+  };
+  ASSERT_TRUE(updater.RunUpdate());
+  EXPECT_EQ(host.statuses, (std::vector<std::string>{"Writing Database", "OK", "Setting Clock", "OK"}));
+  EXPECT_GT(host.pumps, 662);
+  EXPECT_EQ(host.pumpsWithLiveButtons, 0);
+  EXPECT_TRUE(host.startEnabled);
+  EXPECT_TRUE(host.exitEnabled);
+  const auto commands = WorkCommands(gauge);
+  EXPECT_EQ(std::count(commands.begin(), commands.end(), SentCommand{1, 5, 0}), 1);
+  EXPECT_TRUE(gauge.HoldsDataFlash(FlashImage()));
+  EXPECT_TRUE(gauge.DatabaseInstalled());
+}
+
+struct FaultCase {
+  const char* name;
+  Preset preset;
+  std::function<void(SimulatedGauge&)> arm;
+  const char* message;
+  std::optional<SentCommand> lastCommand;  // the last the gauge received
+  bool biosPartRan;
+};
+
+constexpr std::uint32_t Block(std::uint32_t index) { return 0x4000 + index * 0x200; }
+
+TEST(GaugeUpdaterFaults, EachErrorEndsTheRunAtOnce) {
+  const SentCommand prepare{4, 2, 0x4000}, erase{14, 0, 0};
+  auto dataWrite = [](int nth) { return [nth](SimulatedGauge& g) { g.FailReport(ReportKind::DataWrite, nth); }; };
+  auto refuse = [](std::uint8_t code, std::uint16_t v16, std::optional<std::uint32_t> v32) {
+    return [=](SimulatedGauge& g) { g.RefuseCommand({code, v16, v32}); };
+  };
+  const LocalDateTime now{2013, 7, 14, 9, 5, 30, 0};
+  const FaultCase cases[] = {
+      {"first BIOS report", Preset::NeedingBoth, dataWrite(1), "Bios upload Error", std::nullopt, true},
+      {"prepare refused", Preset::NeedingBoth, refuse(4, 2, 0x4000), "Bios upload Error", prepare, true},
+      {"erase refused", Preset::NeedingBoth, refuse(14, 0, 0), "Biosflash Erase Error", erase, true},
+      // Data reports: the first block's twice, then one per block.
+      {"first block's report", Preset::NeedingBoth, dataWrite(2), "Biosflash upload Error", erase, true},
+      {"middle block's report", Preset::NeedingBoth, dataWrite(53), "Biosflash upload Error",
+       SentCommand{4, 1, Block(50)}, true},
+      {"last block's report", Preset::NeedingBoth, dataWrite(105), "Biosflash upload Error",
+       SentCommand{4, 1, Block(102)}, true},
+      {"first block refused", Preset::NeedingBoth, refuse(4, 1, Block(0)), "Biosflash Program Error",
+       SentCommand{4, 1, Block(0)}, true},
+      {"middle block refused", Preset::NeedingBoth, refuse(4, 1, Block(52)), "Biosflash Program Error",
+       SentCommand{4, 1, Block(52)}, true},
+      {"last block refused", Preset::NeedingBoth, refuse(4, 1, Block(103)), "Biosflash Program Error",
+       SentCommand{4, 1, Block(103)}, true},
+      {"first page's report", Preset::DatabaseOnly, dataWrite(1), "Dataflash Upload Error", std::nullopt, false},
+      {"middle page's report", Preset::DatabaseOnly, dataWrite(331), "Dataflash Upload Error",
+       SentCommand{6, 0, 329}, false},
+      {"last page's report", Preset::DatabaseOnly, dataWrite(662), "Dataflash Upload Error", SentCommand{6, 0, 660},
+       false},
+      {"first page refused", Preset::DatabaseOnly, refuse(6, 0, 0), "Dataflash Program Error", SentCommand{6, 0, 0},
+       false},
+      {"middle page refused", Preset::DatabaseOnly, refuse(6, 0, 330), "Dataflash Program Error",
+       SentCommand{6, 0, 330}, false},
+      {"last page refused", Preset::DatabaseOnly, refuse(6, 0, 661), "Dataflash Program Error",
+       SentCommand{6, 0, 661}, false},
+      {"last page refused after the BIOS", Preset::NeedingBoth, refuse(6, 0, 661), "Dataflash Program Error",
+       SentCommand{6, 0, 661}, true},
+      {"seconds refused", Preset::UpToDate, refuse(3, 0, std::nullopt), "Clock set error", SentCommand{3, 0, 30},
+       false},
+      {"hours refused", Preset::UpToDate, refuse(3, 2, std::nullopt), "Clock set error", SentCommand{3, 2, 9}, false},
+      {"year refused", Preset::UpToDate, refuse(3, 7, std::nullopt), "Clock set error", SentCommand{3, 7, 2013},
+       false},
+      {"year refused after both images", Preset::NeedingBoth, refuse(3, 7, std::nullopt), "Clock set error",
+       SentCommand{3, 7, 2013}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScreenHost host;
+    host.now = now;
+    SimulatedGauge gauge;
+    GaugeUpdater updater(host, OpenCarriedImage(CarriedImage::Bios), OpenCarriedImage(CarriedImage::Flash));
+    updater.SetCurrentDevice(&gauge);
+    Apply(gauge, c.preset);
+    ASSERT_TRUE(updater.IdentifyDevice());
+    gauge.ClearRecords();
+    c.arm(gauge);
+
+    EXPECT_FALSE(updater.RunUpdate());
+    EXPECT_EQ(host.status, c.message);
+    EXPECT_EQ(host.beeps, 1);
+    EXPECT_EQ(host.progress, 0);
+    const auto commands = WorkCommands(gauge);
+    if (c.lastCommand) {
+      ASSERT_FALSE(commands.empty());
+      EXPECT_EQ(commands.back(), *c.lastCommand);
+    } else {
+      EXPECT_TRUE(commands.empty());
+    }
+    // After a BIOS write START waits for the next identification and a
+    // failed run leaves EXIT disabled; otherwise both are as before.
+    EXPECT_EQ(host.startEnabled, !c.biosPartRan);
+    EXPECT_EQ(host.exitEnabled, !c.biosPartRan);
+    EXPECT_FALSE(updater.Running());
+  }
+}
+
+TEST_F(GaugeUpdaterTest, AGaugeLostMidBiosShowsNoBiosAndASecondRunCompletes) {
+  Identified(Preset::NeedingBoth);
+  gauge.VanishAtCommand({cmd::kBios, cmd::kBiosProgram}, 50);
+  EXPECT_FALSE(updater.RunUpdate());
+  EXPECT_EQ(host.status, "Biosflash Program Error");
+  EXPECT_EQ(host.beeps, 1);
+
+  gauge.Reconnect();
+  host.status.clear();
+  ASSERT_TRUE(updater.IdentifyDevice());
+  EXPECT_EQ(host.biosLabel, "NO BIOS");
+  EXPECT_EQ(host.databaseLabel, "v0.9");
+  EXPECT_TRUE(updater.BiosUpdateNeeded());
+  ASSERT_TRUE(updater.RunUpdate());
+  EXPECT_TRUE(gauge.HoldsBios(BiosImage()));
+  EXPECT_TRUE(gauge.HoldsDataFlash(FlashImage()));
+
+  ASSERT_TRUE(updater.IdentifyDevice());
+  EXPECT_EQ(host.status, "Your Orvane-Gauge is up to date");
+  EXPECT_EQ(host.biosLabel, "v1.5");
+}
+
+// --- SET -----------------------------------------------------------------------
+
+TEST_F(GaugeUpdaterTest, ContrastCommandsCarryTheWordAndItsStoreValue) {
+  struct Case {
+    int contrast;
+    std::uint16_t word;
+    std::uint32_t store;
+  };
+  const Case cases[] = {{0, 0x2400, 0x764F000A}, {20, 0x3014, 0x8263000A}, {47, 0x0B2F, 0x5D7E000A}};
+  Identified(Preset::UpToDate);
+  host.clock = false;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.contrast);
+    gauge.ClearRecords();
+    host.contrastValue = c.contrast;
+    updater.RunSet();
+    EXPECT_EQ(WorkCommands(gauge),
+              (std::vector<SentCommand>{{20, static_cast<std::uint16_t>(c.contrast), SettingsWord()},
+                                        {5, c.word, c.store}}));
+    EXPECT_EQ(gauge.DisplayContrast(), c.contrast);
+    EXPECT_EQ(gauge.StoredContrast(), c.contrast);
+  }
+  EXPECT_TRUE(host.statuses.empty());  // the contrast part shows no text
+  // Contrast 20 on the wire: the store command, then its status.
+  host.contrastValue = 20;
+  updater.RunSet();
+  EXPECT_EQ(gauge.Records()[gauge.Records().size() - 2].bytes,
+            (std::vector<std::uint8_t>{0x02, 0x05, 0x14, 0x30, 0x0A, 0x00, 0x63, 0x82}));
+}
+
+TEST_F(GaugeUpdaterTest, ARefusedClockFieldStopsTheSetAction) {
+  Identified(Preset::UpToDate);
+  gauge.RefuseCommand({cmd::kSetClock, std::uint16_t{1}});
+  try {
+    updater.RunSet();
+    FAIL() << "no exception";
+  } catch (const Exception& error) {
+    EXPECT_EQ(error.Message(), "Clock set error");
+  }
+  EXPECT_EQ(WorkCommands(gauge), (std::vector<SentCommand>{{3, 0, 30}, {3, 1, 5}}));
+  EXPECT_EQ(host.status, "Setting Clock");
+}
+
+TEST_F(GaugeUpdaterTest, SetWithNothingCheckedSendsNothing) {
+  Identified(Preset::UpToDate);
+  host.clock = false;
+  host.contrast = false;
+  updater.RunSet();
+  EXPECT_TRUE(gauge.Records().empty());
+}
+
+}  // namespace
+}  // namespace ovg
