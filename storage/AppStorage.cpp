@@ -434,7 +434,9 @@ void TCustomAppMemoryFileStorage::Reload() {
 }
 
 void TCustomAppMemoryFileStorage::Flush() {
-  if (fullFileName_.empty() || ReadOnly()) return;
+  // A document that was never loaded from the file (still being set up, or
+  // the file could not be read) must not replace what the file holds.
+  if (fullFileName_.empty() || ReadOnly() || !loaded_) return;
   try {
     const std::string dir = files::ExtractFileDir(fullFileName_);
     if (!dir.empty() && !files::PathExists(dir)) files::ForceDirectories(dir);

@@ -40,6 +40,15 @@ class TLED {
   unsigned Interval() const { return interval_; }
   void SetInterval(unsigned ms);
 
+  // With AutoSize on, every placement takes the lamp image's size.
+  bool AutoSize() const { return autoSize_; }
+  void SetAutoSize(bool on) { autoSize_ = on; }
+  void ConstrainSize(int& width, int& height) const {
+    if (!autoSize_) return;
+    width = lamp_.Width();
+    height = lamp_.Height();
+  }
+
   // The colour the lamp shows now: ColorOn or ColorOff, following Status.
   TColor Color() const { return color_; }
 
@@ -71,6 +80,7 @@ class TLED {
   TColor colorOff_ = clBlack;
   bool status_ = false;
   bool active_ = false;
+  bool autoSize_ = false;
   unsigned interval_ = kDefaultInterval;
   bool timerRunning_ = false;
   int repaints_ = 0;

@@ -59,6 +59,12 @@ class TSpecialProgress {
   void SetCaption(const std::string& caption);
   // The platform's font (and so the text painter's output) has changed.
   void FontChanged();
+  // The desktop's system colours changed: colours resolved when drawn
+  // (Color, the frames) must be drawn again.
+  void SystemColorsChanged() {
+    bufferStale_ = true;
+    RebuildBuffer();
+  }
 
   int ClientWidth() const { return clientWidth_; }
   int ClientHeight() const { return clientHeight_; }

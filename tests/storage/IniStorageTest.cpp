@@ -391,6 +391,14 @@ TEST_F(IniStorage, NewFileNameFlushesNothingAndLoadsTheNewFile) {
 
 TEST_F(IniStorage, LoadingDefersTheFirstLoadUntilLoaded) {
   WriteBytes(file, "[CONFIG]\r\nCONTRAST=7\r\n");
+  {
+    // Destroyed before loading ended: its empty document is not flushed.
+    TAppIniFileStorage unfinished;
+    unfinished.BeginLoading();
+    unfinished.SetLocation(TFileLocation::flCustom);
+    unfinished.SetFileName(file);
+  }
+  EXPECT_EQ(ReadBytes(file), "[CONFIG]\r\nCONTRAST=7\r\n");
   TAppIniFileStorage storage;
   storage.BeginLoading();
   storage.SetLocation(TFileLocation::flCustom);

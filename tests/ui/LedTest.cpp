@@ -158,6 +158,18 @@ TEST_F(LedTest, ComposesCentredOverTheBackgroundWithTruncatedOffsetsAndClipping)
   EXPECT_EQ(area.GetColor(2 + 6, 1 + 2), kGrey);
 }
 
+TEST_F(LedTest, AutoSizeForcesTheLampsSize) {
+  TLED led(MakePlatform());
+  int width = 40, height = 30;
+  led.ConstrainSize(width, height);
+  EXPECT_EQ(width, 40);
+  EXPECT_EQ(height, 30);
+  led.SetAutoSize(true);
+  led.ConstrainSize(width, height);
+  EXPECT_EQ(width, 17);
+  EXPECT_EQ(height, 17);
+}
+
 TEST_F(LedTest, BlinksOnlyWhileActiveAndNotWhileMinimised) {
   TLED led(MakePlatform());
   auto tick = [&] { led.ToggleTimer(); };

@@ -1,0 +1,87 @@
+#include "cli/ConsoleHost.h"
+
+#include <chrono>
+#include <ctime>
+#include <thread>
+
+namespace ovg::cli {
+
+ConsoleHost::ConsoleHost(const Options& options, std::FILE* out, bool terminal)
+    : options_(options), out_(out), terminal_(terminal) {}
+
+void ConsoleHost::ClearLabels() {
+  boot_ = bios_ = database_ = "---";
+}
+
+void ConsoleHost::EndProgressLine() {
+  if (progressLineOpen_) {
+    std::fputc('\n', out_);
+    progressLineOpen_ = false;
+  }
+}
+
+void ConsoleHost::SetStatusText(const std::string& text) {
+  status_ = text;
+  if (quiet_ || text.empty()) return;
+  EndProgressLine();
+  phase_ = text;
+  std::fprintf(out_, "%s\n", text.c_str());
+  std::fflush(out_);
+}
+
+void ConsoleHost::SetProgressMax(std::int64_t maximum) {
+  maximum_ = maximum;
+  lastTenth_ = -1;
+}
+
+void ConsoleHost::SetProgressPosition(std::int64_t position) {
+  if (quiet_) return;
+  if (position <= 0) {
+    // The run resets the bar at the end of each step.
+    EndProgressLine();
+    lastTenth_ = -1;
+    return;
+  }
+  if (maximum_ <= 0) return;
+  if (position > maximum_) position = maximum_;
+  const int percent = static_cast<int>(position * 100 / maximum_);
+  if (terminal_) {
+    std::fprintf(out_, "\r  %s: %lld of %lld bytes, %3d%%", phase_.c_str(), static_cast<long long>(position),
+                 static_cast<long long>(maximum_), percent);
+    progressLineOpen_ = true;
+  } else {
+    const int tenth = percent / 10;
+    if (tenth == lastTenth_) return;
+    lastTenth_ = tenth;
+    std::fprintf(out_, "  %s: %lld of %lld bytes, %d%%\n", phase_.c_str(), static_cast<long long>(position),
+                 static_cast<long long>(maximum_), percent);
+  }
+  std::fflush(out_);
+}
+
+LocalDateTime ConsoleHost::Now() {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  std::tm local{};
+#ifdef _WIN32
+  localtime_s(&local, &seconds);
+#else
+  localtime_r(&seconds, &local);
+#endif
+  LocalDateTime t;
+  t.year = static_cast<unsigned>(local.tm_year + 1900);
+  t.month = static_cast<unsigned>(local.tm_mon + 1);
+  t.day = static_cast<unsigned>(local.tm_mday);
+  t.hour = static_cast<unsigned>(local.tm_hour);
+  t.minute = static_cast<unsigned>(local.tm_min);
+  t.second = static_cast<unsigned>(local.tm_sec);
+  t.millisecond = static_cast<unsigned>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
+  return t;
+}
+
+void ConsoleHost::Sleep(unsigned milliseconds) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+}  // namespace ovg::cli

@@ -1,0 +1,22 @@
+#pragma once
+// The commands of ovgauge, run against a gauge source.
+#include <cstdio>
+
+#include "cli/CommandLine.h"
+#include "cli/GaugeSource.h"
+
+namespace ovg::cli {
+
+constexpr int kExitOk = 0;
+constexpr int kExitGaugeFailed = 1;
+constexpr int kExitUsage = 2;
+
+struct Console {
+  std::FILE* out = stdout;
+  std::FILE* err = stderr;
+  bool terminal = false;  // out is a terminal: progress rewrites one line
+};
+
+int RunCommand(const Options& options, GaugeSource& source, const Console& console);
+
+}  // namespace ovg::cli

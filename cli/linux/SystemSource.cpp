@@ -1,0 +1,36 @@
+// The machine's gauges on Linux: hidraw nodes, with the udev monitor's
+// hot-plug events as notices.
+#include <memory>
+
+#include "cli/GaugeSource.h"
+#include "hid/linux/LinuxHidPlatform.h"
+
+namespace ovg::cli {
+namespace {
+
+class LinuxSource final : public GaugeSource {
+ public:
+  HidPlatform& Platform() override { return platform_; }
+  void DispatchPending() override {
+    if (platform_.WaitForNotification(0)) platform_.DispatchNotifications();
+  }
+  bool WaitForNotice(int timeoutMs) override {
+    if (!platform_.WaitForNotification(timeoutMs)) return false;
+    platform_.DispatchNotifications();
+    return true;
+  }
+  std::string NotFoundAdvice() const override {
+    return "ovgauge: no gauge found. Check that it is plugged in (lsusb lists 16c0:2aa6). If its hidraw node\n"
+           "  exists but cannot be opened, install the udev rule: sudo cp 70-orvane-gauge.rules\n"
+           "  /etc/udev/rules.d/ && sudo udevadm control --reload && sudo udevadm trigger, then replug it.";
+  }
+
+ private:
+  linux_hid::LinuxHidPlatform platform_;
+};
+
+}  // namespace
+
+std::unique_ptr<GaugeSource> MakeSystemSource() { return std::make_unique<LinuxSource>(); }
+
+}  // namespace ovg::cli
