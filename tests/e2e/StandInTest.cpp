@@ -12,6 +12,7 @@
 #include "app/GaugeProtocol.h"
 #include "driver/Driver.h"
 #include "farm/FarmLayout.h"
+#include "hid/win32/WinHidPlatform.h"
 #include "sim/SimulatedGauge.h"
 
 namespace ovg::e2e {
@@ -264,6 +265,29 @@ TEST_F(StandInTest, FaultLinesAndVanishing) {
   ASSERT_EQ(Scan().size(), 1u);
   EXPECT_EQ(protocol.ExecCommand(cmd::kInfo, 0, 0), 0);
   EXPECT_EQ(farm_->Info("FAULTS").at("present"), "1");
+}
+
+// The program's own binding of the two libraries takes the stand-ins: every
+// entry point it looks up is there, and it sees the farm's devices.
+TEST_F(StandInTest, ProgramBindingUsesTheStandIns) {
+  farm_->Plug(21, "serial BOUND\npreset up-to-date\n");
+  win32::WinHidPlatform platform;
+  ASSERT_TRUE(platform.BindLibraries());
+  std::vector<HidInterfaceEntry> interfaces;
+  ASSERT_TRUE(platform.ListInterfaces(interfaces));
+  ASSERT_EQ(interfaces.size(), 1u);
+  EXPECT_EQ(interfaces[0].DeviceInstance, 21u);
+  const HidHandle handle = platform.Open(interfaces[0].DevicePath, HidOpenAccess::ReadWrite);
+  ASSERT_NE(handle, kInvalidHidHandle);
+  THidAttributes attributes{};
+  EXPECT_TRUE(platform.GetAttributes(handle, attributes));
+  EXPECT_EQ(attributes.VendorID, 0x16C0);
+  auto command = MakeCommandReport(cmd::kInfo, 0, 0);
+  EXPECT_TRUE(platform.SetFeature(handle, command.data(), kCommandReportLength));
+  farm_->Unplug(21);
+  EXPECT_FALSE(platform.SetFeature(handle, command.data(), kCommandReportLength));
+  platform.Close(handle);
+  platform.ReleaseLibraries();
 }
 
 }  // namespace
