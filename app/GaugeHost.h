@@ -7,17 +7,9 @@
 #include <cstdint>
 #include <string>
 
-namespace ovg {
+#include "app/MainControls.h"  // LocalDateTime
 
-struct LocalDateTime {
-  unsigned year = 0;
-  unsigned month = 0;  // 1-12
-  unsigned day = 0;    // 1-31
-  unsigned hour = 0;
-  unsigned minute = 0;
-  unsigned second = 0;
-  unsigned millisecond = 0;
-};
+namespace ovg {
 
 class GaugeHost {
  public:

@@ -190,10 +190,12 @@ void GaugeUpdater::RunSet() {
     host_.SetStatusText(text::kSettingClock);
     host_.PumpMessages();
     const LocalDateTime now = host_.Now();
-    const std::pair<std::uint16_t, unsigned> fields[] = {{0, now.second}, {1, now.minute}, {2, now.hour},
-                                                         {3, now.day},    {6, now.month},  {7, now.year}};
+    const std::pair<std::uint16_t, int> fields[] = {{0, now.Second}, {1, now.Minute}, {2, now.Hour},
+                                                    {3, now.Day},    {6, now.Month},  {7, now.Year}};
     for (const auto& [index, value] : fields) {
-      if (protocol_.ExecCommand(cmd::kSetClock, index, value) != 0) throw Exception(text::kClockSetError);
+      if (protocol_.ExecCommand(cmd::kSetClock, index, static_cast<std::uint32_t>(value)) != 0) {
+        throw Exception(text::kClockSetError);
+      }
     }
     host_.SetStatusText(text::kOk);
     host_.SetProgressPosition(0);

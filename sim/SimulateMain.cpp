@@ -43,10 +43,7 @@ class ConsoleHost final : public GaugeHost {
   LocalDateTime Now() override {
     const std::time_t now = std::time(nullptr);
     const std::tm local = *std::localtime(&now);
-    return {static_cast<unsigned>(local.tm_year + 1900), static_cast<unsigned>(local.tm_mon + 1),
-            static_cast<unsigned>(local.tm_mday),        static_cast<unsigned>(local.tm_hour),
-            static_cast<unsigned>(local.tm_min),         static_cast<unsigned>(local.tm_sec),
-            0};
+    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, 0};
   }
   void PumpMessages() override {}
   void Sleep(unsigned) override {}

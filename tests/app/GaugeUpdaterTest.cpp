@@ -80,8 +80,9 @@ std::vector<SentCommand> WorkCommands(const SimulatedGauge& gauge) {
 
 std::vector<SentCommand> ClockAndContrast(const ScreenHost& host, std::uint32_t settingsWord) {
   const auto& n = host.now;
-  return {{3, 0, n.second}, {3, 1, n.minute}, {3, 2, n.hour},          {3, 3, n.day},
-          {3, 6, n.month},  {3, 7, n.year},   {20, 20, settingsWord}, {5, 0x3014, 0x8263000A}};
+  auto u = [](int v) { return static_cast<std::uint32_t>(v); };
+  return {{3, 0, u(n.Second)}, {3, 1, u(n.Minute)}, {3, 2, u(n.Hour)},       {3, 3, u(n.Day)},
+          {3, 6, u(n.Month)},  {3, 7, u(n.Year)},   {20, 20, settingsWord}, {5, 0x3014, 0x8263000A}};
 }
 
 enum class Preset { NeedingBoth, UpToDate, DatabaseOnly, WithoutBios };

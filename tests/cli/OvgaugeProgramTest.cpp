@@ -66,6 +66,9 @@ ProgramRun Ovgauge(const std::string& args) {
 #endif
   run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   run.err = ReadFile(errFile);
+  // Text mode on Windows ends lines with CR LF.
+  std::erase(run.out, '\r');
+  std::erase(run.err, '\r');
   return run;
 }
 

@@ -1,0 +1,289 @@
+#include "app/uMain.h"
+
+#include <limits>
+
+#include "app/CarriedImages.h"
+#include "base/Exception.h"
+#include "base/Text.h"
+
+namespace ovg {
+namespace {
+
+constexpr const char* kNoVersion = "---";
+
+// Sets a flag for the life of a scope.
+class BusyScope {
+ public:
+  explicit BusyScope(bool& flag) : flag_(flag) { flag_ = true; }
+  ~BusyScope() { flag_ = false; }
+  BusyScope(const BusyScope&) = delete;
+  BusyScope& operator=(const BusyScope&) = delete;
+
+ private:
+  bool& flag_;
+};
+
+std::size_t LastSeparator(const std::string& path) { return path.find_last_of("\\/"); }
+
+std::int32_t ToInt32(std::int64_t value) {
+  if (value > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
+  if (value < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
+  return static_cast<std::int32_t>(value);
+}
+
+}  // namespace
+
+void ConfigureMainIniFile(TAppIniFileStorage& iniFile) {
+  iniFile.StorageOptions().SetBooleanStringTrueValues("TRUE, YES, Y");
+  iniFile.StorageOptions().SetBooleanStringFalseValues("FALSE, NO, N");
+  iniFile.SetAutoFlush(true);
+  iniFile.SetAutoReload(true);
+  iniFile.SetLocation(TFileLocation::flCustom);
+}
+
+TMain::TMain(MainControls& controls, IMainPlatform& platform, THidDeviceController& hidCtrl,
+             TAppIniFileStorage& iniFile)
+    : controls_(controls), platform_(platform), hidCtrl_(hidCtrl), iniFile_(iniFile) {
+  hidCtrl_.SetOnEnumerate(THidEnumerateEvent::Bind<&TMain::HidCtrlEnumerate>(this));
+  hidCtrl_.SetOnDeviceChange(TNotifyEvent::Bind<&TMain::HidCtrlDeviceChange>(this));
+}
+
+TMain::~TMain() {
+  hidCtrl_.SetOnDeviceChange(TNotifyEvent());
+  hidCtrl_.SetOnEnumerate(THidEnumerateEvent());
+  // Lent devices go back to the controller, which destroys them with itself.
+  SetCurrentDevice(nullptr);
+  IDeviceList& list = *controls_.cbDevices;
+  for (int i = 0; i < list.Count(); ++i) {
+    auto* device = static_cast<THidDevice*>(list.ItemObject(i));
+    hidCtrl_.ReleaseDevice(device);
+    list.SetItemObject(i, nullptr);
+  }
+}
+
+// --- Start-up, settings, exit -------------------------------------------------
+
+void TMain::FormCreate(void*) {
+  GaugeHost& host = *this;
+  updater_ = std::make_unique<GaugeUpdater>(host, OpenCarriedImage(CarriedImage::Bios),
+                                            OpenCarriedImage(CarriedImage::Flash));
+  titleText_ = updater_->Carried().TitleText;
+  const std::string exePath = platform_.ExecutablePath();
+  const std::size_t separator = LastSeparator(exePath);
+  exeDir_ = separator == std::string::npos ? std::string() : exePath.substr(0, separator + 1);
+  iniFile_.SetFileName(exeDir_ + kSettingsFileName);
+  applicationTitle_ = titleText_;
+  controls_.Caption->SetText(applicationTitle_);
+  firstSelection_ = true;
+}
+
+void TMain::FormShow(void*) {
+  DeveloperBranch();
+  const CarriedVersions& carried = updater_->Carried();
+  controls_.LabBiosVersion->SetText(FormatVersion(carried.BiosImageVersion[0], carried.BiosImageVersion[1]));
+  controls_.LabDfVersion->SetText(FormatVersion(carried.FlashImageVersion[0], carried.FlashImageVersion[1]));
+
+  iniFile_.SetDefaultSection(kSettingsSection);
+  savedDeviceName_ = iniFile_.ReadString("DEVICE", "");
+  controls_.chkClockSet->SetChecked(iniFile_.ReadBoolean("SETCLOCK", true));
+  controls_.chkContrast->SetChecked(iniFile_.ReadBoolean("SETCONTRAST", true));
+  controls_.spinContrast->SetValue(iniFile_.ReadInteger("CONTRAST", 20));
+}
+
+void TMain::FormClose(void*) {
+  iniFile_.SetDefaultSection(kSettingsSection);
+  iniFile_.WriteString("DEVICE", savedDeviceName_);
+  iniFile_.WriteBoolean("SETCLOCK", controls_.chkClockSet->Checked());
+  iniFile_.WriteBoolean("SETCONTRAST", controls_.chkContrast->Checked());
+  iniFile_.WriteInteger("CONTRAST", controls_.spinContrast->AsInteger());
+}
+
+void TMain::ButExitClick(void*) { platform_.CloseMainWindow(); }
+
+void TMain::DeveloperBranch() {
+  // The code is compared as text: "05203817" is not the code.
+  const std::vector<std::string> arguments = platform_.Arguments();
+  if (arguments.size() != 1 || arguments[0] != kDeveloperCode) return;
+  if (!platform_.TopLevelWindowExists(kBuilderWindowClass)) return;
+  if (debug_ != nullptr) debug_->Show();
+
+  const std::string exePath = platform_.ExecutablePath();
+  const std::size_t separator = LastSeparator(exePath);
+  const std::string exeName = separator == std::string::npos ? exePath : exePath.substr(separator + 1);
+  const std::size_t point = exeName.find_last_of('.');
+  const std::string name = (point == std::string::npos ? exeName : exeName.substr(0, point)) +
+                           updater_->Carried().VersionText + ".exe";
+  if (debug_ != nullptr) debug_->AddLine(name);
+
+  // A folder of that name takes the copy under the executable's own name.
+  std::string target = std::string("dist\\") + name;
+  if (platform_.DirectoryExists(target)) target += "\\" + exeName;
+  platform_.CopyFileReplacing(exePath, target);
+}
+
+void TMain::Guarded(const std::function<void()>& handler) {
+  try {
+    handler();
+  } catch (const Exception& error) {
+    platform_.ShowErrorBox(ErrorBoxText(error.Message()), applicationTitle_);
+  }
+}
+
+// --- Gauge actions ------------------------------------------------------------
+
+void TMain::ButStartClick(void*) {
+  if (updater_ == nullptr) return;
+  if (busy_) {
+    pendingStart_ = true;
+    return;
+  }
+  {
+    BusyScope busy(busy_);
+    updater_->RunUpdate();
+  }
+  RunDeferred();
+}
+
+void TMain::ButSetClick(void*) {
+  if (busy_) {
+    pendingSet_ = true;
+    return;
+  }
+  try {
+    BusyScope busy(busy_);
+    if (updater_ != nullptr) updater_->RunSet();
+  } catch (...) {
+    RunDeferred();
+    throw;
+  }
+  RunDeferred();
+}
+
+void TMain::RunDeferred() {
+  while (!busy_ && (pendingDeviceChange_ || pendingSet_ || pendingStart_)) {
+    if (pendingDeviceChange_) {
+      pendingDeviceChange_ = false;
+      Guarded([this] { HidCtrlDeviceChange(&hidCtrl_); });
+    } else if (pendingSet_) {
+      pendingSet_ = false;
+      // A pass that ran in between may have disabled the action.
+      if (controls_.ButSet->Enabled()) Guarded([this] { ButSetClick(controls_.ButSet); });
+    } else {
+      pendingStart_ = false;
+      if (controls_.ButStart->Enabled()) Guarded([this] { ButStartClick(controls_.ButStart); });
+    }
+  }
+}
+
+// --- Gauge list -----------------------------------------------------------------
+
+void TMain::SetCurrentDevice(THidDevice* device) {
+  currentDevice_ = device;
+  if (updater_ != nullptr) updater_->SetCurrentDevice(device);
+}
+
+void TMain::HidCtrlDeviceChange(void*) {
+  if (busy_) {
+    pendingDeviceChange_ = true;
+    return;
+  }
+  controls_.Led->SetStatus(false);
+  controls_.StatusPanel->SetText("");
+  shownBeforeChange_ = controls_.cbDevices->Text();
+  IDeviceList& list = *controls_.cbDevices;
+  for (int i = 0; i < list.Count(); ++i) {
+    auto* device = static_cast<THidDevice*>(list.ItemObject(i));
+    // A released device that is gone is destroyed: nothing may use it later.
+    if (device == currentDevice_) SetCurrentDevice(nullptr);
+    hidCtrl_.ReleaseDevice(device);
+    list.SetItemObject(i, nullptr);
+  }
+  list.Clear();
+  matchedEntry_ = -1;
+  hidCtrl_.EnumerateDevices();
+  list.SetItemIndex(matchedEntry_ >= 0 ? matchedEntry_ : (list.Count() > 0 ? 0 : -1));
+  cbDevicesChange(this);
+}
+
+bool TMain::HidCtrlEnumerate(THidDevice* HidDev, std::int32_t Idx) {
+  const THidAttributes& attributes = HidDev->Attributes();
+  if (attributes.VendorID == kGaugeVendorId && attributes.ProductID == kGaugeProductId) {
+    THidDevice* claimed = nullptr;
+    hidCtrl_.ClaimByIndex(Idx, claimed);
+    const std::string serial = NarrowText(HidDev->SerialNumber());
+    const int entry = controls_.cbDevices->Add(serial.empty() ? kSerialMissing : serial, HidDev);
+    if (serial == shownBeforeChange_) matchedEntry_ = entry;
+  }
+  return true;
+}
+
+void TMain::cbDevicesChange(void*) {
+  ClearDeviceInfo();
+  controls_.Led->SetStatus(false);
+  IDeviceList& list = *controls_.cbDevices;
+  if (firstSelection_) {
+    int selected = list.Count() > 0 ? 0 : -1;
+    for (int i = 0; i < list.Count(); ++i) {
+      if (SameTextIgnoringCase(list.ItemText(i), savedDeviceName_)) {
+        selected = i;
+        break;
+      }
+    }
+    list.SetItemIndex(selected);
+    firstSelection_ = false;
+  }
+  if (list.Count() == 0) {
+    SetCurrentDevice(nullptr);
+    return;
+  }
+  const int index = list.ItemIndex() >= 0 ? list.ItemIndex() : 0;
+  SetCurrentDevice(static_cast<THidDevice*>(list.ItemObject(index)));
+  platform_.PumpMessages();
+  platform_.Sleep(200);
+
+  if (IdentifyDevice()) {
+    controls_.Led->SetStatus(true);
+    savedDeviceName_ = list.Text();
+    controls_.ButStart->SetEnabled(true);
+    controls_.ButSet->SetEnabled(true);
+    controls_.ButStart->SetFocus();
+  } else {
+    ClearDeviceInfo();
+    platform_.Beep(kBeepError);
+    if (controls_.StatusPanel->Text().empty()) controls_.StatusPanel->SetText(kWrongData);
+  }
+  platform_.PumpMessages();
+}
+
+void TMain::ClearDeviceInfo() {
+  controls_.LabSDBios->SetText(kNoVersion);
+  controls_.LabSDDb->SetText(kNoVersion);
+  controls_.LabSDBoot->SetText(kNoVersion);
+  controls_.ButStart->SetEnabled(false);
+  controls_.ButSet->SetEnabled(false);
+  controls_.pBar->SetPosition(0);
+  platform_.PumpMessages();
+}
+
+bool TMain::IdentifyDevice() { return updater_ != nullptr && updater_->IdentifyDevice(); }
+
+// --- GaugeHost --------------------------------------------------------------------
+
+void TMain::SetStatusText(const std::string& text) { controls_.StatusPanel->SetText(text); }
+void TMain::SetBootLabel(const std::string& text) { controls_.LabSDBoot->SetText(text); }
+void TMain::SetBiosLabel(const std::string& text) { controls_.LabSDBios->SetText(text); }
+void TMain::SetDatabaseLabel(const std::string& text) { controls_.LabSDDb->SetText(text); }
+void TMain::SetProgressMax(std::int64_t maximum) { controls_.pBar->SetMaximum(ToInt32(maximum)); }
+void TMain::SetProgressPosition(std::int64_t position) { controls_.pBar->SetPosition(ToInt32(position)); }
+void TMain::SetStartEnabled(bool enabled) { controls_.ButStart->SetEnabled(enabled); }
+void TMain::SetExitEnabled(bool enabled) { controls_.ButExit->SetEnabled(enabled); }
+bool TMain::CtrlDown() { return platform_.CtrlKeyDown(); }
+bool TMain::ClockChecked() { return controls_.chkClockSet->Checked(); }
+bool TMain::ContrastChecked() { return controls_.chkContrast->Checked(); }
+int TMain::ContrastValue() { return controls_.spinContrast->AsInteger(); }
+LocalDateTime TMain::Now() { return platform_.Now(); }
+void TMain::PumpMessages() { platform_.PumpMessages(); }
+void TMain::Sleep(unsigned milliseconds) { platform_.Sleep(milliseconds); }
+void TMain::ErrorBeep() { platform_.Beep(kBeepError); }
+
+}  // namespace ovg

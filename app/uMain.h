@@ -1,0 +1,137 @@
+#pragma once
+// The main window's logic: start-up and the carried images, the gauge list
+// and its selection, identification, the update run, SET, the settings of
+// section "CONFIG" and the developer branch. The window owns the controls,
+// the HID controller and the settings storage and hands them in; TMain
+// reaches the platform through IMainPlatform, so the Windows program and the
+// tests drive the same code.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/GaugeHost.h"
+#include "app/GaugeUpdater.h"
+#include "app/MainControls.h"
+#include "hid/HidControllerClass.h"
+#include "storage/AppIniStorage.h"
+
+namespace ovg {
+
+// The debug window's part in the developer branch.
+class IDebugWindow {
+ public:
+  virtual void Show() = 0;
+  virtual void AddLine(const std::string& text) = 0;
+
+ protected:
+  ~IDebugWindow() = default;
+};
+
+// Gives the settings storage the properties the main window's description
+// gives it: true/false texts, AutoFlush and AutoReload on, custom location.
+void ConfigureMainIniFile(TAppIniFileStorage& iniFile);
+
+class TMain final : private GaugeHost {
+ public:
+  static constexpr std::uint16_t kGaugeVendorId = 0x16C0;
+  static constexpr std::uint16_t kGaugeProductId = 0x2AA6;
+  static constexpr const char* kSettingsFileName = "OVGauge_Up.ini";
+  static constexpr const char* kSettingsSection = "CONFIG";
+  static constexpr const char* kSerialMissing = "SERIAL IS MISSING";
+  static constexpr const char* kWrongData = "Wrong Data";
+  static constexpr const char* kDeveloperCode = "5203817";
+  static constexpr const char* kBuilderWindowClass = "TAPPBUILDER";
+
+  // Binds itself to the controller's OnEnumerate and OnDeviceChange, as
+  // loading the window's description does. Everything handed in must
+  // outlive the TMain, which hands its gauges back when it goes.
+  TMain(MainControls& controls, IMainPlatform& platform, THidDeviceController& hidCtrl,
+        TAppIniFileStorage& iniFile);
+  ~TMain();
+  TMain(const TMain&) = delete;
+  TMain& operator=(const TMain&) = delete;
+
+  void SetDebugWindow(IDebugWindow* debug) { debug_ = debug; }
+
+  // --- Window events -----------------------------------------------------------
+  void FormCreate(void* Sender);
+  void FormShow(void* Sender);
+  void FormClose(void* Sender);
+  void ButExitClick(void* Sender);
+  void ButStartClick(void* Sender);
+  // Throws ovg::Exception "Clock set error" for the top-level handler.
+  void ButSetClick(void* Sender);
+
+  // --- Gauge list ----------------------------------------------------------------
+  void HidCtrlDeviceChange(void* Sender);
+  bool HidCtrlEnumerate(THidDevice* HidDev, std::int32_t Idx);
+  void cbDevicesChange(void* Sender);
+  void ClearDeviceInfo();
+  bool IdentifyDevice();
+
+  // The framework's top-level handler around one event: an exception of the
+  // family that leaves the handler is shown in the error box, with the
+  // application title as caption and a point appended where missing.
+  void Guarded(const std::function<void()>& handler);
+
+  // --- State ---------------------------------------------------------------------
+  THidDevice* CurrentDevice() const { return currentDevice_; }
+  const std::string& SavedDeviceName() const { return savedDeviceName_; }
+  const std::string& ShownBeforeChange() const { return shownBeforeChange_; }
+  bool FirstSelection() const { return firstSelection_; }
+  const std::string& ExeDir() const { return exeDir_; }
+  const std::string& TitleText() const { return titleText_; }
+  const std::string& ApplicationTitle() const { return applicationTitle_; }
+  // Null until FormCreate has opened the images.
+  const GaugeUpdater* Updater() const { return updater_.get(); }
+
+ private:
+  // GaugeHost: the controls and the platform as the gauge work sees them.
+  void SetStatusText(const std::string& text) override;
+  void SetBootLabel(const std::string& text) override;
+  void SetBiosLabel(const std::string& text) override;
+  void SetDatabaseLabel(const std::string& text) override;
+  void SetProgressMax(std::int64_t maximum) override;
+  void SetProgressPosition(std::int64_t position) override;
+  void SetStartEnabled(bool enabled) override;
+  void SetExitEnabled(bool enabled) override;
+  bool CtrlDown() override;
+  bool ClockChecked() override;
+  bool ContrastChecked() override;
+  int ContrastValue() override;
+  LocalDateTime Now() override;
+  void PumpMessages() override;
+  void Sleep(unsigned milliseconds) override;
+  void ErrorBeep() override;
+
+  void DeveloperBranch();
+  void SetCurrentDevice(THidDevice* device);
+  // Runs what arrived at a message pump while a gauge action was busy.
+  void RunDeferred();
+
+  MainControls& controls_;
+  IMainPlatform& platform_;
+  THidDeviceController& hidCtrl_;
+  TAppIniFileStorage& iniFile_;
+  IDebugWindow* debug_ = nullptr;
+  std::unique_ptr<GaugeUpdater> updater_;
+
+  THidDevice* currentDevice_ = nullptr;
+  std::string savedDeviceName_;
+  std::string shownBeforeChange_;
+  bool firstSelection_ = false;
+  int matchedEntry_ = -1;
+  std::string exeDir_;
+  std::string titleText_;
+  std::string applicationTitle_;
+
+  // A gauge action (update run or SET) is exchanging reports; device-change
+  // passes and clicks that arrive at its message pumps wait until it ends.
+  bool busy_ = false;
+  bool pendingDeviceChange_ = false;
+  bool pendingSet_ = false;
+  bool pendingStart_ = false;
+};
+
+}  // namespace ovg

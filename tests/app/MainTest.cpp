@@ -1,0 +1,578 @@
+// The main window's logic through the real HID controller over the in-memory
+// platform, simulated gauges and a real settings file in a temp folder. Only
+// the screen and the operating system are stand-ins.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/CarriedImages.h"
+#include "app/uMain.h"
+#include "hid/inmemory/InMemoryHidPlatform.h"
+#include "sim/SimulatedGauge.h"
+#include "storage/TempFolder.h"
+
+namespace ovg {
+namespace {
+
+// --- The screen ----------------------------------------------------------------
+
+struct Label final : ITextControl {
+  void SetText(const std::string& text) override { value = text; }
+  std::string Text() const override { return value; }
+  std::string value;
+};
+
+struct Button final : IButton {
+  void SetEnabled(bool enabled) override { on = enabled; }
+  bool Enabled() const override { return on; }
+  void SetFocus() override { ++focused; }
+  bool on = true;
+  int focused = 0;
+};
+
+struct CheckBox final : ICheckBox {
+  void SetChecked(bool checked) override { value = checked; }
+  bool Checked() const override { return value; }
+  bool value = false;
+};
+
+struct DeviceList final : IDeviceList {
+  void Clear() override {
+    items.clear();
+    index = -1;
+  }
+  int Add(const std::string& text, void* object) override {
+    items.push_back({text, object});
+    return static_cast<int>(items.size()) - 1;
+  }
+  int Count() const override { return static_cast<int>(items.size()); }
+  std::string ItemText(int i) const override { return items.at(static_cast<std::size_t>(i)).first; }
+  void* ItemObject(int i) const override { return items.at(static_cast<std::size_t>(i)).second; }
+  void SetItemObject(int i, void* object) override { items.at(static_cast<std::size_t>(i)).second = object; }
+  int ItemIndex() const override { return index; }
+  void SetItemIndex(int i) override { index = i >= 0 && i < Count() ? i : -1; }
+  std::string Text() const override { return index >= 0 ? ItemText(index) : std::string(); }
+  std::vector<std::pair<std::string, void*>> items;
+  int index = -1;
+};
+
+struct Progress final : IProgressBar {
+  void SetMaximum(std::int32_t m) override { maximum = m; }
+  void SetPosition(std::int32_t p) override { position = p; }
+  std::int32_t Maximum() const override { return maximum; }
+  std::int32_t Position() const override { return position; }
+  std::int32_t maximum = 100, position = 0;
+};
+
+struct Lamp final : ILamp {
+  void SetStatus(bool on) override { lit = on; }
+  bool Status() const override { return lit; }
+  bool lit = false;
+};
+
+struct Spin final : ISpinValue {
+  void SetValue(double v) override { value = v; }
+  double Value() const override { return value; }
+  std::int32_t AsInteger() const override { return static_cast<std::int32_t>(value); }
+  double value = 0;
+};
+
+// The window as its description creates it: SET enabled, check boxes clear,
+// contrast 0.
+struct Screen {
+  Screen() {
+    controls = {&caption, &labBios, &labDf,    &labBoot,  &labSDBios,   &labSDDb,     &status, &devices,
+                &led,     &bar,     &butStart, &butSet,   &butExit,     &chkClock,    &chkContrast, &spin};
+    labBoot.value = labSDBios.value = labSDDb.value = "---";
+  }
+  Label caption, labBios, labDf, labBoot, labSDBios, labSDDb, status;
+  DeviceList devices;
+  Lamp led;
+  Progress bar;
+  Button butStart, butSet, butExit;
+  CheckBox chkClock, chkContrast;
+  Spin spin;
+  MainControls controls;
+};
+
+// --- The operating system ----------------------------------------------------------
+
+struct Os final : IMainPlatform {
+  void PumpMessages() override {
+    ++pumps;
+    hid->DispatchPending();
+    if (onPump) onPump();
+  }
+  void Sleep(unsigned ms) override { sleeps.push_back(ms); }
+  void Beep(unsigned type) override { beeps.push_back(type); }
+  bool CtrlKeyDown() override { return ctrl; }
+  LocalDateTime Now() override { return {2013, 7, 14, 9, 5, 30, 0}; }
+  std::string ExecutablePath() override { return exePath; }
+  std::vector<std::string> Arguments() override { return arguments; }
+  bool TopLevelWindowExists(const std::string& windowClass) override { return windows.count(windowClass) > 0; }
+  bool CopyFileReplacing(const std::string& from, const std::string& to) override {
+    copies.emplace_back(from, to);
+    return true;
+  }
+  bool DirectoryExists(const std::string& path) override { return folders.count(path) > 0; }
+  void ShowErrorBox(const std::string& text, const std::string& caption) override {
+    errorBoxes.push_back(caption + ": " + text);
+  }
+  void CloseMainWindow() override {
+    ++closes;
+    if (onClose) onClose();
+  }
+
+  InMemoryHidPlatform* hid = nullptr;
+  int pumps = 0, closes = 0;
+  std::vector<unsigned> sleeps, beeps;
+  bool ctrl = false;
+  std::string exePath;
+  std::vector<std::string> arguments;
+  std::set<std::string> windows, folders;
+  std::vector<std::pair<std::string, std::string>> copies;
+  std::vector<std::string> errorBoxes;
+  std::function<void()> onPump, onClose;
+};
+
+struct Debug final : IDebugWindow {
+  void Show() override { shown = true; }
+  void AddLine(const std::string& text) override { lines.push_back(text); }
+  bool shown = false;
+  std::vector<std::string> lines;
+};
+
+std::vector<std::uint8_t> Carried(CarriedImage which) {
+  auto stream = OpenCarriedImage(which);
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(stream->Size()));
+  stream->Read(bytes.data(), bytes.size());
+  return bytes;
+}
+
+std::vector<SentCommand> WorkCommands(const SimulatedGauge& gauge) {
+  std::vector<SentCommand> work;
+  for (const auto& c : gauge.Commands()) {
+    if (c.code != cmd::kStatus) work.push_back(c);
+  }
+  return work;
+}
+
+class MainTest : public ::testing::Test {
+ protected:
+  MainTest() {
+    os.hid = &hid;
+    os.exePath = folder.File("OVGauge_Up.exe");
+  }
+
+  // A gauge as an interface of the platform; it unplugs itself when it
+  // vanishes.
+  SimulatedGauge& AddGauge(std::u16string serial, std::uint32_t instance) {
+    auto gauge = std::make_unique<SimulatedGauge>(serial);
+    gauge->OnVanish = [this, instance] { hid.Unplug(instance); };
+    gauges[instance] = std::move(gauge);
+    return *gauges[instance];
+  }
+  void Plug(std::uint32_t instance, std::uint16_t vid = TMain::kGaugeVendorId,
+            std::uint16_t pid = TMain::kGaugeProductId) {
+    InMemoryHidInterface itf;
+    itf.Instance = instance;
+    itf.Path = "hid#" + std::to_string(instance);
+    itf.VendorID = vid;
+    itf.ProductID = pid;
+    SimulatedGauge* gauge = gauges.count(instance) ? gauges[instance].get() : nullptr;
+    if (gauge != nullptr) itf.SerialUnits = gauge->SerialNumber();
+    itf.Backend = gauge;
+    hid.Plug(itf);
+  }
+  void WriteSettings(const std::string& text) { std::ofstream(folder.File("OVGauge_Up.ini"), std::ios::binary) << text; }
+  std::string SettingsFile() const {
+    std::ifstream in(folder.File("OVGauge_Up.ini"), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  // Start-up as the program runs it: the window loads its components, then
+  // FormCreate, FormShow, and the message loop delivers the controller's
+  // first notice.
+  void Start() {
+    ConfigureMainIniFile(iniFile);
+    hidCtrl = std::make_unique<THidDeviceController>(hid, nullptr, true);
+    main = std::make_unique<TMain>(screen.controls, os, *hidCtrl, iniFile);
+    main->SetDebugWindow(&debug);
+    hidCtrl->EndLoading();
+    main->Guarded([this] { main->FormCreate(nullptr); });
+    main->Guarded([this] { main->FormShow(nullptr); });
+    os.onClose = [this] { main->Guarded([this] { main->FormClose(nullptr); }); };
+    hid.DispatchPending();
+  }
+  void Click(void (TMain::*handler)(void*)) {
+    main->Guarded([this, handler] { (main.get()->*handler)(nullptr); });
+  }
+
+  ovg::testing::TempFolder folder;
+  InMemoryHidPlatform hid;
+  std::map<std::uint32_t, std::unique_ptr<SimulatedGauge>> gauges;
+  Screen screen;
+  Os os;
+  Debug debug;
+  TAppIniFileStorage iniFile;
+  std::unique_ptr<THidDeviceController> hidCtrl;
+  std::unique_ptr<TMain> main;
+};
+
+// --- Start-up, identification, list ------------------------------------------------
+
+TEST_F(MainTest, AFirstStartWithoutGaugeOrSettings) {
+  Start();
+  EXPECT_EQ(screen.caption.value, "Orvane-Gauge Update v1.5");
+  EXPECT_EQ(screen.labBios.value, "v1.5");
+  EXPECT_EQ(screen.labDf.value, "v1.0");
+  EXPECT_EQ(main->ExeDir() + "OVGauge_Up.exe", os.exePath);
+  EXPECT_TRUE(screen.chkClock.value);
+  EXPECT_TRUE(screen.chkContrast.value);
+  EXPECT_EQ(screen.spin.value, 20);
+  EXPECT_EQ(screen.devices.Count(), 0);
+  EXPECT_EQ(screen.labSDBios.value, "---");
+  EXPECT_FALSE(screen.butStart.on);
+  EXPECT_FALSE(screen.butSet.on);
+  EXPECT_FALSE(screen.led.lit);
+  EXPECT_EQ(screen.status.value, "");
+  EXPECT_TRUE(os.beeps.empty());
+  EXPECT_TRUE(os.errorBoxes.empty());
+  EXPECT_EQ(main->CurrentDevice(), nullptr);
+
+  // SET before any gauge was ever selected sends nothing.
+  Click(&TMain::ButSetClick);
+  EXPECT_EQ(hid.CallCount("SetFeature"), 0u);
+
+  Click(&TMain::ButExitClick);
+  EXPECT_EQ(os.closes, 1);
+  const std::string file = SettingsFile();
+  EXPECT_NE(file.find("[CONFIG]"), std::string::npos) << file;
+  for (const char* line : {"DEVICE=\r\n", "SETCLOCK=TRUE\r\n", "SETCONTRAST=TRUE\r\n", "CONTRAST=20\r\n"}) {
+    EXPECT_NE(file.find(line), std::string::npos) << line << " in " << file;
+  }
+}
+
+TEST_F(MainTest, APluggedGaugeIsListedIdentifiedAndRemembered) {
+  SimulatedGauge& gauge = AddGauge(u"ABC123", 1);
+  SimulatedGauge::MakeUpToDate(gauge, Carried(CarriedImage::Bios), Carried(CarriedImage::Flash));
+  Start();
+  Plug(1);
+  hid.DispatchPending();
+  ASSERT_EQ(screen.devices.Count(), 1);
+  EXPECT_EQ(screen.devices.Text(), "ABC123");
+  EXPECT_TRUE(screen.led.lit);
+  EXPECT_TRUE(screen.butStart.on);
+  EXPECT_TRUE(screen.butSet.on);
+  EXPECT_EQ(screen.butStart.focused, 1);
+  EXPECT_EQ(screen.labBoot.value, "v1.2");
+  EXPECT_EQ(screen.labSDBios.value, "v1.5");
+  EXPECT_EQ(screen.labSDDb.value, "v1.0");
+  EXPECT_EQ(screen.status.value, "Your Orvane-Gauge is up to date");
+  EXPECT_EQ(main->SavedDeviceName(), "ABC123");
+  EXPECT_NE(std::find(os.sleeps.begin(), os.sleeps.end(), 200u), os.sleeps.end());
+
+  Click(&TMain::ButExitClick);
+  EXPECT_NE(SettingsFile().find("DEVICE=ABC123\r\n"), std::string::npos);
+}
+
+struct RefusedCase {
+  const char* name;
+  std::function<void(SimulatedGauge&)> setup;
+  const char* status;
+};
+
+TEST_F(MainTest, RefusedGaugesBeepAndLeaveTheActionsDisabled) {
+  const RefusedCase cases[] = {
+      {"wrong signature", [](SimulatedGauge& g) { g.InfoBlock()[3] = '3'; }, "Wrong Info: ER13"},
+      {"newer tool required", [](SimulatedGauge& g) { g.SetRequiredToolVersion(1, 1); },
+       "Setup Tool v1.1x or newer required!"},
+      {"no answer", [](SimulatedGauge& g) { g.FailReport(ReportKind::DataRead, 2); }, "Wrong Data"},
+  };
+  std::uint32_t instance = 1;
+  Start();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    os.beeps.clear();
+    SimulatedGauge& gauge = AddGauge(u"G" + std::u16string(1, static_cast<char16_t>(u'0' + instance)), instance);
+    c.setup(gauge);
+    if (instance > 1) hid.Unplug(instance - 1);
+    Plug(instance);
+    hid.DispatchPending();
+    EXPECT_EQ(screen.status.value, c.status);
+    EXPECT_EQ(os.beeps, (std::vector<unsigned>{16}));
+    EXPECT_FALSE(screen.led.lit);
+    EXPECT_FALSE(screen.butStart.on);
+    EXPECT_FALSE(screen.butSet.on);
+    EXPECT_EQ(screen.labBoot.value, "---");
+    EXPECT_EQ(main->SavedDeviceName(), "");
+    ++instance;
+  }
+}
+
+TEST_F(MainTest, TheSavedGaugeWinsTheFirstPassOnly) {
+  WriteSettings("[CONFIG]\r\nDEVICE=abc123\r\n");
+  AddGauge(u"XYZ789", 1);
+  AddGauge(u"ABC123", 2);
+  AddGauge(u"", 4);
+  Plug(3, 0x046D, 0xC077);  // a mouse: not listed, not claimed
+  Plug(1);
+  Plug(2);
+  Plug(4);
+  Start();
+  ASSERT_EQ(screen.devices.Count(), 3);
+  EXPECT_EQ(screen.devices.ItemText(2), "SERIAL IS MISSING");
+  EXPECT_EQ(screen.devices.Text(), "ABC123");
+  EXPECT_EQ(main->CurrentDevice()->SerialNumber(), u"ABC123");
+  EXPECT_EQ(main->SavedDeviceName(), "ABC123");
+
+  // Plugging another gauge keeps the shown one and identifies it again.
+  AddGauge(u"NEW1", 5);
+  gauges[2]->ClearRecords();
+  Plug(5);
+  hid.DispatchPending();
+  EXPECT_EQ(screen.devices.Count(), 4);
+  EXPECT_EQ(screen.devices.Text(), "ABC123");
+  EXPECT_FALSE(gauges[2]->Commands().empty());
+
+  // Unplugging the shown one selects the first remaining entry.
+  hid.Unplug(2);
+  hid.DispatchPending();
+  EXPECT_EQ(screen.devices.Text(), "XYZ789");
+  EXPECT_EQ(main->SavedDeviceName(), "XYZ789");
+
+  // With no gauge left the display clears without a beep, and nothing uses
+  // the vanished device.
+  os.beeps.clear();
+  for (std::uint32_t i : {1u, 4u, 5u}) hid.Unplug(i);
+  hid.DispatchPending();
+  EXPECT_EQ(screen.devices.Count(), 0);
+  EXPECT_EQ(main->CurrentDevice(), nullptr);
+  EXPECT_TRUE(os.beeps.empty());
+  EXPECT_FALSE(screen.led.lit);
+  Click(&TMain::ButSetClick);
+  EXPECT_TRUE(os.errorBoxes.empty());
+}
+
+TEST_F(MainTest, TwoGaugesWithTheSameSerialNumberKeepTheLaterOne) {
+  AddGauge(u"SAME", 1);
+  AddGauge(u"SAME", 2);
+  Plug(1);
+  Plug(2);
+  Start();
+  ASSERT_EQ(screen.devices.Count(), 2);
+  EXPECT_EQ(screen.devices.ItemIndex(), 0);  // no saved name: the first pass takes the first entry
+  hid.QueueNotice(kDbtDevNodesChanged, kForcedChangeParam);
+  hid.DispatchPending();
+  EXPECT_EQ(screen.devices.ItemIndex(), 1);  // later passes the last one listed
+}
+
+// --- Update runs ----------------------------------------------------------------------
+
+TEST_F(MainTest, AnUpdateOfBothImagesThroughTheWindow) {
+  SimulatedGauge& gauge = AddGauge(u"G1", 1);
+  SimulatedGauge::MakeNeedingBothImages(gauge);
+  Plug(1);
+  Start();
+  ASSERT_TRUE(screen.butStart.on);
+  gauge.ClearRecords();
+  Click(&TMain::ButStartClick);
+  EXPECT_TRUE(gauge.HoldsBios(Carried(CarriedImage::Bios)));
+  EXPECT_TRUE(gauge.HoldsDataFlash(Carried(CarriedImage::Flash)));
+  EXPECT_EQ(screen.status.value, "OK");
+  EXPECT_FALSE(screen.butStart.on);
+  EXPECT_TRUE(screen.butExit.on);
+  EXPECT_EQ(screen.bar.position, 0);
+  const auto commands = WorkCommands(gauge);
+  ASSERT_FALSE(commands.empty());
+  EXPECT_EQ(commands.back(), (SentCommand{1, 5, 0}));
+  EXPECT_EQ(gauge.ClockField(7), 2013u);
+  EXPECT_TRUE(os.errorBoxes.empty());
+}
+
+TEST_F(MainTest, PassesAndSetClicksDuringARunWaitUntilItEnds) {
+  SimulatedGauge& gauge = AddGauge(u"G1", 1);
+  SimulatedGauge::MakeNeedingBothImages(gauge);
+  Plug(1);
+  Start();
+  gauge.ClearRecords();
+  int pumpsSeen = 0;
+  os.onPump = [&] {
+    // Halfway through the BIOS: a SET click and an unrelated plug.
+    if (++pumpsSeen == 50) {
+      Click(&TMain::ButSetClick);
+      AddGauge(u"G2", 2);
+      Plug(2);
+    }
+  };
+  Click(&TMain::ButStartClick);
+  os.onPump = nullptr;
+
+  // Nothing came between the blocks: the commands of the run first, closed
+  // by 1/5, then the deferred pass (identification), then the deferred SET.
+  const auto commands = WorkCommands(gauge);
+  const auto close = std::find(commands.begin(), commands.end(), SentCommand{1, 5, 0});
+  ASSERT_NE(close, commands.end());
+  EXPECT_EQ(std::count_if(commands.begin(), close, [](auto c) { return c.code == 4 && c.value16 == 1; }), 104);
+  EXPECT_EQ(std::count_if(commands.begin(), close, [](auto c) { return c.code == cmd::kSetClock; }), 6);
+  ASSERT_NE(std::find(close, commands.end(), SentCommand{1, 0, 0}), commands.end());
+  EXPECT_EQ(std::count_if(close, commands.end(), [](auto c) { return c.code == cmd::kSetClock; }), 6);
+  EXPECT_EQ(screen.devices.Count(), 2);
+  EXPECT_EQ(screen.devices.Text(), "G1");
+  EXPECT_EQ(screen.labSDBios.value, "v1.5");
+  EXPECT_TRUE(gauge.HoldsBios(Carried(CarriedImage::Bios)));
+}
+
+TEST_F(MainTest, AGaugeLostMidBiosIsWrittenAgainAfterReplugging) {
+  SimulatedGauge& gauge = AddGauge(u"G1", 1);
+  SimulatedGauge::MakeNeedingBothImages(gauge);
+  Plug(1);
+  Start();
+  gauge.VanishAtCommand({cmd::kBios, cmd::kBiosProgram}, 40);
+  os.beeps.clear();
+  Click(&TMain::ButStartClick);
+  EXPECT_EQ(os.beeps, (std::vector<unsigned>{16}));
+  EXPECT_FALSE(screen.butExit.on);  // a failed BIOS write leaves EXIT disabled
+  EXPECT_EQ(screen.status.value, "Biosflash Program Error");
+  // The message loop delivers the unplug: list empty, nothing current.
+  hid.DispatchPending();
+  EXPECT_EQ(screen.devices.Count(), 0);
+  EXPECT_EQ(main->CurrentDevice(), nullptr);
+
+  gauge.Reconnect();
+  Plug(1);
+  hid.DispatchPending();
+  EXPECT_EQ(screen.labSDBios.value, "NO BIOS");
+  EXPECT_TRUE(screen.butStart.on);
+  Click(&TMain::ButStartClick);
+  EXPECT_EQ(screen.status.value, "OK");
+  EXPECT_TRUE(gauge.HoldsBios(Carried(CarriedImage::Bios)));
+  EXPECT_TRUE(gauge.HoldsDataFlash(Carried(CarriedImage::Flash)));
+  EXPECT_TRUE(screen.butExit.on);
+}
+
+TEST_F(MainTest, CtrlWritesBothAndAClockErrorFromSetReachesTheErrorBox) {
+  SimulatedGauge& gauge = AddGauge(u"G1", 1);
+  SimulatedGauge::MakeUpToDate(gauge, Carried(CarriedImage::Bios), Carried(CarriedImage::Flash));
+  Plug(1);
+  Start();
+  gauge.ClearRecords();
+  os.ctrl = true;
+  Click(&TMain::ButStartClick);
+  const auto commands = WorkCommands(gauge);
+  EXPECT_EQ(std::count_if(commands.begin(), commands.end(), [](auto c) { return c.code == 6; }), 662);
+  EXPECT_EQ(std::count_if(commands.begin(), commands.end(), [](auto c) { return c.code == 4; }), 105);
+
+  gauge.ClearRecords();
+  gauge.RefuseCommand({cmd::kSetClock, std::uint16_t{1}});
+  Click(&TMain::ButSetClick);
+  EXPECT_EQ(os.errorBoxes, (std::vector<std::string>{"Orvane-Gauge Update v1.5: Clock set error."}));
+  EXPECT_EQ(screen.status.value, "Setting Clock");
+  EXPECT_EQ(WorkCommands(gauge).size(), 2u);  // seconds and minutes, no contrast
+}
+
+// --- Settings ----------------------------------------------------------------------------
+
+TEST_F(MainTest, SettingsAreReadAtShowAndWrittenAtClose) {
+  WriteSettings("[CONFIG]\r\nSETCLOCK=1\r\nSETCONTRAST=0\r\nCONTRAST=33\r\n");
+  Start();
+  EXPECT_TRUE(screen.chkClock.value);
+  EXPECT_FALSE(screen.chkContrast.value);
+  EXPECT_EQ(screen.spin.value, 33);
+  Click(&TMain::ButExitClick);
+  const std::string file = SettingsFile();
+  for (const char* line : {"SETCLOCK=TRUE\r\n", "SETCONTRAST=FALSE\r\n", "CONTRAST=33\r\n"}) {
+    EXPECT_NE(file.find(line), std::string::npos) << line << " in " << file;
+  }
+}
+
+TEST_F(MainTest, AContrastThatIsNoNumberStopsTheReadingWithAnErrorBox) {
+  WriteSettings("[CONFIG]\r\nSETCLOCK=FALSE\r\nCONTRAST=abc\r\n");
+  Start();
+  EXPECT_EQ(os.errorBoxes, (std::vector<std::string>{"Orvane-Gauge Update v1.5: 'abc' is not a valid integer value."}));
+  EXPECT_FALSE(screen.chkClock.value);
+  EXPECT_TRUE(screen.chkContrast.value);
+  EXPECT_EQ(screen.spin.value, 0);
+  Click(&TMain::ButExitClick);
+  EXPECT_NE(SettingsFile().find("CONTRAST=0\r\n"), std::string::npos);
+}
+
+// --- Developer branch ----------------------------------------------------------------
+
+struct DeveloperCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  bool builderWindow;
+  bool developerMode;
+};
+
+TEST(MainDeveloperBranch, OnlyTheExactCodeWithTheBuilderWindowCopies) {
+  const DeveloperCase cases[] = {
+      {"code and builder window", {"5203817"}, true, true},
+      {"no builder window", {"5203817"}, false, false},
+      {"code with a leading zero", {"05203817"}, true, false},
+      {"two arguments", {"5203817", "x"}, true, false},
+      {"no argument", {}, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    InMemoryHidPlatform hid;
+    Screen screen;
+    Os os;
+    os.hid = &hid;
+    os.exePath = "C:\\Tools\\Updater.exe";
+    os.arguments = c.arguments;
+    if (c.builderWindow) os.windows.insert("TAPPBUILDER");
+    Debug debug;
+    TAppIniFileStorage iniFile;
+    iniFile.SetFlushOnDestroy(false);  // its file name is a Windows path
+    THidDeviceController hidCtrl(hid, nullptr, true);
+    TMain main(screen.controls, os, hidCtrl, iniFile);
+    main.SetDebugWindow(&debug);
+    main.Guarded([&] { main.FormCreate(nullptr); });
+    main.Guarded([&] { main.FormShow(nullptr); });
+    EXPECT_EQ(debug.shown, c.developerMode);
+    if (c.developerMode) {
+      EXPECT_EQ(debug.lines, (std::vector<std::string>{"Updater1.5.exe"}));
+      EXPECT_EQ(os.copies, (std::vector<std::pair<std::string, std::string>>{
+                               {"C:\\Tools\\Updater.exe", "dist\\Updater1.5.exe"}}));
+    } else {
+      EXPECT_TRUE(os.copies.empty());
+    }
+    EXPECT_EQ(screen.labBios.value, "v1.5");  // the ordinary steps follow
+  }
+}
+
+TEST(MainDeveloperBranch, AFolderNamedLikeTheCopyTakesItUnderTheOwnName) {
+  InMemoryHidPlatform hid;
+  Screen screen;
+  Os os;
+  os.hid = &hid;
+  os.exePath = "C:\\Tools\\Updater";
+  os.arguments = {"5203817"};
+  os.windows.insert("TAPPBUILDER");
+  os.folders.insert("dist\\Updater1.5.exe");
+  Debug debug;
+  TAppIniFileStorage iniFile;
+  iniFile.SetFlushOnDestroy(false);
+  THidDeviceController hidCtrl(hid, nullptr, true);
+  TMain main(screen.controls, os, hidCtrl, iniFile);
+  main.SetDebugWindow(&debug);
+  main.FormCreate(nullptr);
+  main.FormShow(nullptr);
+  EXPECT_EQ(os.copies, (std::vector<std::pair<std::string, std::string>>{
+                           {"C:\\Tools\\Updater", "dist\\Updater1.5.exe\\Updater"}}));
+}
+
+}  // namespace
+}  // namespace ovg
