@@ -69,13 +69,13 @@ LocalDateTime ConsoleHost::Now() {
   localtime_r(&seconds, &local);
 #endif
   LocalDateTime t;
-  t.year = static_cast<unsigned>(local.tm_year + 1900);
-  t.month = static_cast<unsigned>(local.tm_mon + 1);
-  t.day = static_cast<unsigned>(local.tm_mday);
-  t.hour = static_cast<unsigned>(local.tm_hour);
-  t.minute = static_cast<unsigned>(local.tm_min);
-  t.second = static_cast<unsigned>(local.tm_sec);
-  t.millisecond = static_cast<unsigned>(
+  t.Year = local.tm_year + 1900;
+  t.Month = local.tm_mon + 1;
+  t.Day = local.tm_mday;
+  t.Hour = local.tm_hour;
+  t.Minute = local.tm_min;
+  t.Second = local.tm_sec;
+  t.Millisecond = static_cast<int>(
       std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
   return t;
 }
