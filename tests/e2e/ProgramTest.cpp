@@ -107,9 +107,14 @@ class ProgramTest : public ::testing::Test {
   }
 
   PixelCount Colours(int controlId) {
+    const RECT area = app_->ControlRect(controlId);
+    if (area.right <= area.left || area.bottom <= area.top) {
+      ADD_FAILURE() << "control " << controlId << " has no area on the screen";
+      return {};
+    }
     const Image shot = app_->CaptureWindow();
     const RECT window = app_->WindowRect();
-    return CountColours(shot, POINT{window.left, window.top}, app_->ControlRect(controlId));
+    return CountColours(shot, POINT{window.left, window.top}, area);
   }
 
   void Screenshot(const std::string& name) {
