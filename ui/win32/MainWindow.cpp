@@ -6,6 +6,9 @@
 #include <stdexcept>
 
 #include "ui/win32/GdiHandles.h"
+#include "ui/win32/LedControl.h"
+#include "ui/win32/ProgressControl.h"
+#include "ui/win32/SpinEditControl.h"
 #include "ui/win32/StandardControls.h"
 
 namespace ovg::win32 {
@@ -101,51 +104,48 @@ LRESULT CALLBACK ContainerProc(HWND window, UINT message, WPARAM wParam, LPARAM 
   }
 }
 
-// Stand-ins for the custom controls until they are created: they hold their
-// values so the logic runs.
-class HeldLamp final : public ILamp {
+void SetArgs(ui::win32::ControlArgs& args, const ControlSpec& spec, HWND parent) {
+  args.Parent = parent;
+  args.Id = spec.id;
+  args.X = spec.left;
+  args.Y = spec.top;
+  args.Width = spec.width;
+  args.Height = spec.height;
+  if (spec.kind == Kind::Spin) args.Style |= WS_TABSTOP;
+}
+
+// The custom controls seen through the interfaces the window's logic uses.
+class LampAdapter final : public ILamp {
  public:
-  void SetStatus(bool on) override { on_ = on; }
-  bool Status() const override { return on_; }
+  void Attach(ui::win32::LedControl* led) { led_ = led; }
+  void SetStatus(bool on) override { led_->SetStatus(on); }
+  bool Status() const override { return led_->Status(); }
 
  private:
-  bool on_ = true;
+  ui::win32::LedControl* led_ = nullptr;
 };
 
-class HeldProgress final : public IProgressBar {
+class ProgressAdapter final : public IProgressBar {
  public:
-  void SetMaximum(std::int32_t maximum) override { maximum_ = maximum; }
-  void SetPosition(std::int32_t position) override {
-    position_ = position > maximum_ ? maximum_ : position < 0 ? 0 : position;
-  }
-  std::int32_t Maximum() const override { return maximum_; }
-  std::int32_t Position() const override { return position_; }
+  void Attach(ui::win32::ProgressControl* bar) { bar_ = bar; }
+  void SetMaximum(std::int32_t maximum) override { bar_->SetMaximum(maximum); }
+  void SetPosition(std::int32_t position) override { bar_->SetPosition(position); }
+  std::int32_t Maximum() const override { return bar_->Maximum(); }
+  std::int32_t Position() const override { return bar_->Position(); }
 
  private:
-  std::int32_t maximum_ = 100;
-  std::int32_t position_ = 50;
+  ui::win32::ProgressControl* bar_ = nullptr;
 };
 
-class EditSpin final : public ISpinValue {
+class SpinAdapter final : public ISpinValue {
  public:
-  void Attach(HWND edit) { edit_ = edit; }
-  void SetValue(double value) override {
-    if (value < 0) value = 0;
-    if (value > 47) value = 47;
-    SetWindowTextA(edit_, std::to_string(static_cast<int>(value)).c_str());
-  }
-  double Value() const override {
-    const std::string text = WindowText(edit_);
-    try {
-      return std::stod(text);
-    } catch (const std::exception&) {
-      return 0;
-    }
-  }
-  std::int32_t AsInteger() const override { return static_cast<std::int32_t>(Value()); }
+  void Attach(ui::win32::SpinEditControl* spin) { spin_ = spin; }
+  void SetValue(double value) override { spin_->SetValue(value); }
+  double Value() const override { return spin_->Model().Value(); }
+  std::int32_t AsInteger() const override { return spin_->AsInteger(); }
 
  private:
-  HWND edit_ = nullptr;
+  ui::win32::SpinEditControl* spin_ = nullptr;
 };
 
 }  // namespace
@@ -164,9 +164,12 @@ struct MainWindow::Impl {
   DropDownList devices;
   PushButton butStart, butSet, butExit;
   CheckBox chkClockSet, chkContrast;
-  HeldLamp lamp;
-  HeldProgress progress;
-  EditSpin spin;
+  std::unique_ptr<ui::win32::LedControl> led;
+  std::unique_ptr<ui::win32::ProgressControl> bar;
+  std::unique_ptr<ui::win32::SpinEditControl> spinEdit;
+  LampAdapter lamp;
+  ProgressAdapter progress;
+  SpinAdapter spin;
   MainControls controlSet;
 
   HFONT FontOf(FontId id) { return fonts.at(id).Get(); }
@@ -263,6 +266,24 @@ void MainWindow::Create(MainWindowEvents events) {
         exStyle = WS_EX_CLIENTEDGE;
         break;
     }
+    if (spec.kind == Kind::Lamp) {
+      ui::win32::LedControl::CreateArgs args;
+      SetArgs(args, spec, parent);
+      impl_->led = ui::win32::LedControl::Create(args);
+      impl_->controls[spec.id] = impl_->led ? impl_->led->Handle() : nullptr;
+      continue;
+    }
+    if (spec.kind == Kind::Spin) {
+      ui::win32::SpinEditControl::CreateArgs args;
+      SetArgs(args, spec, parent);
+      args.MinValue = 0;
+      args.MaxValue = 47;
+      args.Alignment = ui::TSpinAlignment::taCenter;
+      args.Font = impl_->FontOf(spec.font);
+      impl_->spinEdit = ui::win32::SpinEditControl::Create(args);
+      impl_->controls[spec.id] = impl_->spinEdit ? impl_->spinEdit->Handle() : nullptr;
+      continue;
+    }
     // A drop-down list's height includes its list.
     const int controlHeight = spec.kind == Kind::ComboList ? spec.height + 200 : spec.height;
     HWND control = CreateWindowExA(exStyle, windowClass, spec.text, controlStyle, spec.left, spec.top, spec.width,
@@ -284,11 +305,28 @@ void MainWindow::Create(MainWindowEvents events) {
   SendMessageA(statusBar, SB_SETPARTS, 2, reinterpret_cast<LPARAM>(parts));
   impl_->controls[kIdSBar] = statusBar;
 
+  // The progress bar lives in panel 1: left at the widths of the panels
+  // before it plus the panel's left margin, top at its top margin, as high as
+  // the status bar's client area less 4.
   RECT statusClient{};
   GetClientRect(statusBar, &statusClient);
-  (void)kProgressWidth;
-  (void)kHostedLeftMargin;
-  (void)kHostedTopMargin;
+  ui::win32::ProgressControl::CreateArgs barArgs;
+  barArgs.Parent = statusBar;
+  barArgs.Id = kIdPBar;
+  barArgs.X = kStatusPanel0Width + kHostedLeftMargin;
+  barArgs.Y = kHostedTopMargin;
+  barArgs.Width = kProgressWidth;
+  barArgs.Height = (statusClient.bottom - statusClient.top) - 4;
+  barArgs.StartColor = ui::clNavy;
+  barArgs.EndColor = ui::clBlue;
+  barArgs.Solid = true;
+  barArgs.Position = 50;
+  barArgs.Caption = "pBar";
+  barArgs.Color = ui::clBtnFace;
+  barArgs.FontColor = ui::clBlack;
+  barArgs.Font = impl_->FontOf(FontId::StatusBar);
+  impl_->bar = ui::win32::ProgressControl::Create(barArgs);
+  impl_->controls[kIdPBar] = impl_->bar ? impl_->bar->Handle() : nullptr;
 
   auto& c = *impl_;
   c.caption.Attach(window_);
@@ -304,7 +342,9 @@ void MainWindow::Create(MainWindowEvents events) {
   c.butExit.Attach(Control(kIdButExit));
   c.chkClockSet.Attach(Control(kIdChkClockSet));
   c.chkContrast.Attach(Control(kIdChkContrast));
-  c.spin.Attach(Control(kIdSpinContrast));
+  c.lamp.Attach(c.led.get());
+  c.progress.Attach(c.bar.get());
+  c.spin.Attach(c.spinEdit.get());
   c.butStart.SetEnabled(false);
 
   MainControls& m = c.controlSet;
@@ -324,7 +364,9 @@ void MainWindow::Create(MainWindowEvents events) {
   m.chkClockSet = &c.chkClockSet;
   m.chkContrast = &c.chkContrast;
   m.spinContrast = &c.spin;
+}
 
+void MainWindow::RaiseCreate() {
   if (impl_->events.OnCreate) impl_->events.OnCreate();
 }
 
@@ -384,6 +426,9 @@ LRESULT MainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
       return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
     }
+    case kWakeMessage:
+      if (events.OnWake) events.OnWake();
+      return 0;
     case WM_CLOSE:
       if (events.OnCloseQuery && !events.OnCloseQuery()) return 0;
       if (events.OnClose) events.OnClose();

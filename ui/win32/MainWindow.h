@@ -49,6 +49,8 @@ struct MainWindowEvents {
   std::function<void()> ButStartClick;
   std::function<void()> ButSetClick;
   std::function<void()> ButExitClick;
+  // kWakeMessage arrived: work queued for the GUI thread by another thread.
+  std::function<void()> OnWake;
 };
 
 class MainWindow {
@@ -56,14 +58,17 @@ class MainWindow {
   static constexpr const char* kClassName = "TMain";
   static constexpr int kClientWidth = 349;
   static constexpr int kClientHeight = 229;
+  static constexpr UINT kWakeMessage = WM_APP + 1;
 
   explicit MainWindow(HINSTANCE instance);
   ~MainWindow();
   MainWindow(const MainWindow&) = delete;
   MainWindow& operator=(const MainWindow&) = delete;
 
-  // Creates the window (hidden) and its controls, then raises OnCreate.
+  // Creates the window (hidden) and its controls.
   void Create(MainWindowEvents events);
+  // Raises OnCreate: every component exists and has its settings.
+  void RaiseCreate();
   // Raises OnShow once, then shows the window.
   void Show(int showCommand);
   // Closes the window as the close box does: OnCloseQuery, OnClose, destroy.
