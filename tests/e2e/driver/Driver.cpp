@@ -392,14 +392,18 @@ std::vector<std::string> ProgramDriver::ListEntries(int id) const {
       !SendMessageTimeoutA(list, CB_GETCOUNT, 0, 0, SMTO_ABORTIFHUNG, kMessageTimeoutMs, &count)) {
     return entries;
   }
+  // Wine hands list texts across processes as UTF-16 whatever the caller's
+  // character set, so they are asked for as such and converted here.
   for (WPARAM i = 0; i < count; ++i) {
     DWORD_PTR length = 0;
-    SendMessageTimeoutA(list, CB_GETLBTEXTLEN, i, 0, SMTO_ABORTIFHUNG, kMessageTimeoutMs, &length);
-    std::vector<char> text(length + 16, '\0');
+    SendMessageTimeoutW(list, CB_GETLBTEXTLEN, i, 0, SMTO_ABORTIFHUNG, kMessageTimeoutMs, &length);
+    std::vector<wchar_t> text(length + 16, L'\0');
     DWORD_PTR got = 0;
-    SendMessageTimeoutA(list, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text.data()), SMTO_ABORTIFHUNG,
+    SendMessageTimeoutW(list, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text.data()), SMTO_ABORTIFHUNG,
                         kMessageTimeoutMs, &got);
-    entries.emplace_back(text.data());
+    char narrow[512] = {};
+    WideCharToMultiByte(CP_ACP, 0, text.data(), -1, narrow, sizeof narrow - 1, nullptr, nullptr);
+    entries.emplace_back(narrow);
   }
   return entries;
 }
