@@ -67,6 +67,8 @@ class ProgramTest : public ::testing::Test {
     farm_ = std::make_unique<FarmDriver>(std::string(temp) + "ovg-e2e-farm-" + tag);
     work_ = std::string(temp) + "ovg-e2e-run-" + tag;
     CreateDirectoryA(work_.c_str(), nullptr);
+    // Process numbers repeat between runs under Wine: start from a clean folder.
+    DeleteFileA((work_ + "\\OVGauge_Up.ini").c_str());
     char program[MAX_PATH] = {};
     GetEnvironmentVariableA("OVG_E2E_PROGRAM", program, sizeof program);
     program_ = WindowsPath(program);
@@ -198,7 +200,8 @@ TEST_F(ProgramTest, SavedGaugeIsChosenOnTheFirstPass) {
 TEST_F(ProgramTest, UpdateWritesBothImagesAndTheReplugShowsUpToDate) {
   ProgramDriver& app = Start();
   ASSERT_TRUE(WaitUntil([&] { return !app.Enabled(kIdButSet); }, kIdentifyMs));
-  Plug(3, Gauge("OVG-UPD-1", "needs-both"));
+  // Slow enough to see the progress bar move.
+  Plug(3, Gauge("OVG-UPD-1", "needs-both", "latency 3\n"));
   ASSERT_TRUE(WaitForIdentified()) << app.StatusText();
   EXPECT_EQ(app.Text(kIdLabSDBios), "v1.4");
   EXPECT_EQ(app.Text(kIdLabSDDb), "v0.9");

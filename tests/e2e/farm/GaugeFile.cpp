@@ -100,6 +100,10 @@ GaugeFile ParseGaugeFile(const std::string& text) {
       file.bootLoader = version();
     } else if (key == "requires") {
       file.requiredTool = version();
+    } else if (key == "latency") {
+      const auto ms = w.size() == 2 ? Number(w[1]) : std::nullopt;
+      if (!ms || *ms > 1000) Bad(lineNumber, line, "expects milliseconds up to 1000");
+      file.latencyMs = *ms;
     } else if (key == "fail" || key == "vanish") {
       if (w.size() != 3) Bad(lineNumber, line, "expects a report kind and a count");
       FaultLine fault;

@@ -6,6 +6,7 @@
 //   vid 0x16C0  pid 0x2AA6   USB attributes (a different pair is "another HID device")
 //   boot 1.2                 boot-loader version in the info block
 //   requires 1.0             tool version the gauge demands
+//   latency 3                milliseconds each feature report takes
 //   fail DataWrite 3         the 3rd data report written from now on fails
 //   vanish Command 50        the gauge disappears at the 50th command report
 //   refuse 4 1 0x4600        command 4/1/0x4600 is refused (result 4) ...
@@ -40,6 +41,7 @@ struct GaugeFile {
   std::uint16_t versionNumber = 0x0100;
   std::optional<std::pair<int, int>> bootLoader;
   std::optional<std::pair<int, int>> requiredTool;
+  unsigned latencyMs = 0;
   std::vector<FaultLine> faults;
 };
 

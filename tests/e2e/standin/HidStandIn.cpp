@@ -333,6 +333,9 @@ bool Exchange(HANDLE handle, void* buffer, ULONG length, bool set) {
     return false;
   }
   Unit& unit = *device->unit;
+  // A real device takes its time over each report; the window's progress
+  // is only visible when the run does too.
+  if (device->file.latencyMs > 0) Sleep(device->file.latencyMs);
   auto* bytes = static_cast<std::uint8_t*>(buffer);
   const std::uint8_t reportId = bytes[0];
   const auto length32 = static_cast<std::int32_t>(length);
