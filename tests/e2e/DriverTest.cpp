@@ -24,7 +24,8 @@ TEST(DriverTest, ClicksWithAndWithoutCtrlAreSeenAsSuch) {
 
   ASSERT_TRUE(app.Click(kButtonId)) << app.Error();
   EXPECT_TRUE(WaitUntil([&] { return app.StatusText() == "ctrl up #1"; }, 5000)) << app.StatusText();
-  ASSERT_TRUE(app.ClickWithCtrl(kButtonId, 300)) << app.Error();
+  ASSERT_TRUE(app.ClickWithCtrl(kButtonId, [&] { return app.StatusText().find("#2") != std::string::npos; }))
+      << app.Error();
   EXPECT_TRUE(WaitUntil([&] { return app.StatusText() == "ctrl down #2"; }, 5000)) << app.StatusText();
   // Released again afterwards.
   ASSERT_TRUE(app.Click(kButtonId)) << app.Error();

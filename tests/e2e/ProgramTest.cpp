@@ -247,7 +247,9 @@ TEST_F(ProgramTest, CtrlWritesBothImagesIntoAnUpToDateGauge) {
   EXPECT_EQ(countDataWrites(), 0);
   // With Ctrl both images go in: 105 BIOS reports (the first block twice)
   // and 662 database pages.
-  ASSERT_TRUE(app.ClickWithCtrl(kIdButStart)) << app.Error();
+  ASSERT_TRUE(app.ClickWithCtrl(kIdButStart, [&] {
+    return countDataWrites() > 0 || farm_->Info("OVG-CTRL")["updates_ended"] == "2";
+  })) << app.Error();
   ASSERT_TRUE(WaitUntil([&] { return farm_->Info("OVG-CTRL")["updates_ended"] == "2"; }, kUpdateMs))
       << app.StatusText();
   EXPECT_EQ(countDataWrites(), 105 + 662);

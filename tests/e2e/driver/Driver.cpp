@@ -431,14 +431,14 @@ bool ProgramDriver::Click(int id) {
   return PostMessageA(button, BM_CLICK, 0, 0) != 0;
 }
 
-bool ProgramDriver::ClickWithCtrl(int id, int holdMs) {
+bool ProgramDriver::ClickWithCtrl(int id, const std::function<bool()>& holdUntil, int timeoutMs) {
   SetForegroundWindow(window_);
   SendKey(VK_CONTROL, true);
   // The key reaches the program's input state when its GUI thread takes the
   // key message from its queue; the click must come after that.
-  Sleep(300);
+  Sleep(500);
   const bool clicked = Click(id);
-  Sleep(static_cast<DWORD>(holdMs));
+  if (clicked) WaitUntil(holdUntil, timeoutMs);
   SendKey(VK_CONTROL, false);
   return clicked;
 }

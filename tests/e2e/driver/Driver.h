@@ -117,9 +117,9 @@ class ProgramDriver {
   // Clicks an enabled button (false, with Error(), when it is missing or
   // disabled). The click is posted: it does not wait for the handler.
   bool Click(int id);
-  // The same with the Ctrl key held down from before the click until
-  // holdMs after it.
-  bool ClickWithCtrl(int id, int holdMs = 1000);
+  // The same with the Ctrl key held down from before the click until the
+  // condition holds (the handler has seen the key), at most timeoutMs.
+  bool ClickWithCtrl(int id, const std::function<bool()>& holdUntil, int timeoutMs = 30000);
   bool SetChecked(int id, bool checked);
 
   // Screen rectangles; the window's includes its frame.
