@@ -21,3 +21,16 @@ foreach(library IN LISTS LIBRARIES)
   file(COPY "${library}" DESTINATION "${system32}")
   message(STATUS "installed ${library} into ${system32}")
 endforeach()
+
+# With OVG_E2E_DESKTOP set (e.g. 1024x768) the programs run in a Wine virtual
+# desktop, which draws window frames and title bars itself even without a
+# window manager: the screenshots for the documentation use it.
+set(explorer_key "HKCU\\Software\\Wine\\Explorer")
+if(DEFINED ENV{OVG_E2E_DESKTOP} AND NOT "$ENV{OVG_E2E_DESKTOP}" STREQUAL "")
+  execute_process(COMMAND wine reg add "${explorer_key}" /v Desktop /d Default /f OUTPUT_QUIET ERROR_QUIET)
+  execute_process(COMMAND wine reg add "${explorer_key}\\Desktops" /v Default /d "$ENV{OVG_E2E_DESKTOP}" /f
+                  OUTPUT_QUIET ERROR_QUIET)
+else()
+  execute_process(COMMAND wine reg delete "${explorer_key}" /v Desktop /f OUTPUT_QUIET ERROR_QUIET)
+endif()
+execute_process(COMMAND wineserver -w)
