@@ -3,6 +3,7 @@
 #   linux     native GCC build and its tests
 #   windows   mingw-w64 cross build, tests under Wine (GUI tests under Xvfb)
 #   sanitize  the native tests built with clang, AddressSanitizer and UBSan
+#   fuzz      each libFuzzer target for 30 s (scripts/run-fuzzers.sh)
 # and ends on one summary line "N passed, N failed".
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -41,6 +42,10 @@ run_preset linux
 run_preset windows
 run_preset sanitize   # the native suite again under AddressSanitizer and UBSan
 
+# The fuzz targets, 30 s each; counts as one passed or failed item.
+fuzz_passed=0
+if bash scripts/run-fuzzers.sh 30; then fuzz_passed=1; else failed_steps+=("fuzz"); fi
+
 # Sum the CTest results of every configuration that ran.
 passed=0
 failed=0
@@ -54,6 +59,7 @@ for xml in "$results"/*.xml; do
   passed=$((passed + tests - fails - ${skipped:-0} - ${disabled:-0}))
   failed=$((failed + fails))
 done
+passed=$((passed + fuzz_passed))
 for step in "${failed_steps[@]}"; do
   echo "FAILED: $step"
   failed=$((failed + 1))

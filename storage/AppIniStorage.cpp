@@ -56,7 +56,15 @@ std::string TCustomAppIniStorage::ReadValue(const std::string& section, const st
 }
 
 void TCustomAppIniStorage::WriteValue(const std::string& section, const std::string& key, const std::string& value) {
-  document_.WriteString(ResolveSection(section), key, value);
+  // A value lives on one line of the file: a line break inside it would start
+  // a line of its own (which could pose as another key) and a NUL would end
+  // the whole text at the next load, losing every setting after it. Each of
+  // them is stored as a blank instead.
+  std::string line = value;
+  for (char& c : line) {
+    if (c == '\r' || c == '\n' || c == '\0') c = ' ';
+  }
+  document_.WriteString(ResolveSection(section), key, line);
 }
 
 bool TCustomAppIniStorage::RemoveValue(const std::string& section, const std::string& key) {

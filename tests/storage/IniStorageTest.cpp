@@ -164,6 +164,17 @@ TEST_F(IniStorage, MissingFileSectionOrKeyGivesTheDefaultWithoutWriting) {
   EXPECT_EQ(ReadBytes(file), "[Other]\r\nX=1\r\n");
 }
 
+TEST_F(IniStorage, LineBreaksAndNulsInAValueCannotBreakTheFile) {
+  auto storage = OpenSettings(file);
+  storage->WriteString("DEVICE", std::string("AB\r\nSETCLOCK=FALSE\0CD", 21));
+  storage->WriteBoolean("SETCLOCK", true);
+  storage->WriteInteger("CONTRAST", 33);
+  auto reloaded = OpenSettings(file);
+  EXPECT_EQ(reloaded->ReadString("DEVICE"), "AB  SETCLOCK=FALSE CD");
+  EXPECT_TRUE(reloaded->ReadBoolean("SETCLOCK", false));
+  EXPECT_EQ(reloaded->ReadInteger("CONTRAST", 0), 33);
+}
+
 TEST_F(IniStorage, DuplicateKeysAndSectionsAddressTheLastAndAreAllKept) {
   WriteBytes(file, "[CONFIG]\r\nCONTRAST=1\r\nCONTRAST=2\r\n[Main]\r\nFlags=0\r\n[config]\r\nDEVICE=abc\r\n");
   auto storage = OpenSettings(file);

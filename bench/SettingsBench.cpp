@@ -1,0 +1,68 @@
+// Loading the settings file as the program does at start, and one write
+// (which reaches the file at once), over a file as the program leaves it.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "storage/AppIniStorage.h"
+
+namespace ovg::bench {
+namespace {
+
+const char* kSettingsText =
+    "[Main]\r\nFormVersion=0\r\nFlags=0\r\nShowCmd=1\r\nPixelsPerInch=96\r\n"
+    "MinMaxPos=-1,-1,-1,-1\r\nNormPos=100,100,560,420\r\n\r\n"
+    "[CONFIG]\r\nDEVICE=OVG-SIM-0001\r\nSETCLOCK=TRUE\r\nSETCONTRAST=TRUE\r\nCONTRAST=20\r\n\r\n";
+
+std::string SettingsFile() {
+  const auto folder = std::filesystem::temp_directory_path() / ("ovg_bench_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const std::string file = (folder / "OVGauge_Up.ini").string();
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << kSettingsText;
+  return file;
+}
+
+std::unique_ptr<TAppIniFileStorage> OpenSettings(const std::string& file) {
+  auto storage = std::make_unique<TAppIniFileStorage>();
+  storage->BeginLoading();
+  storage->SetAutoFlush(true);
+  storage->SetAutoReload(true);
+  storage->SetLocation(TFileLocation::flCustom);
+  storage->Loaded();
+  storage->SetFileName(file);
+  storage->SetDefaultSection("CONFIG");
+  return storage;
+}
+
+void BM_SettingsLoadAndRead(benchmark::State& state) {
+  const std::string file = SettingsFile();
+  for (auto _ : state) {
+    auto storage = OpenSettings(file);
+    storage->SetFlushOnDestroy(false);
+    benchmark::DoNotOptimize(storage->ReadString("DEVICE"));
+    benchmark::DoNotOptimize(storage->ReadBoolean("SETCLOCK", true));
+    benchmark::DoNotOptimize(storage->ReadBoolean("SETCONTRAST", true));
+    benchmark::DoNotOptimize(storage->ReadInteger("CONTRAST", 20));
+  }
+  std::filesystem::remove_all(std::filesystem::path(file).parent_path());
+}
+BENCHMARK(BM_SettingsLoadAndRead)->Unit(benchmark::kMicrosecond);
+
+// One value written with AutoFlush: the document goes to the file at once.
+void BM_SettingsWriteAndFlush(benchmark::State& state) {
+  const std::string file = SettingsFile();
+  auto storage = OpenSettings(file);
+  int contrast = 0;
+  for (auto _ : state) storage->WriteInteger("CONTRAST", contrast++ % 48);
+  storage.reset();
+  std::filesystem::remove_all(std::filesystem::path(file).parent_path());
+}
+BENCHMARK(BM_SettingsWriteAndFlush)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace ovg::bench

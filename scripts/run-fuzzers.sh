@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Builds the fuzz preset and runs every fuzz target for a bounded time:
+#   scripts/run-fuzzers.sh [SECONDS]     (default 30 per target)
+# Each target starts from its committed seed corpus (tests/fuzz/corpus/<t>)
+# plus what earlier runs found (build/fuzz/work/<t>). A crash, a sanitizer
+# report, a broken invariant or an input that runs longer than 10 s fails the
+# run; the input that did it is kept in build/fuzz/findings/ and its path
+# printed. Ends on one line "fuzz: N targets, N passed".
+set -uo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+seconds=${1:-30}
+
+targets=(fuzz_gauge_replies fuzz_serial_number fuzz_ini_file fuzz_spin_edit)
+
+echo "=== fuzz: configure and build"
+if ! cmake --preset fuzz >"$root/build/fuzz-configure.log" 2>&1; then
+  cat "$root/build/fuzz-configure.log"
+  echo "fuzz: configure failed"
+  exit 1
+fi
+if ! cmake --build --preset fuzz; then
+  echo "fuzz: build failed"
+  exit 1
+fi
+
+findings="$root/build/fuzz/findings"
+mkdir -p "$findings"
+passed=0
+for t in "${targets[@]}"; do
+  work="$root/build/fuzz/work/$t"
+  mkdir -p "$work"
+  log="$root/build/fuzz/$t.log"
+  echo "=== fuzz: $t for ${seconds}s"
+  # -timeout catches hangs; -rss_limit_mb a runaway allocation.
+  "$root/build/fuzz/tests/fuzz/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    -print_final_stats=1 -artifact_prefix="$findings/$t-" \
+    "$work" "$root/tests/fuzz/corpus/$t" >"$log" 2>&1
+  rc=$?
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+  if [ "$rc" -eq 0 ]; then
+    echo "$t: passed (${runs:-?} runs)"
+    passed=$((passed + 1))
+  else
+    echo "$t: FAILED (exit $rc), log $log"
+    grep -m3 -E 'invariant violated|ERROR: |runtime error' "$log"
+    ls -1 "$findings/$t-"* 2>/dev/null | sed 's/^/  input: /'
+  fi
+done
+echo "fuzz: ${#targets[@]} targets, $passed passed"
+[ "$passed" -eq "${#targets[@]}" ]

@@ -1,0 +1,15 @@
+# Runs the sample image generator into a scratch folder and compares its
+# output with the committed samples.
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}")
+execute_process(COMMAND "${GENERATOR}" "${WORK}/BIOS.bin" "${WORK}/FLASH.bin" RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "the generator failed: ${result}")
+endif()
+foreach(image BIOS FLASH)
+  file(SHA256 "${WORK}/${image}.bin" made)
+  file(SHA256 "${SAMPLES}/${image}.bin" committed)
+  if(NOT made STREQUAL committed)
+    message(FATAL_ERROR "${image}.bin differs from what make_sample_images writes")
+  endif()
+endforeach()
