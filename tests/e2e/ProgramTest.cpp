@@ -195,6 +195,28 @@ TEST_F(ProgramTest, SavedGaugeIsChosenOnTheFirstPass) {
   EXPECT_EQ(app.Text(kIdLabSDBios), "v1.4");
 }
 
+TEST_F(ProgramTest, GaugeWithoutSerialNumberIsListedAndIdentified) {
+  farm_->Plug(1, "no-serial\npreset needs-both\n");
+  ProgramDriver& app = Start();
+  ASSERT_TRUE(WaitForIdentified()) << app.StatusText();
+  EXPECT_EQ(app.ListEntries(kIdCbDevices), std::vector<std::string>{"SERIAL IS MISSING"});
+  EXPECT_EQ(app.Text(kIdLabSDBios), "v1.4");
+  EXPECT_TRUE(app.Enabled(kIdButStart));
+}
+
+TEST_F(ProgramTest, GaugeDemandingANewerToolIsRefused) {
+  farm_->Plug(1, Gauge("OVG-NEWER", "needs-both", "requires 2.1\n"));
+  ProgramDriver& app = Start();
+  ASSERT_TRUE(WaitForStatus("Setup Tool v2.1x or newer required!", kIdentifyMs)) << app.StatusText();
+  EXPECT_EQ(app.ListEntries(kIdCbDevices), std::vector<std::string>{"OVG-NEWER"});
+  EXPECT_FALSE(app.Enabled(kIdButStart));
+  EXPECT_FALSE(app.Enabled(kIdButSet));
+  for (int id : {kIdLabSDBoot, kIdLabSDBios, kIdLabSDDb}) EXPECT_EQ(app.Text(id), "---") << id;
+  const PixelCount lamp = Colours(kIdLed);
+  EXPECT_GT(lamp.red, 20);
+  EXPECT_EQ(lamp.green, 0);
+}
+
 // --- Plug, update, unplug -------------------------------------------------------
 
 TEST_F(ProgramTest, UpdateWritesBothImagesAndTheReplugShowsUpToDate) {
@@ -333,6 +355,29 @@ TEST_F(ProgramTest, SetSendsTheClockAndTheContrast) {
   EXPECT_EQ(app.StatusText(), "OK");
   // SET alone ends no update run.
   EXPECT_EQ(info.at("updates_ended"), "0");
+}
+
+TEST_F(ProgramTest, ClockRefusedBySetShowsTheErrorBox) {
+  // The gauge refuses the minutes field: only seconds and minutes are sent,
+  // the contrast part is skipped, and the error reaches the error box.
+  farm_->Plug(1, Gauge("OVG-CLOCK", "up-to-date", "refuse 3 1\n"));
+  ProgramDriver& app = Start();
+  ASSERT_TRUE(WaitForIdentified()) << app.StatusText();
+  const std::size_t logged = farm_->Log("OVG-CLOCK").size();
+  ASSERT_TRUE(app.Click(kIdButSet)) << app.Error();
+  ASSERT_TRUE(WaitUntil([&] { return app.MessageBoxWindow() != nullptr; }, kIdentifyMs)) << app.StatusText();
+  EXPECT_EQ(app.MessageBoxText(), "Clock set error.");
+  EXPECT_EQ(app.MessageBoxCaption(), app.Caption());
+  EXPECT_EQ(app.StatusText(), "Setting Clock");
+  std::vector<std::string> commands;
+  const auto log = farm_->Log("OVG-CLOCK");
+  for (std::size_t i = logged; i < log.size(); ++i) {
+    if (log[i].rfind("set 2 ", 0) == 0) commands.push_back(log[i].substr(6, 6));
+  }
+  EXPECT_EQ(commands, (std::vector<std::string>{"020300", "020301"}));
+  EXPECT_EQ(farm_->Info("OVG-CLOCK").at("contrast"), "-");
+  EXPECT_TRUE(app.DismissMessageBox());
+  EXPECT_TRUE(app.Close());
 }
 
 // --- Settings and the window's place -------------------------------------------------

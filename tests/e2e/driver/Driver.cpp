@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "farm/FarmLayout.h"
+#include "farm/GaugeFile.h"
 
 namespace ovg::e2e {
 namespace {
@@ -47,6 +48,7 @@ BOOL CALLBACK FindControlProc(HWND window, LPARAM param) {
 struct FindWindowOf {
   DWORD process;
   HWND found;
+  const char* className = "TMain";
 };
 
 BOOL CALLBACK FindWindowProc(HWND window, LPARAM param) {
@@ -55,7 +57,7 @@ BOOL CALLBACK FindWindowProc(HWND window, LPARAM param) {
   GetWindowThreadProcessId(window, &process);
   char className[64] = {};
   GetClassNameA(window, className, sizeof className);
-  if (process == find->process && std::string(className) == "TMain" && IsWindowVisible(window)) {
+  if (process == find->process && std::string(className) == find->className && IsWindowVisible(window)) {
     find->found = window;
     return FALSE;
   }
@@ -100,6 +102,7 @@ FarmDriver::FarmDriver(std::string root) : root_(std::move(root)) {
 }
 
 void FarmDriver::Plug(unsigned instance, const std::string& gaugeText) {
+  ParseGaugeFile(gaugeText);
   if (!WriteFileAtomically(GaugeFilePath(root_, instance), gaugeText.data(), gaugeText.size())) {
     throw std::runtime_error("cannot write the gauge file of device " + std::to_string(instance));
   }
@@ -446,6 +449,46 @@ bool ProgramDriver::ClickWithCtrl(int id, const std::function<bool()>& holdUntil
 bool ProgramDriver::SetChecked(int id, bool checked) {
   if (Checked(id) == checked) return true;
   return Click(id) && WaitUntil([&] { return Checked(id) == checked; }, 3000);
+}
+
+HWND ProgramDriver::MessageBoxWindow() const {
+  FindWindowOf find{process_.dwProcessId, nullptr, "#32770"};
+  EnumWindows(FindWindowProc, reinterpret_cast<LPARAM>(&find));
+  return find.found;
+}
+
+std::string ProgramDriver::MessageBoxText() const {
+  HWND box = MessageBoxWindow();
+  if (box == nullptr) return {};
+  // The message text is the box's static control with ID 0xFFFF.
+  FindControl find{0xFFFF, nullptr};
+  EnumChildWindows(box, FindControlProc, reinterpret_cast<LPARAM>(&find));
+  char text[1024] = {};
+  DWORD_PTR length = 0;
+  if (find.found == nullptr ||
+      !SendMessageTimeoutA(find.found, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG,
+                           kMessageTimeoutMs, &length)) {
+    return {};
+  }
+  return std::string(text, length);
+}
+
+std::string ProgramDriver::MessageBoxCaption() const {
+  HWND box = MessageBoxWindow();
+  char text[512] = {};
+  DWORD_PTR length = 0;
+  if (box == nullptr || !SendMessageTimeoutA(box, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text),
+                                             SMTO_ABORTIFHUNG, kMessageTimeoutMs, &length)) {
+    return {};
+  }
+  return std::string(text, length);
+}
+
+bool ProgramDriver::DismissMessageBox() {
+  HWND box = MessageBoxWindow();
+  if (box == nullptr) return false;
+  PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  return WaitUntil([&] { return MessageBoxWindow() == nullptr; }, 5000);
 }
 
 RECT ProgramDriver::WindowRect() const {

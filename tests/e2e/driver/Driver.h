@@ -29,6 +29,7 @@ class FarmDriver {
   const std::string& Root() const { return root_; }
 
   // Plugs device N: writes its gauge file (text as in farm/GaugeFile.h).
+  // Text the stand-in could not read throws here, before anything is written.
   void Plug(unsigned instance, const std::string& gaugeText);
   void Unplug(unsigned instance);
   bool IsPlugged(unsigned instance) const;
@@ -121,6 +122,13 @@ class ProgramDriver {
   // condition holds (the handler has seen the key), at most timeoutMs.
   bool ClickWithCtrl(int id, const std::function<bool()>& holdUntil, int timeoutMs = 30000);
   bool SetChecked(int id, bool checked);
+
+  // A message box of the program (a standard dialog window) that is showing;
+  // null if none. Its text, caption, and dismissing it with its OK button.
+  HWND MessageBoxWindow() const;
+  std::string MessageBoxText() const;
+  std::string MessageBoxCaption() const;
+  bool DismissMessageBox();
 
   // Screen rectangles; the window's includes its frame.
   RECT WindowRect() const;

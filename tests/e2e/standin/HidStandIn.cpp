@@ -5,7 +5,8 @@
 // keeps what was written into it). Once the gauge file is gone every call
 // fails, like a device that has left the bus.
 //
-// What each gauge holds and the reports it saw go to state\<serial>.*:
+// What each gauge holds and the reports it saw go to state\<serial>.* (a gauge
+// without a serial number is filed as no-serial-<instance>):
 //   .info   key=value lines (versions, clock fields, contrast, runs ended)
 //   .log    one line per report: set|get, report ID, first bytes in hex, ok|fail
 //   .bios   the BIOS area, .flash the data flash
@@ -115,7 +116,7 @@ struct Device {
   FILETIME written{};
   ULONGLONG size = ~0ull;
   e2e::GaugeFile file;
-  Unit* unit = nullptr;  // null for a device without a serial number
+  Unit* unit = nullptr;
 };
 
 class Farm {
@@ -243,9 +244,10 @@ class Farm {
       OutputDebugStringA(error.what());
       return false;
     }
-    device.unit = nullptr;
-    if (!device.file.serial) return true;
-    Unit& unit = UnitFor(*device.file.serial, device.file);
+    // A gauge without a serial number is kept by its instance number instead.
+    const std::string serial =
+        device.file.serial ? *device.file.serial : "no-serial-" + std::to_string(instance);
+    Unit& unit = UnitFor(serial, device.file);
     unit.instance = instance;
     // Written again: the device was plugged in (again) or its faults changed.
     if (!unit.gauge->Present()) unit.gauge->Reconnect();
@@ -261,7 +263,7 @@ class Farm {
     if (found != units_.end()) return *found->second;
     auto unit = std::make_unique<Unit>();
     unit->serial = key;
-    unit->gauge = std::make_unique<SimulatedGauge>(ovg::WidenText(serial));
+    unit->gauge = std::make_unique<SimulatedGauge>(file.serial ? ovg::WidenText(serial) : std::u16string());
     SimulatedGauge& g = *unit->gauge;
     if (file.preset == "needs-both") {
       SimulatedGauge::MakeNeedingBothImages(g);
@@ -326,10 +328,6 @@ bool Exchange(HANDLE handle, void* buffer, ULONG length, bool set) {
   if (device == nullptr) return false;
   if (buffer == nullptr || length == 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
-    return false;
-  }
-  if (device->unit == nullptr) {
-    SetLastError(ERROR_GEN_FAILURE);
     return false;
   }
   Unit& unit = *device->unit;
