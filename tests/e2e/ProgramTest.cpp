@@ -235,9 +235,11 @@ TEST_F(ProgramTest, UpdateWritesBothImagesAndTheReplugShowsUpToDate) {
   EXPECT_GT(bar.blue, 10) << "the progress bar shows no fill";
   Screenshot("update-in-progress");
   ASSERT_TRUE(WaitUntil([&] { return app.Enabled(kIdButExit); }, kUpdateMs)) << app.StatusText();
+  // EXIT comes back just before the run's closing command, so the gauge's
+  // own record of the end is what to wait for.
+  ASSERT_TRUE(WaitUntil([&] { return farm_->Info("OVG-UPD-1")["updates_ended"] == "1"; }, kIdentifyMs));
 
   const auto info = farm_->Info("OVG-UPD-1");
-  EXPECT_EQ(info.at("updates_ended"), "1");
   EXPECT_TRUE(StartsWith(farm_->Bios("OVG-UPD-1"), Carried(CarriedImage::Bios)));
   EXPECT_TRUE(StartsWith(farm_->Flash("OVG-UPD-1"), Carried(CarriedImage::Flash)));
   EXPECT_EQ(info.at("bios_installed"), "1");
