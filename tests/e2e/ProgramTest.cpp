@@ -1,0 +1,418 @@
+// The shipped program under Wine, worked from outside: simulated gauges are
+// plugged and unplugged through the device farm, the window is read and
+// clicked, and what each gauge ends up holding is read back from the farm.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "app/CarriedImages.h"
+#include "driver/Driver.h"
+#include "ui/win32/MainWindow.h"
+
+namespace ovg::e2e {
+namespace {
+
+using namespace ovg::win32;
+
+constexpr int kIdentifyMs = 20000;
+constexpr int kUpdateMs = 240000;
+
+std::vector<std::uint8_t> Carried(CarriedImage which) {
+  auto stream = OpenCarriedImage(which);
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(stream->Size()));
+  stream->Read(bytes.data(), bytes.size());
+  return bytes;
+}
+
+bool StartsWith(const std::vector<std::uint8_t>& area, const std::vector<std::uint8_t>& image) {
+  return area.size() >= image.size() && std::equal(image.begin(), image.end(), area.begin());
+}
+
+std::string Gauge(const std::string& serial, const std::string& preset, const std::string& extra = "") {
+  return "serial " + serial + "\npreset " + preset + "\n" + extra;
+}
+
+struct PixelCount {
+  int green = 0, red = 0, blue = 0;
+};
+
+// Counts strongly coloured pixels inside a screen rectangle of a capture
+// taken at captureOrigin.
+PixelCount CountColours(const Image& image, POINT captureOrigin, RECT area) {
+  PixelCount count;
+  for (int y = area.top; y < area.bottom; ++y) {
+    for (int x = area.left; x < area.right; ++x) {
+      const Rgb c = image.At(x - captureOrigin.x, y - captureOrigin.y);
+      if (c.g > c.r + 60 && c.g > c.b + 60) ++count.green;
+      if (c.r > c.g + 60 && c.r > c.b + 60) ++count.red;
+      if (c.b > c.r + 60 && c.b > c.g + 60) ++count.blue;
+    }
+  }
+  return count;
+}
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static std::atomic<int> counter{0};
+    char temp[MAX_PATH];
+    GetTempPathA(sizeof temp, temp);
+    const std::string tag = std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter);
+    farm_ = std::make_unique<FarmDriver>(std::string(temp) + "ovg-e2e-farm-" + tag);
+    work_ = std::string(temp) + "ovg-e2e-run-" + tag;
+    CreateDirectoryA(work_.c_str(), nullptr);
+    // Process numbers repeat between runs under Wine: start from a clean folder.
+    DeleteFileA((work_ + "\\OVGauge_Up.ini").c_str());
+    char program[MAX_PATH] = {};
+    GetEnvironmentVariableA("OVG_E2E_PROGRAM", program, sizeof program);
+    program_ = WindowsPath(program);
+    ASSERT_FALSE(program_.empty()) << "OVG_E2E_PROGRAM is not set";
+    char shots[MAX_PATH] = {};
+    if (GetEnvironmentVariableA("OVG_E2E_SCREENSHOTS", shots, sizeof shots) > 0) screenshots_ = WindowsPath(shots);
+  }
+
+  void TearDown() override {
+    if (HasFailure() && app_ != nullptr && app_->Running()) {
+      std::cout << "status panel at the end: \"" << app_->StatusText() << "\"\n";
+    }
+    app_.reset();
+  }
+
+  ProgramDriver& Start() {
+    app_ = std::make_unique<ProgramDriver>(ProgramDriver::Options{program_, work_, farm_->Root(), {}});
+    EXPECT_TRUE(app_->Start()) << app_->Error();
+    return *app_;
+  }
+
+  void Plug(unsigned instance, const std::string& text) {
+    farm_->Plug(instance, text);
+    FarmDriver::AnnounceDeviceChange();
+  }
+  void Unplug(unsigned instance) {
+    farm_->Unplug(instance);
+    FarmDriver::AnnounceDeviceChange();
+  }
+
+  bool WaitForStatus(const std::string& text, int timeoutMs) {
+    return WaitUntil([&] { return app_->StatusText() == text; }, timeoutMs);
+  }
+  // Identification ends with the lamp on and START UPDATE enabled, or with
+  // the buttons disabled and a message.
+  bool WaitForIdentified(int timeoutMs = kIdentifyMs) {
+    return WaitUntil([&] { return app_->Enabled(kIdButSet) && app_->Text(kIdLabSDBios) != "---"; }, timeoutMs);
+  }
+
+  PixelCount Colours(int controlId) {
+    const RECT area = app_->ControlRect(controlId);
+    if (area.right <= area.left || area.bottom <= area.top) {
+      ADD_FAILURE() << "control " << controlId << " has no area on the screen";
+      return {};
+    }
+    const Image shot = app_->CaptureWindow();
+    const RECT window = app_->WindowRect();
+    return CountColours(shot, POINT{window.left, window.top}, area);
+  }
+
+  void Screenshot(const std::string& name) {
+    if (screenshots_.empty()) return;
+    CreateDirectoryA(screenshots_.c_str(), nullptr);
+    const std::string path = screenshots_ + "\\screenshot-" + name + ".bmp";
+    EXPECT_TRUE(app_->CaptureWindow().SaveBmp(path)) << path;
+  }
+
+  std::string ReadSettings() {
+    std::ifstream in(app_->SettingsFile(), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  void WriteSettings(const std::string& text) {
+    std::ofstream(work_ + "\\OVGauge_Up.ini", std::ios::binary) << text;
+  }
+
+  std::unique_ptr<FarmDriver> farm_;
+  std::unique_ptr<ProgramDriver> app_;
+  std::string work_;
+  std::string program_;
+  std::string screenshots_;
+};
+
+// --- Start-up ---------------------------------------------------------------
+
+TEST_F(ProgramTest, StartsWithoutAGauge) {
+  ProgramDriver& app = Start();
+  ASSERT_NE(app.Window(), nullptr);
+  EXPECT_EQ(app.Caption().rfind("Orvane-Gauge Update v", 0), 0u) << app.Caption();
+  const RECT client = app.ClientRect();
+  EXPECT_EQ(client.right - client.left, 349);
+  EXPECT_EQ(client.bottom - client.top, 229);
+  EXPECT_EQ(app.Text(kIdLabBiosVersion), "v1.5");
+  EXPECT_EQ(app.Text(kIdLabDfVersion), "v1.0");
+  // The first pass finds nothing: gauge actions off, lamp off, list empty.
+  EXPECT_TRUE(WaitUntil([&] { return !app.Enabled(kIdButSet); }, kIdentifyMs)) << "SET still enabled";
+  EXPECT_FALSE(app.Enabled(kIdButStart));
+  EXPECT_TRUE(app.Enabled(kIdButExit));
+  EXPECT_TRUE(app.ListEntries(kIdCbDevices).empty());
+  for (int id : {kIdLabSDBoot, kIdLabSDBios, kIdLabSDDb}) EXPECT_EQ(app.Text(id), "---") << id;
+  EXPECT_EQ(app.StatusText(), "");
+  const PixelCount lamp = Colours(kIdLed);
+  EXPECT_GT(lamp.red, 20) << "lamp not red";
+  EXPECT_EQ(lamp.green, 0);
+  Screenshot("no-gauge");
+}
+
+TEST_F(ProgramTest, FirstPassListsAPluggedGaugeBySerialNumber) {
+  farm_->Plug(5, Gauge("OVG-FIRST-1", "needs-both", "boot 1.2\n"));
+  farm_->Plug(6, "serial KEYBOARD\nvid 0x046D\npid 0xC31C\n");  // another HID device, not listed
+  ProgramDriver& app = Start();
+  ASSERT_TRUE(WaitForIdentified()) << app.StatusText();
+  EXPECT_EQ(app.ListEntries(kIdCbDevices), std::vector<std::string>{"OVG-FIRST-1"});
+  EXPECT_EQ(app.ListSelection(kIdCbDevices), 0);
+  EXPECT_EQ(app.Text(kIdLabSDBoot), "v1.2");
+  EXPECT_EQ(app.Text(kIdLabSDBios), "v1.4");
+  EXPECT_EQ(app.Text(kIdLabSDDb), "v0.9");
+  EXPECT_TRUE(app.Enabled(kIdButStart));
+  const PixelCount lamp = Colours(kIdLed);
+  EXPECT_GT(lamp.green, 20) << "lamp not green";
+  EXPECT_EQ(lamp.red, 0);
+  Screenshot("gauge-identified");
+}
+
+TEST_F(ProgramTest, SavedGaugeIsChosenOnTheFirstPass) {
+  WriteSettings("[CONFIG]\r\nDEVICE=OVG-SAVED-B\r\n");
+  farm_->Plug(1, Gauge("OVG-SAVED-A", "up-to-date"));
+  farm_->Plug(2, Gauge("OVG-SAVED-B", "needs-both"));
+  ProgramDriver& app = Start();
+  ASSERT_TRUE(WaitForIdentified()) << app.StatusText();
+  EXPECT_EQ(app.ListEntries(kIdCbDevices), (std::vector<std::string>{"OVG-SAVED-A", "OVG-SAVED-B"}));
+  EXPECT_EQ(app.ListSelection(kIdCbDevices), 1);
+  EXPECT_EQ(app.Text(kIdLabSDBios), "v1.4");
+}
+
+TEST_F(ProgramTest, GaugeWithoutSerialNumberIsListedAndIdentified) {
+  farm_->Plug(1, "no-serial\npreset needs-both\n");
+  ProgramDriver& app = Start();
+  ASSERT_TRUE(WaitForIdentified()) << app.StatusText();
+  EXPECT_EQ(app.ListEntries(kIdCbDevices), std::vector<std::string>{"SERIAL IS MISSING"});
+  EXPECT_EQ(app.Text(kIdLabSDBios), "v1.4");
+  EXPECT_TRUE(app.Enabled(kIdButStart));
+}
+
+TEST_F(ProgramTest, GaugeDemandingANewerToolIsRefused) {
+  farm_->Plug(1, Gauge("OVG-NEWER", "needs-both", "requires 2.1\n"));
+  ProgramDriver& app = Start();
+  ASSERT_TRUE(WaitForStatus("Setup Tool v2.1x or newer required!", kIdentifyMs)) << app.StatusText();
+  EXPECT_EQ(app.ListEntries(kIdCbDevices), std::vector<std::string>{"OVG-NEWER"});
+  EXPECT_FALSE(app.Enabled(kIdButStart));
+  EXPECT_FALSE(app.Enabled(kIdButSet));
+  for (int id : {kIdLabSDBoot, kIdLabSDBios, kIdLabSDDb}) EXPECT_EQ(app.Text(id), "---") << id;
+  const PixelCount lamp = Colours(kIdLed);
+  EXPECT_GT(lamp.red, 20);
+  EXPECT_EQ(lamp.green, 0);
+}
+
+// --- Plug, update, unplug -------------------------------------------------------
+
+TEST_F(ProgramTest, UpdateWritesBothImagesAndTheReplugShowsUpToDate) {
+  ProgramDriver& app = Start();
+  ASSERT_TRUE(WaitUntil([&] { return !app.Enabled(kIdButSet); }, kIdentifyMs));
+  // Slow enough to see the progress bar move.
+  Plug(3, Gauge("OVG-UPD-1", "needs-both", "latency 3\n"));
+  ASSERT_TRUE(WaitForIdentified()) << app.StatusText();
+  EXPECT_EQ(app.Text(kIdLabSDBios), "v1.4");
+  EXPECT_EQ(app.Text(kIdLabSDDb), "v0.9");
+
+  ASSERT_TRUE(app.Click(kIdButStart)) << app.Error();
+  ASSERT_TRUE(WaitUntil([&] { return app.StatusText() == "Writing Database"; }, kUpdateMs)) << app.StatusText();
+  EXPECT_FALSE(app.Enabled(kIdButExit)) << "EXIT must stay disabled while the images are written";
+  const PixelCount bar = Colours(kIdPBar);
+  EXPECT_GT(bar.blue, 10) << "the progress bar shows no fill";
+  Screenshot("update-in-progress");
+  ASSERT_TRUE(WaitUntil([&] { return app.Enabled(kIdButExit); }, kUpdateMs)) << app.StatusText();
+  // EXIT comes back just before the run's closing command, so the gauge's
+  // own record of the end is what to wait for.
+  ASSERT_TRUE(WaitUntil([&] { return farm_->Info("OVG-UPD-1")["updates_ended"] == "1"; }, kIdentifyMs));
+
+  const auto info = farm_->Info("OVG-UPD-1");
+  EXPECT_TRUE(StartsWith(farm_->Bios("OVG-UPD-1"), Carried(CarriedImage::Bios)));
+  EXPECT_TRUE(StartsWith(farm_->Flash("OVG-UPD-1"), Carried(CarriedImage::Flash)));
+  EXPECT_EQ(info.at("bios_installed"), "1");
+  EXPECT_EQ(info.at("database_installed"), "1");
+  EXPECT_EQ(Colours(kIdPBar).blue, 0) << "the progress bar is not back at 0";
+
+  Unplug(3);
+  ASSERT_TRUE(WaitUntil([&] { return app.ListEntries(kIdCbDevices).empty(); }, kIdentifyMs));
+  Plug(3, Gauge("OVG-UPD-1", "needs-both"));
+  ASSERT_TRUE(WaitForIdentified()) << app.StatusText();
+  EXPECT_EQ(app.StatusText(), "Your Orvane-Gauge is up to date");
+  EXPECT_EQ(app.Text(kIdLabSDBios), "v1.5");
+  EXPECT_EQ(app.Text(kIdLabSDDb), "v1.0");
+}
+
+TEST_F(ProgramTest, CtrlWritesBothImagesIntoAnUpToDateGauge) {
+  farm_->Plug(1, Gauge("OVG-CTRL", "up-to-date"));
+  ProgramDriver& app = Start();
+  ASSERT_TRUE(WaitForIdentified()) << app.StatusText();
+  ASSERT_EQ(app.StatusText(), "Your Orvane-Gauge is up to date");
+  const auto countDataWrites = [&] {
+    int n = 0;
+    for (const auto& line : farm_->Log("OVG-CTRL")) n += line.rfind("set 1 ", 0) == 0;
+    return n;
+  };
+  // Without Ctrl nothing is written, but the run still ends.
+  ASSERT_TRUE(app.Click(kIdButStart)) << app.Error();
+  ASSERT_TRUE(WaitUntil([&] { return farm_->Info("OVG-CTRL")["updates_ended"] == "1"; }, kUpdateMs));
+  EXPECT_EQ(countDataWrites(), 0);
+  // With Ctrl both images go in: 105 BIOS reports (the first block twice)
+  // and 662 database pages.
+  ASSERT_TRUE(app.ClickWithCtrl(kIdButStart, [&] {
+    return countDataWrites() > 0 || farm_->Info("OVG-CTRL")["updates_ended"] == "2";
+  })) << app.Error();
+  ASSERT_TRUE(WaitUntil([&] { return farm_->Info("OVG-CTRL")["updates_ended"] == "2"; }, kUpdateMs))
+      << app.StatusText();
+  EXPECT_EQ(countDataWrites(), 105 + 662);
+}
+
+TEST_F(ProgramTest, UnplugClearsTheGaugeInformation) {
+  farm_->Plug(9, Gauge("OVG-UNPLUG", "needs-both"));
+  ProgramDriver& app = Start();
+  ASSERT_TRUE(WaitForIdentified()) << app.StatusText();
+  Unplug(9);
+  ASSERT_TRUE(WaitUntil([&] { return app.ListEntries(kIdCbDevices).empty(); }, kIdentifyMs));
+  for (int id : {kIdLabSDBoot, kIdLabSDBios, kIdLabSDDb}) EXPECT_EQ(app.Text(id), "---") << id;
+  EXPECT_FALSE(app.Enabled(kIdButStart));
+  EXPECT_FALSE(app.Enabled(kIdButSet));
+  const PixelCount lamp = Colours(kIdLed);
+  EXPECT_GT(lamp.red, 20);
+  EXPECT_EQ(lamp.green, 0);
+}
+
+// --- Errors in the middle of a run ------------------------------------------------
+
+TEST_F(ProgramTest, ErrorsMidRunShowTheirMessageAndStopTheRun) {
+  struct Case {
+    const char* fault;
+    const char* message;
+  } cases[] = {
+      {"refuse 4 1 0x4600\n", "Biosflash Program Error"},  // the fourth BIOS block
+      {"refuse 6 0 300\n", "Dataflash Program Error"},     // a page in the middle of the database
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    farm_ = std::make_unique<FarmDriver>(farm_->Root());
+    const std::string serial = std::string("OVG-ERR-") + (c.message[0] == 'B' ? "BIOS" : "DATA");
+    farm_->Plug(2, Gauge(serial, "needs-both", c.fault));
+    ProgramDriver& app = Start();
+    ASSERT_TRUE(WaitForIdentified()) << app.StatusText();
+    ASSERT_TRUE(app.Click(kIdButStart)) << app.Error();
+    EXPECT_TRUE(WaitForStatus(c.message, kUpdateMs)) << app.StatusText();
+    // The run stopped: no closing command, EXIT stays disabled.
+    EXPECT_EQ(farm_->Info(serial).at("updates_ended"), "0");
+    EXPECT_FALSE(app.Enabled(kIdButExit));
+    EXPECT_FALSE(StartsWith(farm_->Flash(serial), Carried(CarriedImage::Flash)));
+    EXPECT_TRUE(app.Close()) << "the close box must still close the program";
+  }
+}
+
+TEST_F(ProgramTest, GaugeVanishingMidRunIsReportedAndListedNoMore) {
+  // The gauge leaves the bus at the 200th data report: in the database part.
+  farm_->Plug(4, Gauge("OVG-VANISH", "needs-both", "vanish DataWrite 200\n"));
+  ProgramDriver& app = Start();
+  ASSERT_TRUE(WaitForIdentified()) << app.StatusText();
+  ASSERT_TRUE(app.Click(kIdButStart)) << app.Error();
+  ASSERT_TRUE(WaitForStatus("Dataflash Upload Error", kUpdateMs)) << app.StatusText();
+  EXPECT_EQ(farm_->Info("OVG-VANISH").at("present"), "0");
+  FarmDriver::AnnounceDeviceChange();
+  EXPECT_TRUE(WaitUntil([&] { return app.ListEntries(kIdCbDevices).empty(); }, kIdentifyMs));
+  EXPECT_EQ(app.Text(kIdLabSDBios), "---");
+}
+
+// --- SET ---------------------------------------------------------------------------
+
+TEST_F(ProgramTest, SetSendsTheClockAndTheContrast) {
+  WriteSettings("[CONFIG]\r\nSETCLOCK=TRUE\r\nSETCONTRAST=TRUE\r\nCONTRAST=33\r\n");
+  farm_->Plug(1, Gauge("OVG-SET", "up-to-date"));
+  ProgramDriver& app = Start();
+  ASSERT_TRUE(WaitForIdentified()) << app.StatusText();
+  EXPECT_TRUE(app.Checked(kIdChkClockSet));
+  EXPECT_TRUE(app.Checked(kIdChkContrast));
+  SYSTEMTIME before;
+  GetLocalTime(&before);
+  ASSERT_TRUE(app.Click(kIdButSet)) << app.Error();
+  ASSERT_TRUE(WaitUntil([&] { return farm_->Info("OVG-SET")["stored_contrast"] != "-"; }, kIdentifyMs))
+      << app.StatusText();
+  const auto info = farm_->Info("OVG-SET");
+  EXPECT_EQ(info.at("clock_year"), std::to_string(before.wYear));
+  EXPECT_EQ(info.at("clock_month"), std::to_string(before.wMonth));
+  EXPECT_NE(info.at("clock_second"), "-");
+  EXPECT_EQ(info.at("clock_field4"), "-");
+  EXPECT_EQ(info.at("contrast"), "33");
+  EXPECT_EQ(info.at("stored_contrast"), "33");
+  EXPECT_EQ(app.StatusText(), "OK");
+  // SET alone ends no update run.
+  EXPECT_EQ(info.at("updates_ended"), "0");
+}
+
+TEST_F(ProgramTest, ClockRefusedBySetShowsTheErrorBox) {
+  // The gauge refuses the minutes field: only seconds and minutes are sent,
+  // the contrast part is skipped, and the error reaches the error box.
+  farm_->Plug(1, Gauge("OVG-CLOCK", "up-to-date", "refuse 3 1\n"));
+  ProgramDriver& app = Start();
+  ASSERT_TRUE(WaitForIdentified()) << app.StatusText();
+  const std::size_t logged = farm_->Log("OVG-CLOCK").size();
+  ASSERT_TRUE(app.Click(kIdButSet)) << app.Error();
+  ASSERT_TRUE(WaitUntil([&] { return app.MessageBoxWindow() != nullptr; }, kIdentifyMs)) << app.StatusText();
+  EXPECT_EQ(app.MessageBoxText(), "Clock set error.");
+  EXPECT_EQ(app.MessageBoxCaption(), app.Caption());
+  EXPECT_EQ(app.StatusText(), "Setting Clock");
+  std::vector<std::string> commands;
+  const auto log = farm_->Log("OVG-CLOCK");
+  for (std::size_t i = logged; i < log.size(); ++i) {
+    if (log[i].rfind("set 2 ", 0) == 0) commands.push_back(log[i].substr(6, 6));
+  }
+  EXPECT_EQ(commands, (std::vector<std::string>{"020300", "020301"}));
+  EXPECT_EQ(farm_->Info("OVG-CLOCK").at("contrast"), "-");
+  EXPECT_TRUE(app.DismissMessageBox());
+  EXPECT_TRUE(app.Close());
+}
+
+// --- Settings and the window's place -------------------------------------------------
+
+TEST_F(ProgramTest, CloseWritesTheSettingsAndTheNextStartRestoresThePlace) {
+  farm_->Plug(1, Gauge("OVG-KEEP", "up-to-date"));
+  ProgramDriver& first = Start();
+  ASSERT_TRUE(WaitForIdentified()) << first.StatusText();
+  ASSERT_TRUE(first.SetChecked(kIdChkClockSet, false));
+  SetWindowPos(first.Window(), nullptr, 123, 87, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  ASSERT_TRUE(WaitUntil([&] { return first.WindowRect().left == 123; }, 5000));
+  const RECT placed = first.WindowRect();
+  ASSERT_TRUE(first.Click(kIdButExit)) << first.Error();
+  ASSERT_TRUE(first.WaitForExit(15000)) << "EXIT did not end the program";
+
+  const std::string settings = ReadSettings();
+  const auto main = settings.find("[Main]");
+  const auto config = settings.find("[CONFIG]");
+  ASSERT_NE(main, std::string::npos) << settings;
+  ASSERT_NE(config, std::string::npos) << settings;
+  EXPECT_LT(main, config) << settings;
+  for (const char* line : {"DEVICE=OVG-KEEP", "SETCLOCK=FALSE", "SETCONTRAST=TRUE", "CONTRAST=20"}) {
+    EXPECT_NE(settings.find(line, config), std::string::npos) << line << " missing from\n" << settings;
+  }
+
+  ProgramDriver& second = Start();
+  ASSERT_TRUE(WaitForIdentified()) << second.StatusText();
+  const RECT restored = second.WindowRect();
+  EXPECT_EQ(restored.left, placed.left);
+  EXPECT_EQ(restored.top, placed.top);
+  EXPECT_FALSE(second.Checked(kIdChkClockSet));
+  EXPECT_TRUE(second.Close());
+}
+
+}  // namespace
+}  // namespace ovg::e2e

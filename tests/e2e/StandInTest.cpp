@@ -1,0 +1,337 @@
+// The stand-in libraries on their own, loaded from the system folder of the
+// test prefix the way the program loads them: the setup calls list the farm's
+// devices, and the HID calls reach the simulated gauges behind them.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <string>
+
+#include "app/GaugeProtocol.h"
+#include "driver/Driver.h"
+#include "farm/FarmLayout.h"
+#include "farm/GaugeFile.h"
+#include "hid/win32/WinHidPlatform.h"
+#include "sim/SimulatedGauge.h"
+
+namespace ovg::e2e {
+namespace {
+
+constexpr GUID kHidGuid = {0x4D1E55B2, 0xF16F, 0x11CF, {0x88, 0xCB, 0x00, 0x11, 0x11, 0x00, 0x00, 0x30}};
+
+struct InterfaceData {
+  DWORD cbSize;
+  GUID InterfaceClassGuid;
+  DWORD Flags;
+  ULONG_PTR Reserved;
+};
+struct DevInfoData {
+  DWORD cbSize;
+  GUID ClassGuid;
+  DWORD DevInst;
+  ULONG_PTR Reserved;
+};
+struct Attributes {
+  ULONG Size;
+  USHORT VendorID, ProductID, VersionNumber;
+};
+
+using GetClassDevsA = HANDLE(WINAPI*)(const GUID*, const char*, HWND, DWORD);
+using EnumDeviceInterfaces = BOOL(WINAPI*)(HANDLE, void*, const GUID*, DWORD, InterfaceData*);
+using GetDeviceInterfaceDetailA = BOOL(WINAPI*)(HANDLE, InterfaceData*, void*, DWORD, DWORD*, DevInfoData*);
+using DestroyDeviceInfoList = BOOL(WINAPI*)(HANDLE);
+using HidGetAttributes = BOOLEAN(WINAPI*)(HANDLE, Attributes*);
+using HidFeature = BOOLEAN(WINAPI*)(HANDLE, void*, ULONG);
+using HidString = BOOLEAN(WINAPI*)(HANDLE, void*, ULONG);
+using HidIndexedString = BOOLEAN(WINAPI*)(HANDLE, ULONG, void*, ULONG);
+
+template <typename F>
+F Entry(HMODULE module, const char* name) {
+  return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
+struct Found {
+  DWORD instance;
+  std::string path;
+};
+
+class StandInTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    char temp[MAX_PATH];
+    GetTempPathA(sizeof temp, temp);
+    root_ = std::string(temp) + "ovg-standin-" + std::to_string(GetCurrentProcessId());
+    // Read by the HID stand-in once, when it first needs the farm.
+    SetEnvironmentVariableA("OVGSIM_FARM", root_.c_str());
+    setup_ = LoadLibraryExA("setupapi.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    hid_ = LoadLibraryExA("hid.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  }
+
+  void SetUp() override {
+    ASSERT_NE(setup_, nullptr);
+    ASSERT_NE(hid_, nullptr);
+    farm_ = std::make_unique<FarmDriver>(root_);
+  }
+
+  void TearDown() override {
+    for (HANDLE h : handles_) CloseHandle(h);
+  }
+
+  // One scan as the program makes it.
+  std::vector<Found> Scan(DWORD detailSize = 8, DWORD devInfoSize = sizeof(DevInfoData)) {
+    auto getClassDevs = Entry<GetClassDevsA>(setup_, "SetupDiGetClassDevsA");
+    auto enumInterfaces = Entry<EnumDeviceInterfaces>(setup_, "SetupDiEnumDeviceInterfaces");
+    auto detail = Entry<GetDeviceInterfaceDetailA>(setup_, "SetupDiGetDeviceInterfaceDetailA");
+    auto destroy = Entry<DestroyDeviceInfoList>(setup_, "SetupDiDestroyDeviceInfoList");
+    std::vector<Found> found;
+    HANDLE set = getClassDevs(&kHidGuid, nullptr, nullptr, 0x12);
+    if (set == INVALID_HANDLE_VALUE) return found;
+    for (DWORD k = 0;; ++k) {
+      InterfaceData iface{sizeof iface, {}, 0, 0};
+      if (!enumInterfaces(set, nullptr, &kHidGuid, k, &iface)) {
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_MORE_ITEMS));
+        break;
+      }
+      DWORD needed = 0;
+      DevInfoData info{devInfoSize, {}, 0, 0};
+      EXPECT_FALSE(detail(set, &iface, nullptr, 0, &needed, &info));
+      lastError_ = GetLastError();
+      if (lastError_ != ERROR_INSUFFICIENT_BUFFER) continue;
+      std::vector<char> buffer(needed, '\0');
+      *reinterpret_cast<DWORD*>(buffer.data()) = detailSize;
+      if (detail(set, &iface, buffer.data(), needed, nullptr, &info)) {
+        found.push_back({info.DevInst, std::string(buffer.data() + 4)});
+      } else {
+        lastError_ = GetLastError();
+      }
+    }
+    destroy(set);
+    return found;
+  }
+
+  HANDLE Open(const std::string& path) {
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    if (h != INVALID_HANDLE_VALUE) handles_.push_back(h);
+    return h;
+  }
+
+  std::string Serial(HANDLE h) {
+    std::array<char16_t, 254> text{};
+    if (!Entry<HidString>(hid_, "HidD_GetSerialNumberString")(h, text.data(), 508)) return "<none>";
+    std::string out;
+    for (char16_t c : text) {
+      if (c == 0) break;
+      out += static_cast<char>(c);
+    }
+    return out;
+  }
+
+  static inline std::string root_;
+  static inline HMODULE setup_ = nullptr;
+  static inline HMODULE hid_ = nullptr;
+  std::unique_ptr<FarmDriver> farm_;
+  std::vector<HANDLE> handles_;
+  DWORD lastError_ = 0;
+};
+
+TEST_F(StandInTest, ScanListsThePluggedDevicesByInstanceWithOpenablePaths) {
+  EXPECT_TRUE(Scan().empty());
+  farm_->Plug(12, "serial SCAN-B\n");
+  farm_->Plug(3, "serial SCAN-A\nvid 0x046D\npid 0xC31C\n");
+  const auto found = Scan();
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[0].instance, 3u);
+  EXPECT_EQ(found[1].instance, 12u);
+
+  HANDLE other = Open(found[0].path);
+  HANDLE gauge = Open(found[1].path);
+  ASSERT_NE(other, INVALID_HANDLE_VALUE);
+  ASSERT_NE(gauge, INVALID_HANDLE_VALUE);
+  auto getAttributes = Entry<HidGetAttributes>(hid_, "HidD_GetAttributes");
+  Attributes a{sizeof a, 0, 0, 0};
+  ASSERT_TRUE(getAttributes(other, &a));
+  EXPECT_EQ(a.VendorID, 0x046D);
+  EXPECT_EQ(a.ProductID, 0xC31C);
+  ASSERT_TRUE(getAttributes(gauge, &a));
+  EXPECT_EQ(a.VendorID, 0x16C0);
+  EXPECT_EQ(a.ProductID, 0x2AA6);
+  EXPECT_EQ(Serial(gauge), "SCAN-B");
+
+  farm_->Unplug(3);
+  const auto after = Scan();
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_EQ(after[0].instance, 12u);
+  // The handle of the unplugged device stays open but the device is gone.
+  EXPECT_FALSE(getAttributes(other, &a));
+}
+
+TEST_F(StandInTest, RecordSizesOfTheWrongLayoutAreRefused) {
+  farm_->Plug(1, "serial SIZES\n");
+  struct Case {
+    DWORD detailSize, devInfoSize;
+  } cases[] = {{5, sizeof(DevInfoData)}, {8, 28}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.detailSize) + "/" + std::to_string(c.devInfoSize));
+    EXPECT_TRUE(Scan(c.detailSize, c.devInfoSize).empty());
+    EXPECT_EQ(lastError_, static_cast<DWORD>(ERROR_INVALID_USER_BUFFER));
+  }
+}
+
+TEST_F(StandInTest, SerialNumberAndLanguageList) {
+  farm_->Plug(1, "serial  OVG 42 \n");
+  farm_->Plug(2, "no-serial\n");
+  const auto found = Scan();
+  ASSERT_EQ(found.size(), 2u);
+  HANDLE named = Open(found[0].path);
+  HANDLE unnamed = Open(found[1].path);
+  EXPECT_EQ(Serial(named), "OVG 42 ");
+  EXPECT_EQ(Serial(unnamed), "<none>");
+  std::array<char16_t, 254> languages;
+  languages.fill(0xFFFF);
+  ASSERT_TRUE(Entry<HidIndexedString>(hid_, "HidD_GetIndexedString")(named, 0, languages.data(), 508));
+  EXPECT_EQ(languages[0], 0x0409);
+  EXPECT_EQ(languages[1], 0);
+  EXPECT_EQ(languages[2], 0xFFFF);
+}
+
+// A FeatureReportDevice over a handle and the stand-in's calls.
+class HandleDevice final : public FeatureReportDevice {
+ public:
+  HandleDevice(HMODULE hid, HANDLE handle)
+      : get_(Entry<HidFeature>(hid, "HidD_GetFeature")), set_(Entry<HidFeature>(hid, "HidD_SetFeature")),
+        handle_(handle) {}
+  bool GetFeature(void* buffer, std::int32_t length) override {
+    return get_(handle_, buffer, static_cast<ULONG>(length));
+  }
+  bool SetFeature(void* buffer, std::int32_t length) override {
+    return set_(handle_, buffer, static_cast<ULONG>(length));
+  }
+
+ private:
+  HidFeature get_, set_;
+  HANDLE handle_;
+};
+
+TEST_F(StandInTest, FeatureReportsReachTheGaugeAndAreRecorded) {
+  farm_->Plug(7, "serial FEATURES\npreset needs-both\nboot 2.3\n");
+  const auto found = Scan();
+  ASSERT_EQ(found.size(), 1u);
+  HandleDevice device(hid_, Open(found[0].path));
+  GaugeProtocol protocol;
+  protocol.SetDevice(&device);
+
+  ASSERT_EQ(protocol.ExecCommand(cmd::kInfo, 0, 0), 0);
+  Payload info{};
+  ASSERT_TRUE(protocol.ReadDataReport(info.data()));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(info.data()), 4), "ER14");
+  EXPECT_EQ(info[32], 2);
+  EXPECT_EQ(info[33], 3);
+  ASSERT_EQ(protocol.ExecCommand(cmd::kContrast, 17, 0), 0);
+
+  const auto state = farm_->Info("FEATURES");
+  EXPECT_EQ(state.at("present"), "1");
+  EXPECT_EQ(state.at("bios_version"), "1.4");
+  EXPECT_EQ(state.at("database_version"), "0.9");
+  EXPECT_EQ(state.at("boot_version"), "2.3");
+  EXPECT_EQ(state.at("contrast"), "17");
+  const auto log = farm_->Log("FEATURES");
+  ASSERT_GE(log.size(), 4u);
+  EXPECT_EQ(log[0], "set 2 0201000000000000 ok");
+  EXPECT_EQ(log[1].substr(0, 6), "get 3 ");
+}
+
+TEST_F(StandInTest, FaultLinesAndVanishing) {
+  farm_->Plug(4, "serial FAULTS\nrefuse 20\nvanish Command 3\n");
+  const auto found = Scan();
+  ASSERT_EQ(found.size(), 1u);
+  HandleDevice device(hid_, Open(found[0].path));
+  GaugeProtocol protocol;
+  protocol.SetDevice(&device);
+
+  EXPECT_EQ(protocol.ExecCommand(cmd::kContrast, 5, 0), static_cast<std::int16_t>(SimulatedGauge::kRefused));
+  EXPECT_EQ(protocol.ExecCommand(cmd::kInfo, 0, 0), 0);
+  EXPECT_EQ(protocol.ExecCommand(cmd::kInfo, 0, 0), -1);  // the third command: gone
+  // The vanished gauge left the bus: its file is gone and the scan misses it.
+  EXPECT_FALSE(farm_->IsPlugged(4));
+  EXPECT_TRUE(Scan().empty());
+  EXPECT_EQ(farm_->Info("FAULTS").at("present"), "0");
+  EXPECT_EQ(farm_->Log("FAULTS").back().substr(0, 6), "set 2 ");
+  EXPECT_EQ(farm_->Log("FAULTS").back().substr(farm_->Log("FAULTS").back().size() - 4), "fail");
+
+  // Plugged in again: it answers, and it kept what it held.
+  farm_->Plug(4, "serial FAULTS\n");
+  ASSERT_EQ(Scan().size(), 1u);
+  EXPECT_EQ(protocol.ExecCommand(cmd::kInfo, 0, 0), 0);
+  EXPECT_EQ(farm_->Info("FAULTS").at("present"), "1");
+}
+
+// The program's own binding of the two libraries takes the stand-ins: every
+// entry point it looks up is there, and it sees the farm's devices.
+TEST_F(StandInTest, ProgramBindingUsesTheStandIns) {
+  farm_->Plug(21, "serial BOUND\npreset up-to-date\n");
+  win32::WinHidPlatform platform;
+  ASSERT_TRUE(platform.BindLibraries());
+  std::vector<HidInterfaceEntry> interfaces;
+  ASSERT_TRUE(platform.ListInterfaces(interfaces));
+  ASSERT_EQ(interfaces.size(), 1u);
+  EXPECT_EQ(interfaces[0].DeviceInstance, 21u);
+  const HidHandle handle = platform.Open(interfaces[0].DevicePath, HidOpenAccess::ReadWrite);
+  ASSERT_NE(handle, kInvalidHidHandle);
+  THidAttributes attributes{};
+  EXPECT_TRUE(platform.GetAttributes(handle, attributes));
+  EXPECT_EQ(attributes.VendorID, 0x16C0);
+  auto command = MakeCommandReport(cmd::kInfo, 0, 0);
+  EXPECT_TRUE(platform.SetFeature(handle, command.data(), kCommandReportLength));
+  farm_->Unplug(21);
+  EXPECT_FALSE(platform.SetFeature(handle, command.data(), kCommandReportLength));
+  platform.Close(handle);
+  platform.ReleaseLibraries();
+}
+
+TEST(GaugeFileTest, ReadsEveryKindOfLine) {
+  const GaugeFile file = ParseGaugeFile(
+      "# a comment\r\nserial  OVG 7\npreset no-bios\nvid 0x1234\npid 42\nboot 1.3\nrequires 2.0\nlatency 4\n"
+      "fail DataRead 2\nvanish StatusRead 9\nrefuse 4 * 0x4600 result=7 nth=3\nfail-command 20\n");
+  EXPECT_EQ(file.serial, std::optional<std::string>("OVG 7"));
+  EXPECT_EQ(file.preset, "no-bios");
+  EXPECT_EQ(file.vendorId, 0x1234);
+  EXPECT_EQ(file.productId, 42);
+  EXPECT_EQ(file.bootLoader, (std::pair<int, int>(1, 3)));
+  EXPECT_EQ(file.requiredTool, (std::pair<int, int>(2, 0)));
+  EXPECT_EQ(file.latencyMs, 4u);
+  ASSERT_EQ(file.faults.size(), 4u);
+  EXPECT_EQ(file.faults[0].action, FaultLine::Action::Fail);
+  EXPECT_EQ(file.faults[0].kind, ReportKind::DataRead);
+  EXPECT_EQ(file.faults[0].nth, 2);
+  EXPECT_EQ(file.faults[1].action, FaultLine::Action::Vanish);
+  EXPECT_EQ(file.faults[1].kind, ReportKind::StatusRead);
+  const FaultLine& refuse = file.faults[2];
+  EXPECT_EQ(refuse.match.code, std::optional<std::uint8_t>(4));
+  EXPECT_FALSE(refuse.match.value16.has_value());
+  EXPECT_EQ(refuse.match.value32, std::optional<std::uint32_t>(0x4600));
+  EXPECT_EQ(refuse.result, 7);
+  EXPECT_EQ(refuse.nth, 3);
+  EXPECT_EQ(file.faults[3].action, FaultLine::Action::FailCommand);
+  EXPECT_FALSE(ParseGaugeFile("no-serial\n").serial.has_value());
+}
+
+TEST(GaugeFileTest, RefusesLinesItCannotRead) {
+  for (const char* text : {"colour blue", "preset half-done", "vid 0x10000", "boot 1", "boot 1.256",
+                           "fail Command 0", "fail Everything 1", "vanish Command", "refuse", "refuse 256",
+                           "refuse 4 0x10000", "refuse 4 1 2 3", "refuse 4 nth=0", "refuse 4 colour=1",
+                           "latency 5000", "pid twelve"}) {
+    SCOPED_TRACE(text);
+    try {
+      ParseGaugeFile(std::string("serial X\n") + text + "\n");
+      ADD_FAILURE() << "accepted";
+    } catch (const std::runtime_error& error) {
+      EXPECT_NE(std::string(error.what()).find("line 2"), std::string::npos) << error.what();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace ovg::e2e

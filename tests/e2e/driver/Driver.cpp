@@ -1,0 +1,525 @@
+#include "Driver.h"
+
+#include <commctrl.h>
+#include <dbt.h>
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "farm/FarmLayout.h"
+#include "farm/GaugeFile.h"
+
+namespace ovg::e2e {
+namespace {
+
+constexpr UINT kMessageTimeoutMs = 5000;
+
+std::vector<std::uint8_t> ReadBytes(const std::string& path) {
+  std::string text;
+  if (!ReadWholeFile(path, text)) return {};
+  return std::vector<std::uint8_t>(text.begin(), text.end());
+}
+
+void RemoveFilesIn(const std::string& folder, const char* pattern) {
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA((folder + "\\" + pattern).c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) DeleteFileA((folder + "\\" + found.cFileName).c_str());
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+}
+
+struct FindControl {
+  int id;
+  HWND found;
+};
+
+BOOL CALLBACK FindControlProc(HWND window, LPARAM param) {
+  auto* find = reinterpret_cast<FindControl*>(param);
+  if (GetDlgCtrlID(window) == find->id) {
+    find->found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+struct FindWindowOf {
+  DWORD process;
+  HWND found;
+  const char* className = "TMain";
+};
+
+BOOL CALLBACK FindWindowProc(HWND window, LPARAM param) {
+  auto* find = reinterpret_cast<FindWindowOf*>(param);
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  char className[64] = {};
+  GetClassNameA(window, className, sizeof className);
+  if (process == find->process && std::string(className) == find->className && IsWindowVisible(window)) {
+    find->found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+void SendKey(WORD key, bool down) {
+  INPUT input{};
+  input.type = INPUT_KEYBOARD;
+  input.ki.wVk = key;
+  input.ki.wScan = static_cast<WORD>(MapVirtualKeyA(key, MAPVK_VK_TO_VSC));
+  input.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
+  SendInput(1, &input, sizeof input);
+}
+
+}  // namespace
+
+std::string WindowsPath(const std::string& path) {
+  if (path.empty() || path[0] != '/') return path;
+  std::string out = "Z:" + path;
+  for (char& c : out) {
+    if (c == '/') c = '\\';
+  }
+  return out;
+}
+
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs, int pollMs) {
+  const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(timeoutMs);
+  for (;;) {
+    if (condition()) return true;
+    if (GetTickCount64() >= end) return condition();
+    Sleep(static_cast<DWORD>(pollMs));
+  }
+}
+
+// --- FarmDriver ---------------------------------------------------------------
+
+FarmDriver::FarmDriver(std::string root) : root_(std::move(root)) {
+  EnsureFarmFolders(root_);
+  RemoveFilesIn(root_ + "\\devices", "*");
+  RemoveFilesIn(root_ + "\\state", "*");
+}
+
+void FarmDriver::Plug(unsigned instance, const std::string& gaugeText) {
+  ParseGaugeFile(gaugeText);
+  if (!WriteFileAtomically(GaugeFilePath(root_, instance), gaugeText.data(), gaugeText.size())) {
+    throw std::runtime_error("cannot write the gauge file of device " + std::to_string(instance));
+  }
+}
+
+void FarmDriver::Unplug(unsigned instance) { DeleteFileA(GaugeFilePath(root_, instance).c_str()); }
+
+bool FarmDriver::IsPlugged(unsigned instance) const {
+  return GetFileAttributesA(GaugeFilePath(root_, instance).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+void FarmDriver::AnnounceDeviceChange() {
+  DWORD_PTR result = 0;
+  SendMessageTimeoutA(HWND_BROADCAST, WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0, SMTO_ABORTIFHUNG, kMessageTimeoutMs,
+                      &result);
+}
+
+std::map<std::string, std::string> FarmDriver::Info(const std::string& serial) const {
+  std::map<std::string, std::string> info;
+  std::string text;
+  if (!ReadWholeFile(StatePath(root_, serial, "info"), text)) return info;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    const auto eq = line.find('=');
+    if (eq != std::string::npos) info[line.substr(0, eq)] = line.substr(eq + 1);
+  }
+  return info;
+}
+
+std::vector<std::string> FarmDriver::Log(const std::string& serial) const {
+  std::vector<std::string> log;
+  std::string text;
+  if (!ReadWholeFile(StatePath(root_, serial, "log"), text)) return log;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) log.push_back(line);
+  return log;
+}
+
+std::vector<std::uint8_t> FarmDriver::Bios(const std::string& serial) const {
+  return ReadBytes(StatePath(root_, serial, "bios"));
+}
+std::vector<std::uint8_t> FarmDriver::Flash(const std::string& serial) const {
+  return ReadBytes(StatePath(root_, serial, "flash"));
+}
+
+// --- Image ---------------------------------------------------------------------
+
+Rgb Image::At(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width_ || y >= height_) return {};
+  return pixels_[static_cast<std::size_t>(y * width_ + x)];
+}
+
+void Image::Set(int x, int y, Rgb c) {
+  if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+  pixels_[static_cast<std::size_t>(y * width_ + x)] = c;
+}
+
+bool Image::SaveBmp(const std::string& path) const {
+  const int rowBytes = (width_ * 3 + 3) & ~3;
+  BITMAPFILEHEADER file{};
+  BITMAPINFOHEADER info{};
+  info.biSize = sizeof info;
+  info.biWidth = width_;
+  info.biHeight = height_;  // bottom-up rows
+  info.biPlanes = 1;
+  info.biBitCount = 24;
+  info.biSizeImage = static_cast<DWORD>(rowBytes * height_);
+  file.bfType = 0x4D42;
+  file.bfOffBits = sizeof file + sizeof info;
+  file.bfSize = file.bfOffBits + info.biSizeImage;
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(&file), sizeof file);
+  out.write(reinterpret_cast<const char*>(&info), sizeof info);
+  std::vector<char> row(static_cast<std::size_t>(rowBytes), 0);
+  for (int y = height_ - 1; y >= 0; --y) {
+    for (int x = 0; x < width_; ++x) {
+      const Rgb c = At(x, y);
+      row[static_cast<std::size_t>(x * 3)] = static_cast<char>(c.b);
+      row[static_cast<std::size_t>(x * 3 + 1)] = static_cast<char>(c.g);
+      row[static_cast<std::size_t>(x * 3 + 2)] = static_cast<char>(c.r);
+    }
+    out.write(row.data(), rowBytes);
+  }
+  return static_cast<bool>(out);
+}
+
+Image CaptureScreen(const RECT& area) {
+  const int width = area.right - area.left;
+  const int height = area.bottom - area.top;
+  if (width <= 0 || height <= 0) return {};
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;  // top-down
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  Image image(width, height);
+  if (bitmap != nullptr) {
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, screen, area.left, area.top, SRCCOPY);
+    GdiFlush();
+    const auto* pixels = static_cast<const std::uint32_t*>(bits);
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const std::uint32_t p = pixels[y * width + x];
+        image.Set(x, y, Rgb{static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8),
+                            static_cast<std::uint8_t>(p)});
+      }
+    }
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+  }
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  return image;
+}
+
+// --- ProgramDriver ----------------------------------------------------------------
+
+ProgramDriver::ProgramDriver(Options options) : options_(std::move(options)) {}
+
+ProgramDriver::~ProgramDriver() {
+  if (process_.hProcess != nullptr) {
+    if (Running()) {
+      TerminateProcess(process_.hProcess, 1);
+      WaitForSingleObject(process_.hProcess, 5000);
+    }
+    CloseHandle(process_.hProcess);
+    CloseHandle(process_.hThread);
+  }
+}
+
+bool ProgramDriver::Start(int timeoutMs) {
+  CreateDirectoryA(options_.workFolder.c_str(), nullptr);
+  const std::string copy = options_.workFolder + "\\OVGauge_Up.exe";
+  if (!CopyFileA(options_.program.c_str(), copy.c_str(), FALSE)) {
+    error_ = "cannot copy " + options_.program + " to " + copy + " (error " + std::to_string(GetLastError()) + ")";
+    return false;
+  }
+  // The stand-in libraries find the farm through the inherited environment.
+  SetEnvironmentVariableA("OVGSIM_FARM", options_.farmRoot.c_str());
+  std::string commandLine = "\"" + copy + "\"";
+  for (const auto& argument : options_.arguments) commandLine += " \"" + argument + "\"";
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  if (!CreateProcessA(copy.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                      options_.workFolder.c_str(), &startup, &process_)) {
+    error_ = "cannot start " + copy + " (error " + std::to_string(GetLastError()) + ")";
+    process_ = {};
+    return false;
+  }
+  if (!WaitUntil([this] { return FindMainWindow() || !Running(); }, timeoutMs, 100) || window_ == nullptr) {
+    error_ = Running() ? "the main window did not appear" : "the program ended at once, exit code " +
+                                                                   std::to_string(ExitCode());
+    return false;
+  }
+  return true;
+}
+
+bool ProgramDriver::FindMainWindow() {
+  FindWindowOf find{process_.dwProcessId, nullptr};
+  EnumWindows(FindWindowProc, reinterpret_cast<LPARAM>(&find));
+  window_ = find.found;
+  return window_ != nullptr;
+}
+
+bool ProgramDriver::Running() const {
+  return process_.hProcess != nullptr && WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT;
+}
+
+bool ProgramDriver::WaitForExit(int timeoutMs) {
+  return process_.hProcess != nullptr &&
+         WaitForSingleObject(process_.hProcess, static_cast<DWORD>(timeoutMs)) == WAIT_OBJECT_0;
+}
+
+DWORD ProgramDriver::ExitCode() const {
+  DWORD code = STILL_ACTIVE;
+  if (process_.hProcess != nullptr) GetExitCodeProcess(process_.hProcess, &code);
+  return code;
+}
+
+bool ProgramDriver::Close(int timeoutMs) {
+  if (window_ == nullptr || !Running()) return !Running();
+  PostMessageA(window_, WM_CLOSE, 0, 0);
+  return WaitForExit(timeoutMs);
+}
+
+HWND ProgramDriver::Control(int id) const {
+  if (window_ == nullptr) return nullptr;
+  FindControl find{id, nullptr};
+  EnumChildWindows(window_, FindControlProc, reinterpret_cast<LPARAM>(&find));
+  return find.found;
+}
+
+std::string ProgramDriver::Caption() const {
+  char text[512] = {};
+  DWORD_PTR length = 0;
+  if (window_ == nullptr ||
+      !SendMessageTimeoutA(window_, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG,
+                           kMessageTimeoutMs, &length)) {
+    return {};
+  }
+  return std::string(text, length);
+}
+
+std::string ProgramDriver::Text(int id) const {
+  HWND control = Control(id);
+  if (control == nullptr) return "<no control " + std::to_string(id) + ">";
+  char text[512] = {};
+  DWORD_PTR length = 0;
+  if (!SendMessageTimeoutA(control, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG,
+                           kMessageTimeoutMs, &length)) {
+    return "<no answer>";
+  }
+  return std::string(text, length);
+}
+
+bool ProgramDriver::Enabled(int id) const {
+  HWND control = Control(id);
+  return control != nullptr && IsWindowEnabled(control);
+}
+
+bool ProgramDriver::Visible(int id) const {
+  HWND control = Control(id);
+  return control != nullptr && IsWindowVisible(control);
+}
+
+bool ProgramDriver::Checked(int id) const {
+  HWND control = Control(id);
+  DWORD_PTR state = 0;
+  return control != nullptr &&
+         SendMessageTimeoutA(control, BM_GETCHECK, 0, 0, SMTO_ABORTIFHUNG, kMessageTimeoutMs, &state) &&
+         state == BST_CHECKED;
+}
+
+std::string ProgramDriver::RemoteTextMessage(HWND control, UINT message, WPARAM wParam,
+                                             std::size_t bufferSize) const {
+  // Messages of the common controls are not marshalled between processes:
+  // the pointer must be valid in the target, so the buffer lives there.
+  HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE,
+                               process_.dwProcessId);
+  if (process == nullptr) return "<no access>";
+  std::string text;
+  void* remote = VirtualAllocEx(process, nullptr, bufferSize, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+  if (remote != nullptr) {
+    std::vector<char> local(bufferSize, '\0');
+    WriteProcessMemory(process, remote, local.data(), bufferSize, nullptr);
+    DWORD_PTR result = 0;
+    if (SendMessageTimeoutA(control, message, wParam, reinterpret_cast<LPARAM>(remote), SMTO_ABORTIFHUNG,
+                            kMessageTimeoutMs, &result)) {
+      SIZE_T got = 0;
+      if (ReadProcessMemory(process, remote, local.data(), bufferSize, &got)) {
+        local.back() = '\0';
+        text = local.data();
+      }
+    } else {
+      text = "<no answer>";
+    }
+    VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+  }
+  CloseHandle(process);
+  return text;
+}
+
+std::string ProgramDriver::StatusText() const {
+  HWND bar = nullptr;
+  // The status bar is the main window's only child of its class.
+  for (HWND child = GetWindow(window_, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+    char className[64] = {};
+    GetClassNameA(child, className, sizeof className);
+    if (_stricmp(className, STATUSCLASSNAMEA) == 0) bar = child;
+  }
+  if (bar == nullptr) return "<no status bar>";
+  DWORD_PTR lengthAndType = 0;
+  if (!SendMessageTimeoutA(bar, SB_GETTEXTLENGTHA, 0, 0, SMTO_ABORTIFHUNG, kMessageTimeoutMs, &lengthAndType)) {
+    return "<no answer>";
+  }
+  return RemoteTextMessage(bar, SB_GETTEXTA, 0, (lengthAndType & 0xFFFF) + 16);
+}
+
+std::vector<std::string> ProgramDriver::ListEntries(int id) const {
+  std::vector<std::string> entries;
+  HWND list = Control(id);
+  DWORD_PTR count = 0;
+  if (list == nullptr ||
+      !SendMessageTimeoutA(list, CB_GETCOUNT, 0, 0, SMTO_ABORTIFHUNG, kMessageTimeoutMs, &count)) {
+    return entries;
+  }
+  // Wine hands list texts across processes as UTF-16 whatever the caller's
+  // character set, so they are asked for as such and converted here.
+  for (WPARAM i = 0; i < count; ++i) {
+    DWORD_PTR length = 0;
+    SendMessageTimeoutW(list, CB_GETLBTEXTLEN, i, 0, SMTO_ABORTIFHUNG, kMessageTimeoutMs, &length);
+    std::vector<wchar_t> text(length + 16, L'\0');
+    DWORD_PTR got = 0;
+    SendMessageTimeoutW(list, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text.data()), SMTO_ABORTIFHUNG,
+                        kMessageTimeoutMs, &got);
+    char narrow[512] = {};
+    WideCharToMultiByte(CP_ACP, 0, text.data(), -1, narrow, sizeof narrow - 1, nullptr, nullptr);
+    entries.emplace_back(narrow);
+  }
+  return entries;
+}
+
+int ProgramDriver::ListSelection(int id) const {
+  HWND list = Control(id);
+  DWORD_PTR selected = static_cast<DWORD_PTR>(-1);
+  if (list == nullptr ||
+      !SendMessageTimeoutA(list, CB_GETCURSEL, 0, 0, SMTO_ABORTIFHUNG, kMessageTimeoutMs, &selected)) {
+    return -1;
+  }
+  return static_cast<int>(static_cast<LRESULT>(selected));
+}
+
+bool ProgramDriver::Click(int id) {
+  HWND button = Control(id);
+  if (button == nullptr) {
+    error_ = "no control " + std::to_string(id);
+    return false;
+  }
+  if (!IsWindowEnabled(button)) {
+    error_ = "control " + std::to_string(id) + " is disabled";
+    return false;
+  }
+  return PostMessageA(button, BM_CLICK, 0, 0) != 0;
+}
+
+bool ProgramDriver::ClickWithCtrl(int id, const std::function<bool()>& holdUntil, int timeoutMs) {
+  SetForegroundWindow(window_);
+  SendKey(VK_CONTROL, true);
+  // The key reaches the program's input state when its GUI thread takes the
+  // key message from its queue; the click must come after that.
+  Sleep(500);
+  const bool clicked = Click(id);
+  if (clicked) WaitUntil(holdUntil, timeoutMs);
+  SendKey(VK_CONTROL, false);
+  return clicked;
+}
+
+bool ProgramDriver::SetChecked(int id, bool checked) {
+  if (Checked(id) == checked) return true;
+  return Click(id) && WaitUntil([&] { return Checked(id) == checked; }, 3000);
+}
+
+HWND ProgramDriver::MessageBoxWindow() const {
+  FindWindowOf find{process_.dwProcessId, nullptr, "#32770"};
+  EnumWindows(FindWindowProc, reinterpret_cast<LPARAM>(&find));
+  return find.found;
+}
+
+std::string ProgramDriver::MessageBoxText() const {
+  HWND box = MessageBoxWindow();
+  if (box == nullptr) return {};
+  // The message text is the box's static control with ID 0xFFFF.
+  FindControl find{0xFFFF, nullptr};
+  EnumChildWindows(box, FindControlProc, reinterpret_cast<LPARAM>(&find));
+  char text[1024] = {};
+  DWORD_PTR length = 0;
+  if (find.found == nullptr ||
+      !SendMessageTimeoutA(find.found, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG,
+                           kMessageTimeoutMs, &length)) {
+    return {};
+  }
+  return std::string(text, length);
+}
+
+std::string ProgramDriver::MessageBoxCaption() const {
+  HWND box = MessageBoxWindow();
+  char text[512] = {};
+  DWORD_PTR length = 0;
+  if (box == nullptr || !SendMessageTimeoutA(box, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text),
+                                             SMTO_ABORTIFHUNG, kMessageTimeoutMs, &length)) {
+    return {};
+  }
+  return std::string(text, length);
+}
+
+bool ProgramDriver::DismissMessageBox() {
+  HWND box = MessageBoxWindow();
+  if (box == nullptr) return false;
+  PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  return WaitUntil([&] { return MessageBoxWindow() == nullptr; }, 5000);
+}
+
+RECT ProgramDriver::WindowRect() const {
+  RECT r{};
+  GetWindowRect(window_, &r);
+  return r;
+}
+
+RECT ProgramDriver::ControlRect(int id) const {
+  RECT r{};
+  if (HWND control = Control(id)) GetWindowRect(control, &r);
+  return r;
+}
+
+RECT ProgramDriver::ClientRect() const {
+  RECT r{};
+  GetClientRect(window_, &r);
+  POINT origin{0, 0};
+  ClientToScreen(window_, &origin);
+  OffsetRect(&r, origin.x, origin.y);
+  return r;
+}
+
+Image ProgramDriver::CaptureWindow() {
+  SetForegroundWindow(window_);
+  BringWindowToTop(window_);
+  DWORD_PTR ignored = 0;
+  // A round trip through the program's queue lets pending paints finish.
+  SendMessageTimeoutA(window_, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kMessageTimeoutMs, &ignored);
+  Sleep(200);
+  return CaptureScreen(WindowRect());
+}
+
+}  // namespace ovg::e2e
