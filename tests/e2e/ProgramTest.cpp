@@ -23,13 +23,6 @@ using namespace ovg::win32;
 constexpr int kIdentifyMs = 20000;
 constexpr int kUpdateMs = 240000;
 
-std::vector<std::uint8_t> Carried(CarriedImage which) {
-  auto stream = OpenCarriedImage(which);
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(stream->Size()));
-  stream->Read(bytes.data(), bytes.size());
-  return bytes;
-}
-
 bool StartsWith(const std::vector<std::uint8_t>& area, const std::vector<std::uint8_t>& image) {
   return area.size() >= image.size() && std::equal(image.begin(), image.end(), area.begin());
 }
@@ -167,6 +160,26 @@ TEST_F(ProgramTest, StartsWithoutAGauge) {
   Screenshot("no-gauge");
 }
 
+TEST_F(ProgramTest, TabVisitsTheControlsInTheirOrder) {
+  farm_->Plug(5, Gauge("OVG-TAB-1", "up-to-date"));
+  ProgramDriver& app = Start();
+  ASSERT_TRUE(WaitForIdentified()) << app.StatusText();
+  // A successful identification gives START UPDATE the focus; from there the
+  // Tab key runs through the check boxes, the contrast, SET, the gauge list,
+  // EXIT and back. Labels, the lamp and the progress bar are never visited.
+  ASSERT_TRUE(WaitUntil([&] { return app.FocusedControlId() == kIdButStart; }, 5000)) << app.FocusedControlId();
+  const std::vector<int> expected{kIdChkClockSet, kIdChkContrast, kIdSpinContrast, kIdButSet,
+                                  kIdCbDevices,   kIdButExit,     kIdButStart};
+  std::vector<int> visited;
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const int before = app.FocusedControlId();
+    app.PressKey(VK_TAB);
+    WaitUntil([&] { return app.FocusedControlId() != before; }, 3000);
+    visited.push_back(app.FocusedControlId());
+  }
+  EXPECT_EQ(visited, expected);
+}
+
 TEST_F(ProgramTest, FirstPassListsAPluggedGaugeBySerialNumber) {
   farm_->Plug(5, Gauge("OVG-FIRST-1", "needs-both", "boot 1.2\n"));
   farm_->Plug(6, "serial KEYBOARD\nvid 0x046D\npid 0xC31C\n");  // another HID device, not listed
@@ -240,8 +253,8 @@ TEST_F(ProgramTest, UpdateWritesBothImagesAndTheReplugShowsUpToDate) {
   ASSERT_TRUE(WaitUntil([&] { return farm_->Info("OVG-UPD-1")["updates_ended"] == "1"; }, kIdentifyMs));
 
   const auto info = farm_->Info("OVG-UPD-1");
-  EXPECT_TRUE(StartsWith(farm_->Bios("OVG-UPD-1"), Carried(CarriedImage::Bios)));
-  EXPECT_TRUE(StartsWith(farm_->Flash("OVG-UPD-1"), Carried(CarriedImage::Flash)));
+  EXPECT_TRUE(StartsWith(farm_->Bios("OVG-UPD-1"), CarriedImageBytes(CarriedImage::Bios)));
+  EXPECT_TRUE(StartsWith(farm_->Flash("OVG-UPD-1"), CarriedImageBytes(CarriedImage::Flash)));
   EXPECT_EQ(info.at("bios_installed"), "1");
   EXPECT_EQ(info.at("database_installed"), "1");
   EXPECT_EQ(Colours(kIdPBar).blue, 0) << "the progress bar is not back at 0";
@@ -315,7 +328,7 @@ TEST_F(ProgramTest, ErrorsMidRunShowTheirMessageAndStopTheRun) {
     // The run stopped: no closing command, EXIT stays disabled.
     EXPECT_EQ(farm_->Info(serial).at("updates_ended"), "0");
     EXPECT_FALSE(app.Enabled(kIdButExit));
-    EXPECT_FALSE(StartsWith(farm_->Flash(serial), Carried(CarriedImage::Flash)));
+    EXPECT_FALSE(StartsWith(farm_->Flash(serial), CarriedImageBytes(CarriedImage::Flash)));
     EXPECT_TRUE(app.Close()) << "the close box must still close the program";
   }
 }

@@ -446,6 +446,25 @@ bool ProgramDriver::ClickWithCtrl(int id, const std::function<bool()>& holdUntil
   return clicked;
 }
 
+void ProgramDriver::PressKey(WORD key) {
+  SetForegroundWindow(window_);
+  SendKey(key, true);
+  SendKey(key, false);
+}
+
+int ProgramDriver::FocusedControlId() const {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  if (!GetGUIThreadInfo(GetWindowThreadProcessId(window_, nullptr), &info) || info.hwndFocus == nullptr) return 0;
+  // Walk up to the first window that carries a control ID of the main
+  // window's own (the spin edit's inner edit field belongs to the spin edit).
+  for (HWND w = info.hwndFocus; w != nullptr && w != window_; w = GetParent(w)) {
+    const int id = GetDlgCtrlID(w);
+    if (id >= 100 && id < 200) return id;
+  }
+  return 0;
+}
+
 bool ProgramDriver::SetChecked(int id, bool checked) {
   if (Checked(id) == checked) return true;
   return Click(id) && WaitUntil([&] { return Checked(id) == checked; }, 3000);

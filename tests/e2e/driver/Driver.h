@@ -118,6 +118,11 @@ class ProgramDriver {
   // Clicks an enabled button (false, with Error(), when it is missing or
   // disabled). The click is posted: it does not wait for the handler.
   bool Click(int id);
+  // Presses and releases a key with the program's window in the foreground.
+  void PressKey(WORD key);
+  // The control ID of the window that has the keyboard focus in the
+  // program (for a control made of child windows, its own ID); 0 if none.
+  int FocusedControlId() const;
   // The same with the Ctrl key held down from before the click until the
   // condition holds (the handler has seen the key), at most timeoutMs.
   bool ClickWithCtrl(int id, const std::function<bool()>& holdUntil, int timeoutMs = 30000);
