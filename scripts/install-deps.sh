@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ pkg-config
+  cmake ninja-build g++ pkg-config xxd
   clang libclang-rt-14-dev            # sanitizer build and libFuzzer targets
   googletest libbenchmark-dev
   libudev-dev                         # Linux gauge support
@@ -18,5 +18,5 @@ if dpkg-query -W -f='${Status}\n' "${packages[@]}" 2>/dev/null | grep -vq 'insta
   [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
   export DEBIAN_FRONTEND=noninteractive
   "${sudo_cmd[@]}" apt-get update -q
-  "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${packages[@]}"
+  "${sudo_cmd[@]}" apt-get install -y -q "${packages[@]}"
 fi
