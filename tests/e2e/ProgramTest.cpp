@@ -112,6 +112,19 @@ class ProgramTest : public ::testing::Test {
     return CountColours(shot, POINT{window.left, window.top}, area);
   }
 
+  // The lamp repaints when the program next handles its messages, which may
+  // come after the state the test waited for: wait for the colour.
+  PixelCount LampColours(bool green) {
+    PixelCount lamp;
+    WaitUntil(
+        [&] {
+          lamp = Colours(kIdLed);
+          return green ? lamp.green > 20 && lamp.red == 0 : lamp.red > 20 && lamp.green == 0;
+        },
+        5000);
+    return lamp;
+  }
+
   void Screenshot(const std::string& name) {
     if (screenshots_.empty()) return;
     CreateDirectoryA(screenshots_.c_str(), nullptr);
@@ -154,7 +167,7 @@ TEST_F(ProgramTest, StartsWithoutAGauge) {
   EXPECT_TRUE(app.ListEntries(kIdCbDevices).empty());
   for (int id : {kIdLabSDBoot, kIdLabSDBios, kIdLabSDDb}) EXPECT_EQ(app.Text(id), "---") << id;
   EXPECT_EQ(app.StatusText(), "");
-  const PixelCount lamp = Colours(kIdLed);
+  const PixelCount lamp = LampColours(false);
   EXPECT_GT(lamp.red, 20) << "lamp not red";
   EXPECT_EQ(lamp.green, 0);
   Screenshot("no-gauge");
@@ -191,7 +204,7 @@ TEST_F(ProgramTest, FirstPassListsAPluggedGaugeBySerialNumber) {
   EXPECT_EQ(app.Text(kIdLabSDBios), "v1.4");
   EXPECT_EQ(app.Text(kIdLabSDDb), "v0.9");
   EXPECT_TRUE(app.Enabled(kIdButStart));
-  const PixelCount lamp = Colours(kIdLed);
+  const PixelCount lamp = LampColours(true);
   EXPECT_GT(lamp.green, 20) << "lamp not green";
   EXPECT_EQ(lamp.red, 0);
   Screenshot("gauge-identified");
@@ -225,7 +238,7 @@ TEST_F(ProgramTest, GaugeDemandingANewerToolIsRefused) {
   EXPECT_FALSE(app.Enabled(kIdButStart));
   EXPECT_FALSE(app.Enabled(kIdButSet));
   for (int id : {kIdLabSDBoot, kIdLabSDBios, kIdLabSDDb}) EXPECT_EQ(app.Text(id), "---") << id;
-  const PixelCount lamp = Colours(kIdLed);
+  const PixelCount lamp = LampColours(false);
   EXPECT_GT(lamp.red, 20);
   EXPECT_EQ(lamp.green, 0);
 }
@@ -244,8 +257,9 @@ TEST_F(ProgramTest, UpdateWritesBothImagesAndTheReplugShowsUpToDate) {
   ASSERT_TRUE(app.Click(kIdButStart)) << app.Error();
   ASSERT_TRUE(WaitUntil([&] { return app.StatusText() == "Writing Database"; }, kUpdateMs)) << app.StatusText();
   EXPECT_FALSE(app.Enabled(kIdButExit)) << "EXIT must stay disabled while the images are written";
-  const PixelCount bar = Colours(kIdPBar);
-  EXPECT_GT(bar.blue, 10) << "the progress bar shows no fill";
+  // The bar starts empty for each image; within the database part it fills.
+  EXPECT_TRUE(WaitUntil([&] { return Colours(kIdPBar).blue > 10; }, kUpdateMs)) << "the progress bar shows no fill";
+  EXPECT_EQ(app.StatusText(), "Writing Database");
   Screenshot("update-in-progress");
   ASSERT_TRUE(WaitUntil([&] { return app.Enabled(kIdButExit); }, kUpdateMs)) << app.StatusText();
   // EXIT comes back just before the run's closing command, so the gauge's
@@ -257,7 +271,9 @@ TEST_F(ProgramTest, UpdateWritesBothImagesAndTheReplugShowsUpToDate) {
   EXPECT_TRUE(StartsWith(farm_->Flash("OVG-UPD-1"), CarriedImageBytes(CarriedImage::Flash)));
   EXPECT_EQ(info.at("bios_installed"), "1");
   EXPECT_EQ(info.at("database_installed"), "1");
-  EXPECT_EQ(Colours(kIdPBar).blue, 0) << "the progress bar is not back at 0";
+  // The bar goes back to 0 once the handler has ended, just after the
+  // closing command.
+  EXPECT_TRUE(WaitUntil([&] { return Colours(kIdPBar).blue == 0; }, kIdentifyMs)) << "the progress bar is not back at 0";
 
   Unplug(3);
   ASSERT_TRUE(WaitUntil([&] { return app.ListEntries(kIdCbDevices).empty(); }, kIdentifyMs));
@@ -301,7 +317,7 @@ TEST_F(ProgramTest, UnplugClearsTheGaugeInformation) {
   for (int id : {kIdLabSDBoot, kIdLabSDBios, kIdLabSDDb}) EXPECT_EQ(app.Text(id), "---") << id;
   EXPECT_FALSE(app.Enabled(kIdButStart));
   EXPECT_FALSE(app.Enabled(kIdButSet));
-  const PixelCount lamp = Colours(kIdLed);
+  const PixelCount lamp = LampColours(false);
   EXPECT_GT(lamp.red, 20);
   EXPECT_EQ(lamp.green, 0);
 }
