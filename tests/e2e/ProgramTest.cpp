@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <atomic>
 #include <fstream>
 #include <memory>
@@ -92,13 +94,30 @@ class ProgramTest : public ::testing::Test {
     FarmDriver::AnnounceDeviceChange();
   }
 
+  // Waits for what a device change leads to. A notice that reaches the
+  // program while it is still busy with the previous pass is dropped (the
+  // system repeats its notices while device nodes settle), so when nothing
+  // has happened after a while the change is announced again.
+  bool WaitForChange(const std::function<bool()>& condition, int timeoutMs) {
+    constexpr int kRepeatMs = 3000;
+    for (int waited = 0; waited < timeoutMs; waited += kRepeatMs) {
+      if (WaitUntil(condition, std::min(kRepeatMs, timeoutMs - waited))) return true;
+      FarmDriver::AnnounceDeviceChange();
+    }
+    return condition();
+  }
+  // (Not for messages of a running update: a repeated notice would be
+  // handled right after the run and clear the status panel.)
   bool WaitForStatus(const std::string& text, int timeoutMs) {
     return WaitUntil([&] { return app_->StatusText() == text; }, timeoutMs);
   }
   // Identification ends with the lamp on and START UPDATE enabled, or with
   // the buttons disabled and a message.
   bool WaitForIdentified(int timeoutMs = kIdentifyMs) {
-    return WaitUntil([&] { return app_->Enabled(kIdButSet) && app_->Text(kIdLabSDBios) != "---"; }, timeoutMs);
+    return WaitForChange([&] { return app_->Enabled(kIdButSet) && app_->Text(kIdLabSDBios) != "---"; }, timeoutMs);
+  }
+  bool WaitForEmptyList() {
+    return WaitForChange([&] { return app_->ListEntries(kIdCbDevices).empty(); }, kIdentifyMs);
   }
 
   PixelCount Colours(int controlId) {
@@ -233,7 +252,8 @@ TEST_F(ProgramTest, GaugeWithoutSerialNumberIsListedAndIdentified) {
 TEST_F(ProgramTest, GaugeDemandingANewerToolIsRefused) {
   farm_->Plug(1, Gauge("OVG-NEWER", "needs-both", "requires 2.1\n"));
   ProgramDriver& app = Start();
-  ASSERT_TRUE(WaitForStatus("Setup Tool v2.1x or newer required!", kIdentifyMs)) << app.StatusText();
+  ASSERT_TRUE(WaitForChange([&] { return app.StatusText() == "Setup Tool v2.1x or newer required!"; }, kIdentifyMs))
+      << app.StatusText();
   EXPECT_EQ(app.ListEntries(kIdCbDevices), std::vector<std::string>{"OVG-NEWER"});
   EXPECT_FALSE(app.Enabled(kIdButStart));
   EXPECT_FALSE(app.Enabled(kIdButSet));
@@ -276,7 +296,7 @@ TEST_F(ProgramTest, UpdateWritesBothImagesAndTheReplugShowsUpToDate) {
   EXPECT_TRUE(WaitUntil([&] { return Colours(kIdPBar).blue == 0; }, kIdentifyMs)) << "the progress bar is not back at 0";
 
   Unplug(3);
-  ASSERT_TRUE(WaitUntil([&] { return app.ListEntries(kIdCbDevices).empty(); }, kIdentifyMs));
+  ASSERT_TRUE(WaitForEmptyList());
   Plug(3, Gauge("OVG-UPD-1", "needs-both"));
   ASSERT_TRUE(WaitForIdentified()) << app.StatusText();
   EXPECT_EQ(app.StatusText(), "Your Orvane-Gauge is up to date");
@@ -313,7 +333,7 @@ TEST_F(ProgramTest, UnplugClearsTheGaugeInformation) {
   ProgramDriver& app = Start();
   ASSERT_TRUE(WaitForIdentified()) << app.StatusText();
   Unplug(9);
-  ASSERT_TRUE(WaitUntil([&] { return app.ListEntries(kIdCbDevices).empty(); }, kIdentifyMs));
+  ASSERT_TRUE(WaitForEmptyList());
   for (int id : {kIdLabSDBoot, kIdLabSDBios, kIdLabSDDb}) EXPECT_EQ(app.Text(id), "---") << id;
   EXPECT_FALSE(app.Enabled(kIdButStart));
   EXPECT_FALSE(app.Enabled(kIdButSet));
@@ -358,7 +378,7 @@ TEST_F(ProgramTest, GaugeVanishingMidRunIsReportedAndListedNoMore) {
   ASSERT_TRUE(WaitForStatus("Dataflash Upload Error", kUpdateMs)) << app.StatusText();
   EXPECT_EQ(farm_->Info("OVG-VANISH").at("present"), "0");
   FarmDriver::AnnounceDeviceChange();
-  EXPECT_TRUE(WaitUntil([&] { return app.ListEntries(kIdCbDevices).empty(); }, kIdentifyMs));
+  EXPECT_TRUE(WaitForEmptyList());
   EXPECT_EQ(app.Text(kIdLabSDBios), "---");
 }
 
