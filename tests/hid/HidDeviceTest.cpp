@@ -224,8 +224,7 @@ TEST_F(HidDeviceRead, ReportsReachTheHandlerOnTheOwningThread) {
 }
 
 TEST_F(HidDeviceRead, ReadThatCannotStartIsReportedAgainAndAgain) {
-  THidDevice* dev = ClaimReading(Interface(1));
-  platform.SetReadStartError(1, 31);
+  THidDevice* dev = ClaimReading(Interface(1), 31);
   ASSERT_TRUE(PumpUntil([&] { return sink.errors.size() >= 3; }));
   EXPECT_EQ(sink.errors[0], 31u);
   platform.SetReadStartError(1, 0);
