@@ -4,6 +4,8 @@
 #include <ctime>
 #include <thread>
 
+#include "cli/LocalTime.h"
+
 namespace ovg::cli {
 
 ConsoleHost::ConsoleHost(const Options& options, std::FILE* out, bool terminal)
@@ -61,13 +63,7 @@ void ConsoleHost::SetProgressPosition(std::int64_t position) {
 
 LocalDateTime ConsoleHost::Now() {
   const auto now = std::chrono::system_clock::now();
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-  std::tm local{};
-#ifdef _WIN32
-  localtime_s(&local, &seconds);
-#else
-  localtime_r(&seconds, &local);
-#endif
+  const std::tm local = LocalTime(std::chrono::system_clock::to_time_t(now));
   LocalDateTime t;
   t.Year = local.tm_year + 1900;
   t.Month = local.tm_mon + 1;

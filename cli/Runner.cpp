@@ -13,6 +13,7 @@
 #include "base/Exception.h"
 #include "cli/ConsoleHost.h"
 #include "cli/GaugeList.h"
+#include "cli/LocalTime.h"
 #include "cli/TextFormats.h"
 #include "cli/TracingDevice.h"
 #include "hid/HidControllerClass.h"
@@ -40,13 +41,7 @@ struct ServiceRecord {
 };
 
 std::string Timestamp() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-#ifdef _WIN32
-  localtime_s(&local, &now);
-#else
-  localtime_r(&now, &local);
-#endif
+  const std::tm local = LocalTime(std::time(nullptr));
   char text[32];
   std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
   return text;

@@ -1,40 +1,14 @@
 #pragma once
-// Owners for GDI objects and window handles: never copied, released once.
+// The fonts and brushes of the main window and its secondary windows, owned
+// by the same RAII holder the controls use (ui/win32/Gdi.h).
 #include <windows.h>
 
-#include <utility>
+#include "ui/win32/Gdi.h"
 
 namespace ovg::win32 {
 
-template <class Handle>
-class GdiObject {
- public:
-  GdiObject() = default;
-  explicit GdiObject(Handle handle) : handle_(handle) {}
-  ~GdiObject() { Reset(); }
-  GdiObject(const GdiObject&) = delete;
-  GdiObject& operator=(const GdiObject&) = delete;
-  GdiObject(GdiObject&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
-  GdiObject& operator=(GdiObject&& other) noexcept {
-    if (this != &other) {
-      Reset();
-      handle_ = std::exchange(other.handle_, nullptr);
-    }
-    return *this;
-  }
-  void Reset(Handle handle = nullptr) {
-    if (handle_ != nullptr) DeleteObject(handle_);
-    handle_ = handle;
-  }
-  Handle Get() const { return handle_; }
-  explicit operator bool() const { return handle_ != nullptr; }
-
- private:
-  Handle handle_ = nullptr;
-};
-
-using Font = GdiObject<HFONT>;
-using Brush = GdiObject<HBRUSH>;
+using Font = ui::win32::GdiObject<HFONT>;
+using Brush = ui::win32::GdiObject<HBRUSH>;
 
 // A font by name and height in pixels (negative: character height without
 // internal leading), as the window description gives them.
