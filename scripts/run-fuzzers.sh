@@ -11,18 +11,9 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 seconds=${1:-30}
 
-targets=(fuzz_gauge_replies fuzz_serial_number fuzz_ini_file fuzz_spin_edit)
 
-echo "=== fuzz: configure and build"
-if ! cmake --preset fuzz >"$root/build/fuzz-configure.log" 2>&1; then
-  cat "$root/build/fuzz-configure.log"
-  echo "fuzz: configure failed"
-  exit 1
-fi
-if ! cmake --build --preset fuzz; then
-  echo "fuzz: build failed"
-  exit 1
-fi
+source scripts/fuzz-build.sh
+fuzz_build "$root" || exit 1
 
 findings="$root/build/fuzz/findings"
 mkdir -p "$findings"

@@ -212,10 +212,35 @@ std::string TCustomAppStorage::NormalizePath(const std::vector<std::string>& par
   return path;
 }
 
-std::string TCustomAppStorage::ResolvePath(const std::string& path) { return std::string("\\") + NormalizePath({"", path}); }
+namespace {
+// True for a path that normalizing would leave as it is: no empty segment
+// (no backslash at either end, none doubled) and no segment of dots only.
+bool AlreadyNormal(const std::string& path) {
+  if (path.empty() || path.front() == '\\' || path.back() == '\\') return false;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find('\\', start);
+    if (end == std::string::npos) end = path.size();
+    if (end == start) return false;
+    if (path.find_first_not_of('.', start) >= end) return false;
+    start = end + 1;
+  }
+  return true;
+}
+}  // namespace
+
+std::string TCustomAppStorage::ResolvePath(const std::string& path) {
+  // Every read and write resolves its path, and the program's own paths are
+  // plain names: those skip the general normalizing.
+  if (AlreadyNormal(path)) return "\\" + path;
+  return std::string("\\") + NormalizePath({"", path});
+}
 
 void TCustomAppStorage::SplitKeyPath(const std::string& path, std::string& key, std::string& valueName) const {
-  const std::string normalized = NormalizePath({"\\", path});
+  // Every caller passes a resolved path, which is already normalized: only
+  // its leading backslash has to go. Normalizing it again would cost a
+  // dozen allocations on every read.
+  const std::string normalized = !path.empty() && path[0] == '\\' ? path.substr(1) : NormalizePath({"\\", path});
   const auto slash = normalized.rfind('\\');
   if (slash == std::string::npos) {
     key.clear();

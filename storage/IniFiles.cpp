@@ -1,6 +1,7 @@
 #include "storage/IniFiles.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "base/Text.h"
 
@@ -20,16 +21,19 @@ std::uint32_t TStringHash::HashOf(const std::string& key) {
 
 void TStringHash::Add(const std::string& key, int value) {
   // Newest first, so ValueOf finds the latest entry for a repeated key.
-  auto& bucket = buckets_[HashOf(key) % kBucketCount];
-  bucket.insert(bucket.begin(), Entry{key, value});
+  int& head = heads_[HashOf(key) % kBucketCount];
+  entries_.push_back(Entry{key, value, head});
+  head = static_cast<int>(entries_.size()) - 1;
 }
 
 void TStringHash::Clear() {
-  for (auto& bucket : buckets_) bucket.clear();
+  entries_.clear();
+  heads_ = EmptyHeads();
 }
 
 int TStringHash::ValueOf(const std::string& key) const {
-  for (const Entry& e : buckets_[HashOf(key) % kBucketCount]) {
+  for (int i = heads_[HashOf(key) % kBucketCount]; i >= 0; i = entries_[static_cast<std::size_t>(i)].next) {
+    const Entry& e = entries_[static_cast<std::size_t>(i)];
     if (e.key == key) return e.value;
   }
   return -1;
@@ -148,12 +152,10 @@ namespace {
 
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
 
-std::string Trim(const std::string& text) {
-  std::size_t begin = 0;
-  std::size_t end = text.size();
-  while (begin < end && IsBlank(text[begin])) ++begin;
-  while (end > begin && IsBlank(text[end - 1])) --end;
-  return text.substr(begin, end - begin);
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  return text;
 }
 
 }  // namespace
@@ -166,27 +168,31 @@ std::string Trim(const std::string& text) {
 void TMemIniFile::SetText(const std::string& text) {
   Clear();
   THashedStringList* current = nullptr;
-  const std::size_t end = std::min(text.find('\0'), text.size());
+  // Lines are views into the text; only what is kept gets copied.
+  const std::string_view all(text.data(), std::min(text.find('\0'), text.size()));
   std::size_t pos = 0;
-  while (pos < end) {
+  while (pos < all.size()) {
     std::size_t stop = pos;
-    while (stop < end && text[stop] != '\r' && text[stop] != '\n') ++stop;
-    const std::string line = Trim(text.substr(pos, stop - pos));
+    while (stop < all.size() && all[stop] != '\r' && all[stop] != '\n') ++stop;
+    const std::string_view line = Trim(all.substr(pos, stop - pos));
     pos = stop;
-    if (pos < end && text[pos] == '\r') ++pos;
-    if (pos < end && text[pos] == '\n') ++pos;
+    if (pos < all.size() && all[pos] == '\r') ++pos;
+    if (pos < all.size() && all[pos] == '\n') ++pos;
 
     if (line.empty() || line[0] == ';') continue;
     if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
-      current = &AddSection(Trim(line.substr(1, line.size() - 2)));
+      current = &AddSection(std::string(Trim(line.substr(1, line.size() - 2))));
       continue;
     }
     if (current == nullptr) continue;
     const auto eq = line.find('=');
-    if (eq == std::string::npos) {
-      current->Add(line);
+    if (eq == std::string_view::npos) {
+      current->Add(std::string(line));
     } else {
-      current->Add(Trim(line.substr(0, eq)) + "=" + Trim(line.substr(eq + 1)));
+      std::string entry(Trim(line.substr(0, eq)));
+      entry += '=';
+      entry += Trim(line.substr(eq + 1));
+      current->Add(entry);
     }
   }
 }

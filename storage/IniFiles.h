@@ -6,6 +6,7 @@
 // Section and key names compare without regard to case. A name may occur
 // more than once: lookups address the last occurrence, and every occurrence
 // is kept and written back.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -31,11 +32,22 @@ class TStringHash {
   int ValueOf(const std::string& key) const;
 
  private:
+  // The entries of all buckets live in one vector, each bucket a chain
+  // through it starting at its head, newest first: a list with a few lines
+  // costs a handful of allocations instead of one per bucket.
   struct Entry {
     std::string key;
     int value;
+    int next;
   };
-  std::vector<Entry> buckets_[kBucketCount];
+  std::vector<Entry> entries_;
+  std::array<int, kBucketCount> heads_ = EmptyHeads();
+
+  static constexpr std::array<int, kBucketCount> EmptyHeads() {
+    std::array<int, kBucketCount> heads{};
+    for (int& head : heads) head = -1;
+    return heads;
+  }
 };
 
 // A list of strings with hashed, case-insensitive lookup of whole strings

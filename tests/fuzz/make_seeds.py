@@ -92,12 +92,14 @@ def ini_seed(value, text):
 SETTINGS = (b"[Main]\r\nFormVersion=0\r\nFlags=0\r\nShowCmd=1\r\nPixelsPerInch=96\r\n"
             b"MinMaxPos=-1,-1,-1,-1\r\nNormPos=100,100,560,420\r\n\r\n"
             b"[CONFIG]\r\nDEVICE=OVG-SIM-0001\r\nSETCLOCK=TRUE\r\nSETCONTRAST=FALSE\r\nCONTRAST=20\r\n")
-write("fuzz_ini_file", "settings", ini_seed(b"OVG-SIM-0002", SETTINGS))
-write("fuzz_ini_file", "empty", ini_seed(b"", b""))
-write("fuzz_ini_file", "odd_lines",
-      ini_seed(b"A=B", b"junk before\n[CONFIG]\nCONTRAST = $2F\n; note\n[ ]\nx\n[config]\nSETCLOCK=yes\r\n[Main"))
-write("fuzz_ini_file", "hex_and_overflow", ini_seed(b"X", b"[CONFIG]\nCONTRAST=99999999999\nSETCLOCK=0x\n"))
-write("fuzz_ini_file", "utf8_bom", ini_seed(b"\xc3\xa9", b"\xef\xbb\xbf[CONFIG]\r\nDEVICE=\xe4\xbd\xa0\r\n"))
+# Both settings targets take the same input layout.
+for ini_target in ("fuzz_ini_text", "fuzz_ini_file"):
+    write(ini_target, "settings", ini_seed(b"OVG-SIM-0002", SETTINGS))
+    write(ini_target, "empty", ini_seed(b"", b""))
+    write(ini_target, "odd_lines",
+          ini_seed(b"A=B", b"junk before\n[CONFIG]\nCONTRAST = $2F\n; note\n[ ]\nx\n[config]\nSETCLOCK=yes\r\n[Main"))
+    write(ini_target, "hex_and_overflow", ini_seed(b"X", b"[CONFIG]\nCONTRAST=99999999999\nSETCLOCK=0x\n"))
+    write(ini_target, "utf8_bom", ini_seed(b"\xc3\xa9", b"\xef\xbb\xbf[CONFIG]\r\nDEVICE=\xe4\xbd\xa0\r\n"))
 
 # --- spin edit --------------------------------------------------------------
 # Operations: 0 type c, 1 delete, 2 arrow, 3 wheel, 4 paste, 5 select,
