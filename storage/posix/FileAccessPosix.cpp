@@ -1,5 +1,7 @@
 // File services on POSIX systems.
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -102,12 +104,45 @@ std::string UserDataDirectory() {
 
 namespace detail {
 
+namespace {
+
+constexpr char kTempSuffix[] = ".XXXXXX";
+
+// Removes the temporary files of writes to target that were cut short: a
+// process killed between creating its temporary file and renaming it
+// leaves the file behind, and each such kill would add one. A writer holds
+// a lock on its temporary file until it ends, however it ends, so a file
+// whose lock can be taken belongs to no running writer.
+void RemoveAbandonedTempFiles(const std::string& target) {
+  std::string dir = ExtractFileDir(target);
+  if (dir.empty()) dir = ".";
+  const std::string prefix = ExtractFileName(target) + ".";
+  const std::size_t length = prefix.size() + sizeof kTempSuffix - 2;
+  DIR* listing = opendir(dir.c_str());
+  if (listing == nullptr) return;
+  while (const dirent* entry = readdir(listing)) {
+    const std::string name = entry->d_name;
+    if (name.size() != length || name.compare(0, prefix.size(), prefix) != 0) continue;
+    const std::string path = dir + "/" + name;
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0) unlink(path.c_str());
+    close(fd);
+  }
+  closedir(listing);
+}
+
+}  // namespace
+
 TempFile::TempFile(const std::string& target) : target_(target) {
+  RemoveAbandonedTempFiles(target);
   std::vector<char> name(target.begin(), target.end());
-  const char suffix[] = ".XXXXXX";
-  name.insert(name.end(), suffix, suffix + sizeof suffix);
+  name.insert(name.end(), kTempSuffix, kTempSuffix + sizeof kTempSuffix);
   const int fd = mkstemp(name.data());
   if (fd < 0) throw EFCreateError(CreateErrorText(target, ErrorText(errno)));
+  // Held until the file is closed, by Commit or by the end of the process.
+  flock(fd, LOCK_EX);
   handle_ = fd;
   path_ = name.data();
 

@@ -15,13 +15,14 @@ namespace ovg::testing {
 
 class TempFolder {
  public:
-  TempFolder() {
+  TempFolder() : TempFolder(std::filesystem::temp_directory_path()) {}
+  explicit TempFolder(const std::filesystem::path& base) {
     static std::atomic<int> counter{0};
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     const std::string name = std::string(info ? info->name() : "test") + "_" +
                              std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + "_" +
                              std::to_string(counter++);
-    path_ = std::filesystem::temp_directory_path() / (std::string("ovg_storage_") + name);
+    path_ = base / (std::string("ovg_storage_") + name);
     std::filesystem::create_directories(path_);
   }
   ~TempFolder() {

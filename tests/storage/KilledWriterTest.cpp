@@ -1,0 +1,178 @@
+// The settings file when the program is killed outright while it writes
+// it: a child process runs the main window's close sequence again and again
+// through the real storage classes and is killed at a random moment, many
+// times over. After every kill the file must hold exactly what the last
+// completed flush wrote: the content before the child started, or one of
+// the states the child's flushes produce (new placement, then each of the
+// four values in turn), never a torn, empty or missing file, and no more
+// than the one temporary file a kill can leave, which the next write clears.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "ChildProcess.h"
+#include "CloseSequence.h"
+#include "TempFolder.h"
+#include "storage/FileAccess.h"
+#include "storage/IniFiles.h"
+
+namespace ovg {
+namespace {
+
+using testing::ChildProcess;
+using testing::ClosingValue;
+using testing::kClosingKeys;
+using testing::ReadBytes;
+using testing::TempFolder;
+
+#ifdef _WIN32
+// Starting a process under Wine takes a good part of a second.
+constexpr int kTrials = 60;
+const std::string kWriter = files::ExeDirectory() + "ovg_settings_writer.exe";
+#else
+constexpr int kTrials = 1000;
+const std::string kWriter = files::ExeDirectory() + "ovg_settings_writer";
+#endif
+
+// A settings file as a complete write leaves it.
+struct Settings {
+  std::string layout;  // every section and key name, in file order
+  long place = -1;     // the sequence whose placement it holds
+  std::array<std::string, 4> values;
+};
+
+// Nullopt for text that no write of the storage produces: the storage
+// renders a document in one canonical form, so a torn or mixed file fails
+// the comparison with its own rendering.
+std::optional<Settings> Parse(const std::string& text) {
+  TMemIniFile document;
+  document.SetText(text);
+  if (text.empty() || document.GetText() != text) return std::nullopt;
+  Settings settings;
+  for (int s = 0; s < document.SectionCount(); ++s) {
+    settings.layout += "[" + document.SectionName(s) + "]";
+    const THashedStringList& lines = document.SectionLines(s);
+    for (int i = 0; i < lines.Count(); ++i) settings.layout += THashedStringList::NameOf(lines[i]) + ";";
+  }
+  settings.place = testing::SequenceOfPlace(document.ReadString("Main", "NormPos", ""));
+  for (std::size_t i = 0; i < kClosingKeys.size(); ++i) {
+    settings.values[i] = document.ReadString("CONFIG", kClosingKeys[i], "<missing>");
+  }
+  return settings;
+}
+
+// How many of the four values the sequence that wrote now's placement had
+// written, when now is a state a child's flushes can reach from before;
+// nullopt otherwise. Sequence k writes its placement, then the values in
+// order; the values it has not reached are those of sequence k - 1, or,
+// for the child's first sequence, those of before.
+std::optional<std::size_t> ValuesWritten(const Settings& before, const Settings& now) {
+  if (now.layout != before.layout || now.place <= before.place) return std::nullopt;
+  const long k = now.place;
+  for (std::size_t written = 0; written <= kClosingKeys.size(); ++written) {
+    bool matches = true;
+    for (std::size_t i = 0; i < kClosingKeys.size() && matches; ++i) {
+      const std::string expected =
+          i < written ? ClosingValue(i, k) : (k == before.place + 1 ? before.values[i] : ClosingValue(i, k - 1));
+      matches = now.values[i] == expected;
+    }
+    if (matches) return written;
+  }
+  return std::nullopt;
+}
+
+long MicrosecondsSince(std::chrono::steady_clock::time_point start) {
+  return static_cast<long>(
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count());
+}
+
+// A kill is no power loss: what reaches the disk is not under test, only
+// what the process leaves. A memory-backed folder, where there is one, makes
+// forcing to disk free and the trials quick.
+std::filesystem::path QuickFolderBase() {
+  std::error_code error;
+  if (std::filesystem::is_directory("/dev/shm", error)) return "/dev/shm";
+  return std::filesystem::temp_directory_path();
+}
+
+TEST(KilledWriter, LeavesTheLastCompleteSettingsAndNothingTheNextStartTripsOver) {
+  TempFolder folder(QuickFolderBase());
+  const std::string file = folder.File("OVGauge_Up.ini");
+  testing::RunCloseSequence(file, 0);
+
+  // Kill moments spread from before the child's first write into its
+  // second close sequence: the time to its first change of the file plus
+  // one sequence, measured here.
+  auto start = std::chrono::steady_clock::now();
+  testing::RunCloseSequence(file, 1);
+  const long oneSequence = MicrosecondsSince(start);
+  long firstChange = 0;
+  {
+    const std::string before = ReadBytes(file);
+    start = std::chrono::steady_clock::now();
+    ChildProcess child(kWriter, {file});
+    while (ReadBytes(file) == before && MicrosecondsSince(start) < 20'000'000) {
+    }
+    firstChange = MicrosecondsSince(start);
+    child.Kill();
+  }
+  ASSERT_TRUE(Parse(ReadBytes(file)).has_value()) << "calibration run left a broken file";
+  const long window = firstChange + oneSequence;
+
+  const unsigned seed = std::random_device{}();
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<long> moment(0, window);
+  std::map<std::string, int> outcomes;
+  int killedRunning = 0;
+  for (int trial = 0; trial < kTrials; ++trial) {
+    const std::string beforeText = ReadBytes(file);
+    const auto before = Parse(beforeText);
+    ASSERT_TRUE(before.has_value());
+    {
+      ChildProcess child(kWriter, {file});
+      testing::SleepMicroseconds(moment(random));
+      killedRunning += child.Kill() ? 1 : 0;
+    }
+    const std::string text = ReadBytes(file);
+    const auto now = Parse(text);
+    ASSERT_TRUE(now.has_value()) << "trial " << trial << " (seed " << seed << ") left a file no write produces:\n"
+                                 << text;
+    if (text == beforeText) {
+      ++outcomes["unchanged"];
+    } else {
+      const auto written = ValuesWritten(*before, *now);
+      ASSERT_TRUE(written.has_value()) << "trial " << trial << " (seed " << seed << "): from\n"
+                                       << beforeText << "to a state the child cannot have flushed:\n"
+                                       << text;
+      ++outcomes[*written == kClosingKeys.size() ? "a complete sequence last"
+                                                 : "placement and " + std::to_string(*written) + " of 4 values"];
+    }
+    // A kill between creating the temporary file and renaming it leaves
+    // that file behind; the next write clears it, so there is never more.
+    const auto entries = folder.Entries();
+    ASSERT_LE(entries.size(), 2u) << "trial " << trial << ": temporary files pile up";
+    if (entries.size() == 2) ++outcomes["a temporary file left until the next write"];
+  }
+
+  // The next start reads the file and writes it again; then the file is
+  // alone in its folder.
+  const long next = Parse(ReadBytes(file))->place + 1;
+  testing::RunCloseSequence(file, next);
+  EXPECT_EQ(folder.Entries(), std::vector<std::string>{"OVGauge_Up.ini"});
+  EXPECT_EQ(Parse(ReadBytes(file))->values[0], ClosingValue(0, next));
+
+  std::printf("%d kills (%d of a running writer) at random moments within %ld us, seed %u:\n", kTrials,
+              killedRunning, window, seed);
+  for (const auto& [outcome, count] : outcomes) std::printf("  %5d  %s\n", count, outcome.c_str());
+}
+
+}  // namespace
+}  // namespace ovg

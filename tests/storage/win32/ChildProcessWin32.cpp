@@ -1,0 +1,56 @@
+#include <windows.h>
+
+#include <stdexcept>
+
+#include "ChildProcess.h"
+
+namespace ovg::testing {
+
+namespace {
+constexpr UINT kKilledExitCode = 0xDEAD;
+}
+
+ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& arguments) {
+  std::string commandLine = "\"" + program + "\"";
+  for (const auto& a : arguments) commandLine += " \"" + a + "\"";
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info{};
+  if (!CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                      &info)) {
+    throw std::runtime_error("cannot start " + program);
+  }
+  CloseHandle(info.hThread);
+  handle_ = reinterpret_cast<std::intptr_t>(info.hProcess);
+}
+
+ChildProcess::~ChildProcess() {
+  if (handle_ != -1) Kill();
+}
+
+bool ChildProcess::Kill() {
+  const auto process = reinterpret_cast<HANDLE>(handle_);
+  TerminateProcess(process, kKilledExitCode);
+  WaitForSingleObject(process, INFINITE);
+  DWORD code = 0;
+  GetExitCodeProcess(process, &code);
+  CloseHandle(process);
+  handle_ = -1;
+  return code == kKilledExitCode;
+}
+
+void SleepMicroseconds(long microseconds) {
+  // Sleep counts whole milliseconds; a finer wait spins on the counter.
+  LARGE_INTEGER frequency;
+  LARGE_INTEGER start;
+  LARGE_INTEGER now;
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&start);
+  const LONGLONG ticks = frequency.QuadPart * microseconds / 1000000;
+  if (microseconds >= 2000) Sleep(static_cast<DWORD>(microseconds / 1000 - 1));
+  do {
+    QueryPerformanceCounter(&now);
+  } while (now.QuadPart - start.QuadPart < ticks);
+}
+
+}  // namespace ovg::testing
