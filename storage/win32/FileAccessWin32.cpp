@@ -1,6 +1,7 @@
 // File services on Windows.
 #include <windows.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "storage/FileAccess.h"
@@ -113,23 +114,50 @@ std::string UserDataDirectory() {
 
 namespace detail {
 
-TempFile::TempFile(const std::string& target) : target_(target) {
+namespace {
+
+// Temporary files are named after their target: "<target>.~<process>-<n>".
+std::string TempPattern(const std::string& target) { return target + ".~*"; }
+
+// Removes the temporary files of writes to target that were cut short: a
+// process ended between creating its temporary file and renaming it leaves
+// the file behind, and each such end would add one. A writer keeps its file
+// open without sharing until it ends, however it ends, so only a file that
+// no running writer holds can be deleted.
+void RemoveAbandonedTempFiles(const std::string& target) {
   const std::string dir = ExtractFileDir(target);
-  char name[MAX_PATH + 1] = {};
-  // Creates a new, uniquely named empty file in the target's folder.
-  if (GetTempFileNameA(dir.empty() ? "." : dir.c_str(), "ovg", 0, name) == 0) {
-    throw EFCreateError(CreateErrorText(target, ErrorText(GetLastError())));
-  }
-  path_ = name;
-  const HANDLE file =
-      CreateFileA(name, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
+  WIN32_FIND_DATAA found{};
+  const HANDLE search = FindFirstFileA(TempPattern(target).c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
+    const std::string path = dir.empty() ? std::string(found.cFileName) : WithDelimiter(dir) + found.cFileName;
+    DeleteFileA(path.c_str());
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+}
+
+}  // namespace
+
+TempFile::TempFile(const std::string& target) : target_(target) {
+  RemoveAbandonedTempFiles(target);
+  static LONG counter = 0;
+  for (int attempt = 0;; ++attempt) {
+    char suffix[40];
+    std::snprintf(suffix, sizeof suffix, ".~%lx-%lx", GetCurrentProcessId(),
+                  static_cast<unsigned long>(InterlockedIncrement(&counter)));
+    const std::string name = target + suffix;
+    // Created and opened in one step, without sharing, so that no other
+    // writer's clean-up can delete it while it is in use.
+    const HANDLE file = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+      path_ = name;
+      handle_ = reinterpret_cast<std::intptr_t>(file);
+      return;
+    }
     const DWORD error = GetLastError();
-    DeleteFileA(name);
-    path_.clear();
-    throw EFCreateError(CreateErrorText(target, ErrorText(error)));
+    if (error != ERROR_FILE_EXISTS || attempt >= 100) throw EFCreateError(CreateErrorText(target, ErrorText(error)));
   }
-  handle_ = reinterpret_cast<std::intptr_t>(file);
 }
 
 TempFile::~TempFile() {
