@@ -58,7 +58,9 @@ std::optional<Settings> Parse(const std::string& text) {
   if (text.empty() || document.GetText() != text) return std::nullopt;
   Settings settings;
   for (int s = 0; s < document.SectionCount(); ++s) {
-    settings.layout += "[" + document.SectionName(s) + "]";
+    settings.layout += '[';
+    settings.layout += document.SectionName(s);
+    settings.layout += ']';
     const THashedStringList& lines = document.SectionLines(s);
     for (int i = 0; i < lines.Count(); ++i) settings.layout += THashedStringList::NameOf(lines[i]) + ";";
   }
