@@ -8,6 +8,8 @@
 //                              never deleted, so an open handle stays valid
 //   state\<serial>.info/.log/.bios/.flash
 //                              what each simulated gauge holds and saw
+//   state\<serial>.stall       there while a report of the gauge is held
+//                              back by a stall or withhold line
 //
 // The folder comes from the environment variable OVGSIM_FARM, C:\ovgsim by
 // default.

@@ -115,6 +115,20 @@ GaugeFile ParseGaugeFile(const std::string& text) {
       if (!nth || *nth < 1) Bad(lineNumber, line, "count must be 1 or more");
       fault.nth = static_cast<int>(*nth);
       file.faults.push_back(fault);
+    } else if (key == "stall" || key == "withhold") {
+      if (w.size() != 4) Bad(lineNumber, line, "expects a report kind, a count and milliseconds");
+      StallLine stall;
+      stall.withhold = key == "withhold";
+      const auto kind = KindByName(w[1]);
+      if (!kind) Bad(lineNumber, line, "unknown report kind " + w[1]);
+      stall.kind = *kind;
+      const auto nth = Number(w[2]);
+      if (!nth || *nth < 1) Bad(lineNumber, line, "count must be 1 or more");
+      stall.nth = static_cast<int>(*nth);
+      const auto ms = Number(w[3]);
+      if (!ms || *ms > 60000) Bad(lineNumber, line, "expects milliseconds up to 60000");
+      stall.ms = static_cast<unsigned>(*ms);
+      file.stalls.push_back(stall);
     } else if (key == "refuse" || key == "fail-command" || key == "vanish-command") {
       FaultLine fault;
       fault.action = key == "refuse"         ? FaultLine::Action::Refuse

@@ -13,6 +13,14 @@
 //   refuse 4 * * result=7 nth=2   ... '*' matches any value; options after
 //   fail-command 20 * * nth=1     a matching command fails in transport
 //   vanish-command 1 5            the gauge disappears at command 1/5
+//   stall DataWrite 1 3000        the 1st data report written from now on is
+//                                 answered only after 3000 ms
+//   withhold DataWrite 1 5000     the gauge never answers it: after 5000 ms
+//                                 the report fails as the system's timeout
+//                                 fails it, and the gauge never saw it
+//
+// While a stalled or withheld report is outstanding the stand-in keeps the
+// file state\<serial>.stall (see FarmLayout.h).
 //
 // The preset applies once, when the stand-in first meets the serial number;
 // the fault lines are armed afresh each time the file is written.
@@ -33,6 +41,14 @@ struct FaultLine {
   int nth = 1;
 };
 
+// A report that takes long (stall) or is never answered (withhold).
+struct StallLine {
+  ReportKind kind = ReportKind::Command;
+  int nth = 1;
+  unsigned ms = 0;
+  bool withhold = false;
+};
+
 struct GaugeFile {
   std::optional<std::string> serial = std::string("OVG-SIM-0001");
   std::string preset = "needs-both";
@@ -43,6 +59,7 @@ struct GaugeFile {
   std::optional<std::pair<int, int>> requiredTool;
   unsigned latencyMs = 0;
   std::vector<FaultLine> faults;
+  std::vector<StallLine> stalls;
 };
 
 // Throws std::runtime_error naming the line that cannot be read.

@@ -110,6 +110,10 @@ struct Unit {
   std::size_t recordsLogged = 0;
   bool dataSinceCommand = false;
   unsigned instance = 0;  // the device it was last seen as
+  // The stall and withhold lines, and the reports of each kind since they
+  // were armed.
+  std::vector<e2e::StallLine> stalls;
+  std::map<ReportKind, int> reportsSinceArmed;
 };
 
 struct Device {
@@ -122,6 +126,8 @@ struct Device {
 class Farm {
  public:
   std::recursive_mutex lock;
+
+  const std::string& Root() const { return root_; }
 
   // The device behind a handle, refreshed from its gauge file; null (with the
   // last error set) when the handle is not a farm node or the device is gone.
@@ -252,6 +258,8 @@ class Farm {
     // Written again: the device was plugged in (again) or its faults changed.
     if (!unit.gauge->Present()) unit.gauge->Reconnect();
     e2e::ArmFaults(*unit.gauge, device.file.faults);
+    unit.stalls = device.file.stalls;
+    unit.reportsSinceArmed.clear();
     device.unit = &unit;
     Save(unit, false);
     return true;
@@ -321,6 +329,23 @@ Farm& TheFarm() {
   return *farm;
 }
 
+// Holds the report back as long as a stall or withhold line says, with the
+// gauge's .stall file present meanwhile; false when it is withheld.
+bool HoldBack(Farm& farm, Unit& unit, bool set, std::uint8_t reportId) {
+  const ReportKind kind = set ? (reportId == ovg::kCommandReportId ? ReportKind::Command : ReportKind::DataWrite)
+                              : (reportId == ovg::kStatusReportId ? ReportKind::StatusRead : ReportKind::DataRead);
+  const int count = ++unit.reportsSinceArmed[kind];
+  for (const e2e::StallLine& stall : unit.stalls) {
+    if (stall.kind != kind || stall.nth != count) continue;
+    const std::string marker = e2e::StatePath(farm.Root(), unit.serial, "stall");
+    e2e::WriteFileAtomically(marker, stall.withhold ? "withhold" : "stall", stall.withhold ? 8 : 5);
+    Sleep(stall.ms);
+    DeleteFileA(marker.c_str());
+    if (stall.withhold) return false;
+  }
+  return true;
+}
+
 bool Exchange(HANDLE handle, void* buffer, ULONG length, bool set) {
   Farm& farm = TheFarm();
   std::lock_guard<std::recursive_mutex> guard(farm.lock);
@@ -336,6 +361,11 @@ bool Exchange(HANDLE handle, void* buffer, ULONG length, bool set) {
   if (device->file.latencyMs > 0) Sleep(device->file.latencyMs);
   auto* bytes = static_cast<std::uint8_t*>(buffer);
   const std::uint8_t reportId = bytes[0];
+  if (!HoldBack(farm, unit, set, reportId)) {
+    // Withheld: the system's timeout ends the request; the gauge never saw it.
+    SetLastError(ERROR_SEM_TIMEOUT);
+    return false;
+  }
   const auto length32 = static_cast<std::int32_t>(length);
   const bool ok = set ? unit.gauge->SetFeature(buffer, length32) : unit.gauge->GetFeature(buffer, length32);
   farm.AfterReport(unit, set, reportId, bytes, ok);

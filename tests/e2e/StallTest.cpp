@@ -1,0 +1,147 @@
+// A gauge that is slow to answer a report, or never answers it, with the
+// shipped program under Wine. The program sends reports from its window's
+// thread, so the window cannot repaint while one is outstanding; what it
+// shows then is what it painted before sending: the status text of the step.
+//   - A report that takes 3 s: the status bar shows the step's text all
+//     through the wait, and the run goes on afterwards.
+//   - A report the gauge never answers: when the system gives up on it
+//     (the stand-in fails it after 5 s, as the timeout of a real system
+//     does), the program shows the step's error, sends nothing more, and
+//     the gauge is identified again after a re-plug.
+#include <windows.h>
+
+#include <commctrl.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "app/GaugeUpdater.h"
+#include "driver/Driver.h"
+#include "farm/FarmLayout.h"
+#include "ui/win32/MainWindow.h"
+
+namespace ovg::e2e {
+namespace {
+
+using namespace ovg::win32;
+
+constexpr int kIdentifyMs = 20000;
+
+class StallTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static std::atomic<int> counter{0};
+    char temp[MAX_PATH];
+    GetTempPathA(sizeof temp, temp);
+    const std::string tag = std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter);
+    farm_ = std::make_unique<FarmDriver>(std::string(temp) + "ovg-e2e-stall-farm-" + tag);
+    work_ = std::string(temp) + "ovg-e2e-stall-run-" + tag;
+    CreateDirectoryA(work_.c_str(), nullptr);
+    DeleteFileA((work_ + "\\OVGauge_Up.ini").c_str());
+    char program[MAX_PATH] = {};
+    GetEnvironmentVariableA("OVG_E2E_PROGRAM", program, sizeof program);
+    ASSERT_GT(program[0], 0) << "OVG_E2E_PROGRAM is not set";
+    app_ = std::make_unique<ProgramDriver>(ProgramDriver::Options{WindowsPath(program), work_, farm_->Root(), {}});
+  }
+
+  // Plugs the gauge, starts the program and waits for the identification.
+  void StartWith(const std::string& gaugeText) {
+    farm_->Plug(1, gaugeText);
+    ASSERT_TRUE(app_->Start()) << app_->Error();
+    ASSERT_TRUE(WaitIdentified()) << app_->StatusText();
+  }
+
+  bool WaitIdentified() {
+    // A device notice that arrives during a pass is dropped: announce again.
+    for (int waited = 0; waited < kIdentifyMs; waited += 3000) {
+      if (WaitUntil([&] { return app_->Enabled(kIdButStart) && app_->Text(kIdLabSDBios) != "---"; }, 3000)) {
+        return true;
+      }
+      FarmDriver::AnnounceDeviceChange();
+    }
+    return false;
+  }
+
+  bool Stalled(const std::string& serial) const {
+    return GetFileAttributesA(StatePath(farm_->Root(), serial, "stall").c_str()) != INVALID_FILE_ATTRIBUTES;
+  }
+
+  // The status bar as it is on the screen, read without a message to the
+  // program (which could not answer while a report is outstanding).
+  Image StatusBarPixels() const {
+    for (HWND child = GetWindow(app_->Window(), GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+      char className[64] = {};
+      GetClassNameA(child, className, sizeof className);
+      if (_stricmp(className, STATUSCLASSNAMEA) != 0) continue;
+      RECT bar{};
+      GetWindowRect(child, &bar);
+      return CaptureScreen(bar);
+    }
+    return {};
+  }
+
+  static bool SamePixels(const Image& a, const Image& b) {
+    if (a.Empty() || a.Width() != b.Width() || a.Height() != b.Height()) return false;
+    for (int y = 0; y < a.Height(); ++y) {
+      for (int x = 0; x < a.Width(); ++x) {
+        const Rgb p = a.At(x, y);
+        const Rgb q = b.At(x, y);
+        if (p.r != q.r || p.g != q.g || p.b != q.b) return false;
+      }
+    }
+    return true;
+  }
+
+  std::unique_ptr<FarmDriver> farm_;
+  std::string work_;
+  std::unique_ptr<ProgramDriver> app_;
+};
+
+TEST_F(StallTest, AReportThatTakesLongLeavesTheStepsStatusOnTheScreen) {
+  // Identification writes no data report: the first one is the BIOS part's
+  // first block, right after the program has shown "Writing Bios".
+  StartWith("serial OVG-STALL\npreset needs-both\nstall DataWrite 1 3000\n");
+  const Image idle = StatusBarPixels();
+  ASSERT_TRUE(app_->Click(kIdButStart)) << app_->Error();
+  ASSERT_TRUE(WaitUntil([&] { return Stalled("OVG-STALL"); }, 10000, 10)) << "the report was not held back";
+  Sleep(500);  // well inside the stall
+  const Image stalled = StatusBarPixels();
+  ASSERT_TRUE(Stalled("OVG-STALL")) << "the stall ended before the screen was read";
+
+  // After the stall the run goes on writing the BIOS: the same step.
+  ASSERT_TRUE(WaitUntil([&] { return !Stalled("OVG-STALL"); }, 10000));
+  ASSERT_TRUE(WaitUntil([&] { return app_->StatusText() == text::kWritingBios; }, 10000)) << app_->StatusText();
+  const Image writing = StatusBarPixels();
+  EXPECT_FALSE(SamePixels(idle, writing)) << "the status bar looks the same before and during the run";
+  EXPECT_TRUE(SamePixels(stalled, writing)) << "during the stall the status bar did not show \"Writing Bios\"";
+}
+
+TEST_F(StallTest, AReportNeverAnsweredEndsTheStepWithItsMessageAndTheGaugeIsIdentifiedAgain) {
+  StartWith("serial OVG-WITHHOLD\npreset needs-both\nwithhold DataWrite 1 5000\n");
+  const std::size_t reportsBefore = farm_->Log("OVG-WITHHOLD").size();
+  ASSERT_TRUE(app_->Click(kIdButStart)) << app_->Error();
+  ASSERT_TRUE(WaitUntil([&] { return Stalled("OVG-WITHHOLD"); }, 10000, 10)) << "the report was not held back";
+  const auto since = std::chrono::steady_clock::now();
+  ASSERT_TRUE(WaitUntil([&] { return app_->StatusText() == text::kBiosUploadError; }, 20000)) << app_->StatusText();
+  const auto waited =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since).count();
+  EXPECT_GE(waited, 4500) << "the message came before the report was given up";
+  // Nothing went out after the report that was never answered (which
+  // itself never reached the gauge).
+  Sleep(1000);
+  EXPECT_EQ(farm_->Log("OVG-WITHHOLD").size(), reportsBefore);
+  EXPECT_EQ(farm_->Info("OVG-WITHHOLD").at("updates_ended"), "0");
+
+  // Re-plugged, the gauge answers again and is identified afresh.
+  farm_->Plug(1, "serial OVG-WITHHOLD\npreset needs-both\n");
+  FarmDriver::AnnounceDeviceChange();
+  ASSERT_TRUE(WaitUntil([&] { return farm_->Log("OVG-WITHHOLD").size() > reportsBefore; }, kIdentifyMs));
+  EXPECT_TRUE(WaitIdentified()) << app_->StatusText();
+  EXPECT_EQ(app_->Text(kIdLabSDBios), "1.4");
+}
+
+}  // namespace
+}  // namespace ovg::e2e
