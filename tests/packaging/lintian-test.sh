@@ -6,7 +6,7 @@
 # the reason; informational notes are shown but do not fail.
 set -uo pipefail
 deb=$1
-output=$(lintian --info --display-info --fail-on error,warning "$1" 2>&1)
+output=$(lintian --display-info --fail-on error,warning "$1" 2>&1)
 status=$?
 # lintian warns that it runs as root, which CI does.
 grep -v 'running with root privileges is not recommended' <<<"$output"
