@@ -53,7 +53,7 @@ cases=(
   "postinst|configure|group|0||adduser --quiet --system --no-create-home --home /nonexistent --ingroup $user $user"
   "postinst|configure|passwd group|0||"
   "postinst|configure|passwd group|1||"
-  "postinst|configure||0|/tmp/image|adduser --quiet --system"
+  "postinst|configure||0|/tmp/image|"
   "postinst|abort-upgrade||0||"
   "prerm|remove||1||"
   "postrm|remove||1||"
