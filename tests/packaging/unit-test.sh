@@ -18,7 +18,9 @@ fail() { echo "FAIL: $*"; failures=1; }
 cp -rn /usr/lib/systemd/system/. "$root/usr/lib/systemd/system/" 2>/dev/null
 output=$(MANPATH="$root/usr/share/man" systemd-analyze verify --root="$root" "$unit" 2>&1)
 status=$?
-[ "$status" -eq 0 ] && [ -z "$output" ] || fail "systemd-analyze verify (status $status): $output"
+if [ "$status" -ne 0 ] || [ -n "$output" ]; then
+  fail "systemd-analyze verify (status $status): $output"
+fi
 
 group=$(sed -n 's/.*GROUP="\([^"]*\)".*/\1/p' "$rule")
 [ -n "$group" ] || fail "the udev rule sets no group"
