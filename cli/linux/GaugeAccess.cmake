@@ -4,18 +4,19 @@
 set(OVG_GAUGE_GROUP "ovgauge" CACHE STRING
     "Group the udev rule gives the gauges' hidraw nodes to (the service bench's system user is in it)")
 
-file(STRINGS "${CMAKE_CURRENT_LIST_DIR}/../GaugeList.h" _ovg_id_lines
-     REGEX "^constexpr std::uint16_t kGauge(Vendor|Product)Id = 0x[0-9A-Fa-f]+;")
+set(_ovg_identity "${PROJECT_SOURCE_DIR}/app/GaugeIdentity.h")
+file(STRINGS "${_ovg_identity}" _ovg_id_lines
+     REGEX "^constexpr std::uint16_t k(Vendor|Product)Id = 0x[0-9A-Fa-f]+;")
 foreach(_kind Vendor Product)
   set(_value "")
   foreach(_line IN LISTS _ovg_id_lines)
-    if(_line MATCHES "kGauge${_kind}Id = 0x([0-9A-Fa-f]+);")
+    if(_line MATCHES "k${_kind}Id = 0x([0-9A-Fa-f]+);")
       string(TOLOWER "${CMAKE_MATCH_1}" _value)
     endif()
   endforeach()
   string(LENGTH "${_value}" _length)
   if(NOT _length EQUAL 4)
-    message(FATAL_ERROR "cli/GaugeList.h: no four-digit kGauge${_kind}Id found for the udev rule")
+    message(FATAL_ERROR "${_ovg_identity}: no four-digit k${_kind}Id found for the udev rule")
   endif()
   string(TOUPPER "${_kind}" _upper)
   set(OVG_RULE_${_upper}_ID "${_value}")
@@ -24,4 +25,6 @@ endforeach()
 set(OVG_UDEV_RULE "${CMAKE_CURRENT_BINARY_DIR}/70-orvane-gauge.rules"
     CACHE INTERNAL "The udev rule generated for this build")
 configure_file("${CMAKE_CURRENT_LIST_DIR}/70-orvane-gauge.rules.in" "${OVG_UDEV_RULE}" @ONLY)
+# Configure again when the IDs change.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_ovg_identity}")
 install(FILES "${OVG_UDEV_RULE}" DESTINATION lib/udev/rules.d)
