@@ -32,18 +32,20 @@ execute_process(COMMAND date -u -R -d "@${OVG_SOURCE_DATE_EPOCH}"
 set(_pkg "${CMAKE_BINARY_DIR}/packaging")
 set(_src "${CMAKE_CURRENT_LIST_DIR}")
 
-# Manual page: scdoc source, gzip -9n as Debian wants it.
+# Manual page: scdoc source, gzip -9n as Debian wants it. The source names
+# the gauge IDs and the group as @-variables, filled in from the udev rule's.
 find_program(OVG_SCDOC scdoc)
 if(NOT OVG_SCDOC)
   message(FATAL_ERROR "scdoc not found: it makes the manual page ovgauge(1); install the Debian package 'scdoc'")
 endif()
 set(OVG_MAN_PAGE "${_pkg}/ovgauge.1")
+configure_file("${PROJECT_SOURCE_DIR}/docs/ovgauge.1.scd" "${_pkg}/ovgauge.1.scd" @ONLY)
 add_custom_command(
   OUTPUT "${OVG_MAN_PAGE}" "${OVG_MAN_PAGE}.gz"
   COMMAND "${CMAKE_COMMAND}" -E env SOURCE_DATE_EPOCH=${OVG_SOURCE_DATE_EPOCH}
-          sh -c "\"$1\" < \"$2\" > \"$3\"" sh "${OVG_SCDOC}" "${PROJECT_SOURCE_DIR}/docs/ovgauge.1.scd" "${OVG_MAN_PAGE}"
+          sh -c "\"$1\" < \"$2\" > \"$3\"" sh "${OVG_SCDOC}" "${_pkg}/ovgauge.1.scd" "${OVG_MAN_PAGE}"
   COMMAND gzip -9nkf "${OVG_MAN_PAGE}"
-  DEPENDS "${PROJECT_SOURCE_DIR}/docs/ovgauge.1.scd"
+  DEPENDS "${_pkg}/ovgauge.1.scd"
   COMMENT "Generating the manual page ovgauge(1)"
   VERBATIM)
 

@@ -19,7 +19,8 @@ foreach(_kind Vendor Product)
     message(FATAL_ERROR "${_ovg_identity}: no four-digit k${_kind}Id found for the udev rule")
   endif()
   string(TOUPPER "${_kind}" _upper)
-  set(OVG_RULE_${_upper}_ID "${_value}")
+  # Also for the manual page, which names them.
+  set(OVG_RULE_${_upper}_ID "${_value}" CACHE INTERNAL "USB ${_kind} ID of the gauge, for the udev rule")
 endforeach()
 
 set(OVG_UDEV_RULE "${CMAKE_CURRENT_BINARY_DIR}/70-orvane-gauge.rules"
