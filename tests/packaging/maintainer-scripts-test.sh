@@ -18,8 +18,11 @@ for tool in adduser udevadm systemctl deb-systemd-helper deb-systemd-invoke; do
   printf '#!/bin/sh\necho "%s $*" >>"%s/calls"\n' "$tool" "$work" >"$work/bin/$tool"
 done
 printf 'exit "${STUB_STATUS:-0}"\n' | tee -a "$work/bin/udevadm" "$work/bin/systemctl" "$work/bin/deb-systemd-invoke" >/dev/null
-# deb-systemd-helper says the unit was enabled before when $WAS_ENABLED is 0.
-printf '[ "$2" = was-enabled ] && exit "${WAS_ENABLED:-1}"\nexit "${STUB_STATUS:-0}"\n' >>"$work/bin/deb-systemd-helper"
+# deb-systemd-helper, like the real one on a first installation, says the
+# unit was enabled (all its links would be there) and knows no earlier
+# installation; $UPGRADE 0 makes it an upgrade of an enabled unit.
+printf '[ "$1" = debian-installed ] && exit "${UPGRADE:-1}"\n[ "$2" = was-enabled ] && exit 0\nexit "${STUB_STATUS:-0}"\n' \
+  >>"$work/bin/deb-systemd-helper"
 # getent answers from $EXISTING ("passwd group", "group" or nothing).
 printf '#!/bin/sh\necho "getent $*" >>"%s/calls"\ncase " $EXISTING " in *" $1 "*) echo "$2:x:999:999::/nonexistent:/usr/sbin/nologin"; exit 0;; esac\nexit 2\n' \
   "$work" >"$work/bin/getent"
@@ -39,7 +42,7 @@ run() {
   local script=$1 arg=$2
   : >"$work/calls"
   env -i PATH="$work/bin:/usr/sbin:/usr/bin:/sbin:/bin" EXISTING="$3" STUB_STATUS="$4" DPKG_ROOT="$5" \
-    WAS_ENABLED="${WAS_ENABLED:-1}" \
+    UPGRADE="${UPGRADE:-1}" \
     /bin/sh -e "$control/$script" "$arg" >"$work/out" 2>&1
   status=$?
   calls=$(cat "$work/calls")
@@ -84,7 +87,7 @@ done
 # disabled: the postinst never enables on its own.
 run postinst configure "passwd group" 0 ""
 called "deb-systemd-helper enable" && fail "postinst enabled the service bench on its own: $calls"
-WAS_ENABLED=0 run postinst configure "passwd group" 0 ""
+UPGRADE=0 run postinst configure "passwd group" 0 ""
 called "deb-systemd-helper enable" || fail "postinst did not keep the service bench enabled: $calls"
 
 [ "$failures" -eq 0 ] && echo "${#cases[@]} maintainer script runs succeed (udev runs here: $udev_runs, systemd: $systemd_runs)"
