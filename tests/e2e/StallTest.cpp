@@ -13,8 +13,10 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -54,23 +56,28 @@ class StallTest : public ::testing::Test {
     ASSERT_TRUE(WaitIdentified()) << app_->StatusText();
   }
 
-  bool WaitIdentified() {
-    // A device notice that arrives during a pass is dropped: announce again.
+  // Waits for what a device change leads to; a notice that arrives while
+  // the program is busy with a pass is dropped, so it is announced again.
+  static bool WaitForChange(const std::function<bool()>& condition) {
     for (int waited = 0; waited < kIdentifyMs; waited += 3000) {
-      if (WaitUntil([&] { return app_->Enabled(kIdButStart) && app_->Text(kIdLabSDBios) != "---"; }, 3000)) {
-        return true;
-      }
+      if (WaitUntil(condition, 3000)) return true;
       FarmDriver::AnnounceDeviceChange();
     }
     return false;
+  }
+
+  bool WaitIdentified() {
+    return WaitForChange([&] { return app_->Enabled(kIdButStart) && app_->Text(kIdLabSDBios) != "---"; });
   }
 
   bool Stalled(const std::string& serial) const {
     return GetFileAttributesA(StatePath(farm_->Root(), serial, "stall").c_str()) != INVALID_FILE_ATTRIBUTES;
   }
 
-  // The status bar as it is on the screen, read without a message to the
-  // program (which could not answer while a report is outstanding).
+  // The status text as it is on the screen, read without a message to the
+  // program (which could not answer while a report is outstanding): the
+  // left half of the status bar, where the first panel is; the panel on the
+  // right shows the progress, which moves on while the step's text stays.
   Image StatusBarPixels() const {
     for (HWND child = GetWindow(app_->Window(), GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
       char className[64] = {};
@@ -78,6 +85,7 @@ class StallTest : public ::testing::Test {
       if (_stricmp(className, STATUSCLASSNAMEA) != 0) continue;
       RECT bar{};
       GetWindowRect(child, &bar);
+      bar.right = bar.left + (bar.right - bar.left) / 2;
       return CaptureScreen(bar);
     }
     return {};
@@ -116,11 +124,19 @@ TEST_F(StallTest, AReportThatTakesLongLeavesTheStepsStatusOnTheScreen) {
   ASSERT_TRUE(WaitUntil([&] { return app_->StatusText() == text::kWritingBios; }, 10000)) << app_->StatusText();
   const Image writing = StatusBarPixels();
   EXPECT_FALSE(SamePixels(idle, writing)) << "the status bar looks the same before and during the run";
-  EXPECT_TRUE(SamePixels(stalled, writing)) << "during the stall the status bar did not show \"Writing Bios\"";
+  if (!SamePixels(stalled, writing)) {
+    stalled.SaveBmp(work_ + "\\stalled.bmp");
+    writing.SaveBmp(work_ + "\\writing.bmp");
+    ADD_FAILURE() << "during the stall the status bar did not show \"Writing Bios\"; see stalled.bmp and "
+                     "writing.bmp in "
+                  << work_;
+  }
 }
 
 TEST_F(StallTest, AReportNeverAnsweredEndsTheStepWithItsMessageAndTheGaugeIsIdentifiedAgain) {
   StartWith("serial OVG-WITHHOLD\npreset needs-both\nwithhold DataWrite 1 5000\n");
+  // The stand-in writes a gauge's log when the next report comes: if any
+  // report followed the withheld one, the log would grow.
   const std::size_t reportsBefore = farm_->Log("OVG-WITHHOLD").size();
   ASSERT_TRUE(app_->Click(kIdButStart)) << app_->Error();
   ASSERT_TRUE(WaitUntil([&] { return Stalled("OVG-WITHHOLD"); }, 10000, 10)) << "the report was not held back";
@@ -135,12 +151,21 @@ TEST_F(StallTest, AReportNeverAnsweredEndsTheStepWithItsMessageAndTheGaugeIsIden
   EXPECT_EQ(farm_->Log("OVG-WITHHOLD").size(), reportsBefore);
   EXPECT_EQ(farm_->Info("OVG-WITHHOLD").at("updates_ended"), "0");
 
-  // Re-plugged, the gauge answers again and is identified afresh.
+  // Unplugged and plugged in again, the gauge answers again and is
+  // identified afresh: its log shows the identification's opening command
+  // a second time.
+  farm_->Unplug(1);
+  FarmDriver::AnnounceDeviceChange();
+  ASSERT_TRUE(WaitForChange([&] { return app_->ListEntries(kIdCbDevices).empty(); }));
   farm_->Plug(1, "serial OVG-WITHHOLD\npreset needs-both\n");
   FarmDriver::AnnounceDeviceChange();
-  ASSERT_TRUE(WaitUntil([&] { return farm_->Log("OVG-WITHHOLD").size() > reportsBefore; }, kIdentifyMs));
+  const auto openings = [&] {
+    const auto log = farm_->Log("OVG-WITHHOLD");
+    return std::count(log.begin(), log.end(), log.front());
+  };
+  EXPECT_TRUE(WaitUntil([&] { return openings() >= 2; }, kIdentifyMs)) << openings();
   EXPECT_TRUE(WaitIdentified()) << app_->StatusText();
-  EXPECT_EQ(app_->Text(kIdLabSDBios), "1.4");
+  EXPECT_EQ(app_->Text(kIdLabSDBios), "v1.4");
 }
 
 }  // namespace

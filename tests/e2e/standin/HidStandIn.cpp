@@ -113,7 +113,7 @@ struct Unit {
   // The stall and withhold lines, and the reports of each kind since they
   // were armed.
   std::vector<e2e::StallLine> stalls;
-  std::map<ReportKind, int> reportsSinceArmed;
+  std::map<ovg::ReportKind, int> reportsSinceArmed;
 };
 
 struct Device {
@@ -332,8 +332,8 @@ Farm& TheFarm() {
 // Holds the report back as long as a stall or withhold line says, with the
 // gauge's .stall file present meanwhile; false when it is withheld.
 bool HoldBack(Farm& farm, Unit& unit, bool set, std::uint8_t reportId) {
-  const ReportKind kind = set ? (reportId == ovg::kCommandReportId ? ReportKind::Command : ReportKind::DataWrite)
-                              : (reportId == ovg::kStatusReportId ? ReportKind::StatusRead : ReportKind::DataRead);
+  const ovg::ReportKind kind = set ? (reportId == ovg::kCommandReportId ? ovg::ReportKind::Command : ovg::ReportKind::DataWrite)
+                                   : (reportId == ovg::kStatusReportId ? ovg::ReportKind::StatusRead : ovg::ReportKind::DataRead);
   const int count = ++unit.reportsSinceArmed[kind];
   for (const e2e::StallLine& stall : unit.stalls) {
     if (stall.kind != kind || stall.nth != count) continue;
