@@ -563,16 +563,24 @@ struct DeveloperCase {
   const char* name;
   std::vector<std::string> arguments;
   bool builderWindow;
-  bool developerMode;
+  std::string exePath;
+  bool copyFolderExists;  // a folder named like the copy is in "dist\\"
+  // The copy's target; empty: not in developer mode, no copy.
+  std::string target;
 };
 
 TEST(MainDeveloperBranch, OnlyTheExactCodeWithTheBuilderWindowCopies) {
+  const std::string copy = "Updater" + Carried().VersionText() + ".exe";
+  const std::string exe = "C:\\Tools\\Updater.exe";
   const DeveloperCase cases[] = {
-      {"code and builder window", {"5203817"}, true, true},
-      {"no builder window", {"5203817"}, false, false},
-      {"code with a leading zero", {"05203817"}, true, false},
-      {"two arguments", {"5203817", "x"}, true, false},
-      {"no argument", {}, true, false},
+      {"code and builder window", {"5203817"}, true, exe, false, "dist\\" + copy},
+      {"no builder window", {"5203817"}, false, exe, false, ""},
+      {"code with a leading zero", {"05203817"}, true, exe, false, ""},
+      {"two arguments", {"5203817", "x"}, true, exe, false, ""},
+      {"no argument", {}, true, exe, false, ""},
+      // A folder of the copy's name takes it under the executable's own name.
+      {"folder named like the copy", {"5203817"}, true, "C:\\Tools\\Updater", true,
+       "dist\\" + copy + "\\Updater"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -580,9 +588,10 @@ TEST(MainDeveloperBranch, OnlyTheExactCodeWithTheBuilderWindowCopies) {
     Screen screen;
     Os os;
     os.hid = &hid;
-    os.exePath = "C:\\Tools\\Updater.exe";
+    os.exePath = c.exePath;
     os.arguments = c.arguments;
     if (c.builderWindow) os.windows.insert("TAPPBUILDER");
+    if (c.copyFolderExists) os.folders.insert("dist\\" + copy);
     Debug debug;
     TAppIniFileStorage iniFile;
     iniFile.SetFlushOnDestroy(false);  // its file name is a Windows path
@@ -591,39 +600,16 @@ TEST(MainDeveloperBranch, OnlyTheExactCodeWithTheBuilderWindowCopies) {
     main.SetDebugWindow(&debug);
     main.Guarded([&] { main.FormCreate(nullptr); });
     main.Guarded([&] { main.FormShow(nullptr); });
-    EXPECT_EQ(debug.shown, c.developerMode);
-    if (c.developerMode) {
-      const std::string copy = "Updater" + Carried().VersionText() + ".exe";
+    const bool developerMode = !c.target.empty();
+    EXPECT_EQ(debug.shown, developerMode);
+    if (developerMode) {
       EXPECT_EQ(debug.lines, (std::vector<std::string>{copy}));
-      EXPECT_EQ(os.copies, (std::vector<std::pair<std::string, std::string>>{
-                               {"C:\\Tools\\Updater.exe", "dist\\" + copy}}));
+      EXPECT_EQ(os.copies, (std::vector<std::pair<std::string, std::string>>{{c.exePath, c.target}}));
     } else {
       EXPECT_TRUE(os.copies.empty());
     }
     EXPECT_EQ(screen.labBios.value, Carried().BiosLabel());  // the ordinary steps follow
   }
-}
-
-TEST(MainDeveloperBranch, AFolderNamedLikeTheCopyTakesItUnderTheOwnName) {
-  InMemoryHidPlatform hid;
-  Screen screen;
-  Os os;
-  os.hid = &hid;
-  os.exePath = "C:\\Tools\\Updater";
-  os.arguments = {"5203817"};
-  os.windows.insert("TAPPBUILDER");
-  const std::string copy = "Updater" + Carried().VersionText() + ".exe";
-  os.folders.insert("dist\\" + copy);
-  Debug debug;
-  TAppIniFileStorage iniFile;
-  iniFile.SetFlushOnDestroy(false);
-  THidDeviceController hidCtrl(hid, nullptr, true);
-  TMain main(screen.controls, os, hidCtrl, iniFile);
-  main.SetDebugWindow(&debug);
-  main.FormCreate(nullptr);
-  main.FormShow(nullptr);
-  EXPECT_EQ(os.copies, (std::vector<std::pair<std::string, std::string>>{
-                           {"C:\\Tools\\Updater", "dist\\" + copy + "\\Updater"}}));
 }
 
 }  // namespace

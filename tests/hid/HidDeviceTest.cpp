@@ -270,9 +270,14 @@ TEST_F(HidDeviceRead, ClearingOnDeviceDataStopsTheThreadsAndSettingItStartsThem)
 }
 
 TEST_F(HidDeviceRead, StopWhileTheThreadWaitsForTheOwnerDoesNotDeadlock) {
+  // The release must come while the thread is blocked in a delivery the
+  // test has not served: the queue's wake call says one is waiting.
+  std::atomic<bool> delivering{false};
+  queue.SetWake([&delivering] { delivering = true; });
   THidDevice* dev = ClaimReading(Interface(1), 31);
-  // Let the thread block in a delivery the test has not served yet.
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (!delivering && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  ASSERT_TRUE(delivering);
   controller->ReleaseDevice(dev);
   EXPECT_FALSE(sink.errors.empty());
   EXPECT_EQ(platform.OpenHandles(), 0);
