@@ -43,5 +43,6 @@ int main(int argc, char** argv) {
   auto source = options.simulate.empty() ? MakeSystemSource() : MakeSimulatedSource(options);
   Console console;
   console.terminal = OVG_ISATTY(1) != 0;
+  console.errTerminal = OVG_ISATTY(2) != 0;
   return RunCommand(options, *source, console);
 }

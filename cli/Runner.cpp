@@ -13,7 +13,9 @@
 #include "base/Exception.h"
 #include "cli/ConsoleHost.h"
 #include "cli/GaugeList.h"
+#include "cli/ImageFiles.h"
 #include "cli/LocalTime.h"
+#include "cli/SeveralGauges.h"
 #include "cli/TextFormats.h"
 #include "cli/TracingDevice.h"
 #include "hid/HidControllerClass.h"
@@ -74,6 +76,8 @@ const char* CommandName(Command command) {
       return "update";
     case Command::Set:
       return "set";
+    case Command::Watch:
+      return "watch";
     case Command::None:
       break;
   }
@@ -82,8 +86,9 @@ const char* CommandName(Command command) {
 
 class Session {
  public:
-  Session(const Options& options, GaugeSource& source, const Console& console)
+  Session(const Options& options, const UpdateImages& images, GaugeSource& source, const Console& console)
       : options_(options),
+        images_(images),
         source_(source),
         console_(console),
         host_(options, console.out, console.terminal),
@@ -115,8 +120,8 @@ class Session {
     if (const int status = SelectGauge(gauge); status != kExitOk) return status;
     serialText_ = gauge->text;
     record_.serial = gauge->text;
-    updater_ = std::make_unique<GaugeUpdater>(host_, OpenCarriedImage(CarriedImage::Bios),
-                                              OpenCarriedImage(CarriedImage::Flash));
+    updater_ = std::make_unique<GaugeUpdater>(host_, images_.Open(CarriedImage::Bios),
+                                              images_.Open(CarriedImage::Flash));
     if (!Identify(*gauge)) return Fail(IdentifyError());
     record_.before = Shown();
     switch (options_.command) {
@@ -183,9 +188,10 @@ class Session {
 
   int SelectGauge(const ListedGauge*& gauge) {
     const auto& gauges = list_.Gauges();
-    if (options_.serial) {
-      gauge = list_.Find(*options_.serial);
-      if (gauge == nullptr) return Fail("no gauge with serial number " + *options_.serial + " is connected");
+    if (!options_.serials.empty()) {
+      const std::string& serial = options_.serials.front();
+      gauge = list_.Find(serial);
+      if (gauge == nullptr) return Fail("no gauge with serial number " + serial + " is connected");
       return kExitOk;
     }
     if (gauges.empty()) {
@@ -224,6 +230,9 @@ class Session {
                 : FormatVersion(c.FlashImageVersion[0], c.FlashImageVersion[1]);
   }
 
+  // Where the image an update would write comes from.
+  const char* Origin(CarriedImage image) const { return images_.FromFile(image) ? "file" : "carried"; }
+
   int Info(const ListedGauge& gauge) {
     const Versions v = Shown();
     const bool bios = updater_->BiosUpdateNeeded();
@@ -242,8 +251,10 @@ class Session {
     }
     std::fprintf(console_.out, "Gauge %s\n", gauge.text.c_str());
     std::fprintf(console_.out, "  Bootloader:   %s\n", v.boot.c_str());
-    std::fprintf(console_.out, "  Bios-Version: %-8s (carried %s)\n", v.bios.c_str(), Carried(true).c_str());
-    std::fprintf(console_.out, "  Database:     %-8s (carried %s)\n", v.database.c_str(), Carried(false).c_str());
+    std::fprintf(console_.out, "  Bios-Version: %-8s (%s %s)\n", v.bios.c_str(), Origin(CarriedImage::Bios),
+                 Carried(true).c_str());
+    std::fprintf(console_.out, "  Database:     %-8s (%s %s)\n", v.database.c_str(), Origin(CarriedImage::Flash),
+                 Carried(false).c_str());
     if (bios || flash) {
       std::fprintf(console_.out, "An update writes:%s%s\n", bios ? " BIOS" : "", flash ? " database" : "");
     } else {
@@ -323,6 +334,7 @@ class Session {
   }
 
   const Options& options_;
+  const UpdateImages& images_;
   GaugeSource& source_;
   const Console& console_;
   ConsoleHost host_;
@@ -338,7 +350,15 @@ class Session {
 }  // namespace
 
 int RunCommand(const Options& options, GaugeSource& source, const Console& console) {
-  Session session(options, source, console);
+  // Image files are read and checked before any gauge is touched.
+  std::string error;
+  const auto images = UpdateImages::Load(options.biosFile, options.databaseFile, error);
+  if (!images) {
+    std::fprintf(console.err, "ovgauge: %s\n", error.c_str());
+    return kExitUsage;
+  }
+  if (SeveralGauges(options)) return RunSeveralGauges(options, *images, source, console);
+  Session session(options, *images, source, console);
   return session.Run();
 }
 
