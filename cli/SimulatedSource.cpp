@@ -1,5 +1,7 @@
 // The gauges of --simulate: simulated gauges plugged into an in-memory HID
-// platform, at start or after --simulate-delay.
+// platform, at start or after --simulate-delay, all at once or one after
+// another --simulate-interval apart.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -57,8 +59,11 @@ class SimulatedSource final : public GaugeSource {
       interfaces_.push_back(hid);
       gauges_.push_back(std::move(gauge));
     }
-    plugAt_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(options.simulateDelayMs);
-    if (options.simulateDelayMs == 0) PlugAll();
+    const auto start = std::chrono::steady_clock::now() + std::chrono::milliseconds(options.simulateDelayMs);
+    for (std::size_t i = 0; i < interfaces_.size(); ++i) {
+      plugTimes_.push_back(start + std::chrono::milliseconds(options.simulateIntervalMs) * static_cast<int>(i));
+    }
+    PlugDue();
   }
 
   HidPlatform& Platform() override { return platform_; }
@@ -71,28 +76,37 @@ class SimulatedSource final : public GaugeSource {
       return true;
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    if (!plugged_ && plugAt_ <= deadline) {
-      // Nothing else can happen to simulated gauges before they are plugged.
-      std::this_thread::sleep_until(plugAt_);
-      PlugAll();
-      platform_.DispatchPending();
-      return true;
+    // A gauge that vanishes during a run unplugs itself from its own thread;
+    // look for its notice now and then while waiting for the next plug.
+    auto wake = std::min(deadline, std::chrono::steady_clock::now() + kVanishPollInterval);
+    if (plugged_ < plugTimes_.size()) wake = std::min(wake, plugTimes_[plugged_]);
+    while (std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_until(wake);
+      PlugDue();
+      if (platform_.PendingNotices() > 0) {
+        platform_.DispatchPending();
+        return true;
+      }
+      wake = std::min(deadline, std::chrono::steady_clock::now() + kVanishPollInterval);
+      if (plugged_ < plugTimes_.size()) wake = std::min(wake, plugTimes_[plugged_]);
     }
-    std::this_thread::sleep_until(deadline);
     return false;
   }
 
  private:
-  void PlugAll() {
-    for (const auto& hid : interfaces_) platform_.Plug(hid);
-    plugged_ = true;
+  static constexpr auto kVanishPollInterval = std::chrono::milliseconds(20);
+
+  // Plugs in the gauges whose time has come.
+  void PlugDue() {
+    const auto now = std::chrono::steady_clock::now();
+    while (plugged_ < plugTimes_.size() && plugTimes_[plugged_] <= now) platform_.Plug(interfaces_[plugged_++]);
   }
 
   InMemoryHidPlatform platform_;
   std::vector<std::unique_ptr<SimulatedGauge>> gauges_;
   std::vector<InMemoryHidInterface> interfaces_;
-  std::chrono::steady_clock::time_point plugAt_;
-  bool plugged_ = false;
+  std::vector<std::chrono::steady_clock::time_point> plugTimes_;
+  std::size_t plugged_ = 0;  // interfaces plugged so far, in order
 };
 
 }  // namespace
