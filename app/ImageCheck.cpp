@@ -19,8 +19,6 @@ std::string Printf(const char* format, unsigned long long a, unsigned long long 
 
 }  // namespace
 
-const char* ImageName(CarriedImage image) { return image == CarriedImage::Bios ? "BIOS" : "FLASH"; }
-
 std::string CheckImage(CarriedImage image, std::span<const std::uint8_t> bytes) {
   const bool bios = image == CarriedImage::Bios;
   const std::size_t header = bios ? kBiosHeaderLength : kFlashHeaderLength;

@@ -24,9 +24,6 @@ constexpr std::size_t kDataFlashCapacity = kDataFlashPages * kFlashPageSize;
 constexpr std::size_t kBiosHeaderLength = 52;
 constexpr std::size_t kFlashHeaderLength = 6;
 
-// "BIOS" or "FLASH", as messages name the images.
-const char* ImageName(CarriedImage image);
-
 // Empty when the gauge can take the image; otherwise why it cannot, as a
 // phrase that follows the image's name ("is empty", "does not begin with the
 // signature \"ER14\"", ...).

@@ -62,7 +62,7 @@ std::optional<UpdateImages> UpdateImages::Load(const std::optional<std::string>&
     std::string reason;
     auto bytes = ReadImageFile(kind, *file, reason);
     if (!bytes) {
-      error = std::string(ImageName(kind)) + " image " + *file + " " + reason;
+      error = std::string(kind == CarriedImage::Bios ? "BIOS" : "database") + " image " + *file + " " + reason;
       return false;
     }
     into.bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(*bytes));

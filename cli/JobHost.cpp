@@ -21,7 +21,11 @@ void JobHost::SetStatusText(const std::string& text) {
   }
   if (text.empty()) return;
   step_ = text;
-  board_.SetStep(row_, text);
+  // Only the steps of a run get a line; its messages (up to date, errors)
+  // end up in the gauge's result line.
+  if (text == text::kWritingBios || text == text::kWritingDatabase || text == text::kSettingClock) {
+    board_.SetStep(row_, text);
+  }
 }
 
 void JobHost::SetProgressPosition(std::int64_t position) {

@@ -92,7 +92,7 @@ TEST(ImageFiles, AMissingFileOrAFolderIsNamedInOneLine) {
 
   images = UpdateImages::Load(std::nullopt, folder.Path().string(), error);
   EXPECT_FALSE(images);
-  EXPECT_EQ(error, "FLASH image " + folder.Path().string() + " is a directory");
+  EXPECT_EQ(error, "database image " + folder.Path().string() + " is a directory");
 }
 
 TEST(ImageFiles, AFileTakesThePlaceOfOneCarriedImageOnly) {
