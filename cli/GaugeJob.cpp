@@ -28,7 +28,7 @@ class GaugeRun {
         result_(result),
         host_(context.options, context.board, row, context.abort),
         handle_(context.platform, gauge.path),
-        updater_(host_, context.images.Open(CarriedImage::Bios), context.images.Open(CarriedImage::Flash)) {
+        updater_(host_, host_, context.images.Open(CarriedImage::Bios), context.images.Open(CarriedImage::Flash)) {
     if (context.options.trace) {
       tracer_ = std::make_unique<TracingDevice>(handle_, context.traceOut, gauge.name);
       updater_.SetCurrentDevice(tracer_.get());
@@ -70,7 +70,7 @@ class GaugeRun {
   }
 
   void Update() {
-    const bool completed = updater_.RunUpdate();
+    const bool completed = updater_.RunUpdate().end == RunEnd::Completed;
     result_.wroteBios = host_.BiosWritten();
     result_.wroteDatabase = host_.DatabaseWritten();
     if (!completed) {

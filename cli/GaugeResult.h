@@ -3,10 +3,12 @@
 // object of --json and the service record of --log.
 #include <string>
 
+#include "app/GaugeIdentity.h"
+
 namespace ovg::cli {
 
 struct Versions {
-  std::string boot = "---", bios = "---", database = "---";
+  std::string boot = gauge::kNoVersion, bios = gauge::kNoVersion, database = gauge::kNoVersion;
 };
 
 struct GaugeResult {

@@ -7,13 +7,15 @@
 #include <string>
 
 #include "app/GaugeHost.h"
+#include "app/GaugeIdentity.h"
+#include "app/HostPlatform.h"
 #include "cli/CommandLine.h"
 #include "cli/GaugeResult.h"
 #include "cli/LiveBoard.h"
 
 namespace ovg::cli {
 
-class JobHost final : public GaugeHost {
+class JobHost final : public GaugeHost, public HostPlatform {
  public:
   JobHost(const Options& options, LiveBoard& board, int row, const std::atomic<bool>& abort)
       : options_(options), board_(board), row_(row), abort_(abort) {}
@@ -24,21 +26,21 @@ class JobHost final : public GaugeHost {
   void SetDatabaseLabel(const std::string& text) override { shown_.database = text; }
   void SetProgressMax(std::int64_t maximum) override { maximum_ = maximum; }
   void SetProgressPosition(std::int64_t position) override;
-  void SetStartEnabled(bool) override {}
-  void SetExitEnabled(bool) override {}
-  bool CtrlDown() override { return options_.all; }
   bool ClockChecked() override { return options_.setClock; }
   bool ContrastChecked() override { return options_.setContrast; }
   int ContrastValue() override { return options_.contrast; }
+
+  // --all stands for the window's Ctrl key; there is nothing to beep on.
+  bool CtrlKeyDown() override { return options_.all; }
+  void Beep(unsigned) override {}
   LocalDateTime Now() override;
   // Called before every block: the one place where a run may end early
   // without leaving a report half-sent.
   void PumpMessages() override;
   void Sleep(unsigned milliseconds) override;
-  void ErrorBeep() override {}
 
   const std::string& Status() const { return status_; }
-  std::string IdentifyError() const { return status_.empty() ? "Wrong Data" : status_; }
+  std::string IdentifyError() const { return status_.empty() ? gauge::kWrongData : status_; }
   const Versions& Shown() const { return shown_; }
   void ClearLabels() { shown_ = Versions{}; }
   // Which steps of the run ended with "OK".

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <ctime>
 
-#include "app/MainControls.h"  // LocalDateTime
+#include "app/HostPlatform.h"  // LocalDateTime
 
 namespace ovg::cli {
 
