@@ -131,14 +131,7 @@ class Session {
     return kExitOk;
   }
 
-  void PrintNotFoundAdvice() {
-    for (const auto& path : list_.Inaccessible()) {
-      std::fprintf(console_.err, "ovgauge: %s cannot be opened for reading and writing (access denied)\n",
-                   path.c_str());
-    }
-    const std::string advice = source_.NotFoundAdvice();
-    if (!advice.empty()) std::fprintf(console_.err, "%s\n", advice.c_str());
-  }
+  void PrintNotFoundAdvice() { cli::PrintNotFoundAdvice(list_, source_, console_.err); }
 
   // Waits for a gauge to be plugged in, by the controller's notices.
   void WaitForGauge(int seconds) {

@@ -122,7 +122,7 @@ class SeveralGaugesRun {
     if (options_.every) {
       targets = directory_.Entries();
       if (targets.empty()) {
-        PrintNotFoundAdvice();
+        PrintNotFoundAdvice(list_, source_, console_.err);
         return Fail("no gauge connected");
       }
     } else {
@@ -183,15 +183,6 @@ class SeveralGaugesRun {
     }
     const bool allOk = std::all_of(results_.begin(), results_.end(), [](const GaugeResult& r) { return r.ok; });
     return allOk ? kExitOk : kExitGaugeFailed;
-  }
-
-  void PrintNotFoundAdvice() {
-    for (const auto& path : list_.Inaccessible()) {
-      std::fprintf(console_.err, "ovgauge: %s cannot be opened for reading and writing (access denied)\n",
-                   path.c_str());
-    }
-    const std::string advice = source_.NotFoundAdvice();
-    if (!advice.empty()) std::fprintf(console_.err, "%s\n", advice.c_str());
   }
 
   const Options& options_;
