@@ -20,8 +20,9 @@ namespace ovg::cli {
 namespace {
 
 // How often the main thread looks at the runs and redraws their lines when
-// no notice arrives.
-constexpr int kTickMs = 100;
+// no notice arrives: often enough that a finished run is reported at once,
+// rarely enough to cost nothing beside the runs.
+constexpr int kTickMs = 20;
 
 class SeveralGaugesRun {
  public:
