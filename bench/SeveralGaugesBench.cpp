@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <ctime>
 #include <string>
 
 #include "cli/CommandLine.h"
@@ -32,18 +33,26 @@ void BM_UpdateEvery(benchmark::State& state) {
   ovg::cli::Console console;
   console.out = sink;
   console.err = sink;
+  // The process's CPU time, every thread's, over the timed runs: the host's
+  // own work, which the gauges' waiting does not count in.
+  std::clock_t cpu = 0;
   for (auto _ : state) {
     state.PauseTiming();
     ovg::cli::SimulatedSource source(parsed.options);
     source.SetReportLatency(kReportLatency);
     state.ResumeTiming();
-    if (ovg::cli::RunCommand(parsed.options, source, console) != ovg::cli::kExitOk) {
+    const std::clock_t start = std::clock();
+    const int status = ovg::cli::RunCommand(parsed.options, source, console);
+    cpu += std::clock() - start;
+    if (status != ovg::cli::kExitOk) {
       state.SkipWithError("a gauge's update failed");
       break;
     }
   }
   std::fclose(sink);
   state.counters["gauges"] = static_cast<double>(state.range(0));
+  state.counters["host_cpu_ms"] = benchmark::Counter(1000.0 * static_cast<double>(cpu) / CLOCKS_PER_SEC /
+                                                     static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_UpdateEvery)->Arg(1)->Arg(8)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
