@@ -11,8 +11,14 @@ int LiveBoard::AddRow(const std::string& serial) {
 }
 
 std::string LiveBoard::RowText(const Row& row) const {
-  std::string text = row.serial + ": " + (row.step.empty() ? "identifying" : row.step);
-  if (row.percent >= 0) text += " " + std::to_string(row.percent) + "%";
+  std::string text = row.serial;
+  text += ": ";
+  text += row.step.empty() ? "identifying" : row.step;
+  if (row.percent >= 0) {
+    char percent[16];
+    std::snprintf(percent, sizeof percent, " %d%%", row.percent);
+    text += percent;
+  }
   return text;
 }
 
