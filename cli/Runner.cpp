@@ -1,6 +1,8 @@
 #include "cli/Runner.h"
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -321,6 +323,16 @@ int RunCommand(const Options& options, GaugeSource& source, const Console& conso
   if (!images) {
     std::fprintf(console.err, "ovgauge: %s\n", error.c_str());
     return kExitUsage;
+  }
+  // So is the log: a run must not end with its records lost.
+  if (options.logFile && options.command != Command::List) {
+    std::FILE* log = std::fopen(options.logFile->c_str(), "ab");
+    if (log == nullptr) {
+      std::fprintf(console.err, "ovgauge: the log file %s cannot be written: %s\n", options.logFile->c_str(),
+                   std::strerror(errno));
+      return kExitUsage;
+    }
+    std::fclose(log);
   }
   if (SeveralGauges(options)) return RunSeveralGauges(options, *images, source, console);
   Session session(options, *images, source, console);

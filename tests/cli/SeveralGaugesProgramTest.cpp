@@ -113,6 +113,7 @@ TEST(SeveralGauges, ExitStatusAndMessages) {
       {"--simulate update --every --serial OVG-SIM-0001", 2, "--every and --serial exclude each other", nullptr},
       {"--simulate update --serial A --serial A", 2, "serial number A is given twice", nullptr},
       {"--simulate update --every --frobnicate", 2, "unknown option '--frobnicate'", nullptr},
+      {"--simulate=2 update --every --log /", 2, "ovgauge: the log file / cannot be written: ", nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);
@@ -125,7 +126,10 @@ TEST(SeveralGauges, ExitStatusAndMessages) {
       EXPECT_NE(run.out.find(c.inOut), std::string::npos) << run.out;
     }
     if (c.status == 2) {
-      EXPECT_EQ(run.err.find('\n'), run.err.find("\n\nusage:")) << "one line, then the usage";
+      // One line says what is wrong; the usage may follow it.
+      EXPECT_NE(run.err.substr(0, run.err.find('\n')).find(c.inErr), std::string::npos) << run.err;
+      const auto rest = run.err.substr(run.err.find('\n') + 1);
+      EXPECT_TRUE(rest.empty() || rest.rfind("\nusage:", 0) == 0) << run.err;
     }
   }
 }
