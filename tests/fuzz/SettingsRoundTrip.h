@@ -17,6 +17,7 @@
 #include "fuzz/FuzzInput.h"
 #include "storage/AppIniStorage.h"
 #include "storage/IniFiles.h"
+#include "support/MainSettings.h"
 
 namespace ovg::fuzz {
 
@@ -33,17 +34,7 @@ class SettingsMedium {
 // The program's own set-up of its settings storage, given where the file is
 // ("" for none: the document then lives in memory only).
 inline std::unique_ptr<TAppIniFileStorage> ProgramStorage(const std::string& file) {
-  auto storage = std::make_unique<TAppIniFileStorage>();
-  storage->BeginLoading();
-  storage->StorageOptions().SetBooleanStringTrueValues("TRUE, YES, Y");
-  storage->StorageOptions().SetBooleanStringFalseValues("FALSE, NO, N");
-  storage->SetAutoFlush(true);
-  storage->SetAutoReload(true);
-  storage->SetLocation(TFileLocation::flCustom);
-  storage->Loaded();
-  storage->SetFileName(file);
-  storage->SetDefaultSection("CONFIG");
-  return storage;
+  return test::OpenMainSettings(file);
 }
 
 namespace detail {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "FakeScreen.h"
+#include "app/MainIniFile.h"
 #include "storage/AppIniStorage.h"
 #include "storage/FormPlacement.h"
 
@@ -50,15 +51,14 @@ inline long SequenceOfPlace(const std::string& normPos) {
 inline void RunCloseSequence(const std::string& file, long n) {
   FakeScreen screen;
   FakeWindow window;
+  // Set up as the program sets its storage and placement storage up.
   auto storage = std::make_unique<TAppIniFileStorage>();
   storage->BeginLoading();
-  storage->SetAutoFlush(true);
-  storage->SetAutoReload(true);
-  storage->SetLocation(TFileLocation::flCustom);
+  ConfigureMainIniFile(*storage);
   auto placement = std::make_unique<TFormStorage>(&window, screen);
   placement->BeginLoading();
   placement->SetAppStorage(storage.get());
-  placement->SetAppStoragePath("Main");
+  placement->SetAppStoragePath("Main\\");
   storage->Loaded();
   placement->Loaded();
   storage->SetFileName(file);
@@ -66,7 +66,7 @@ inline void RunCloseSequence(const std::string& file, long n) {
   window.Show();
   window.placement.rcNormalPosition = PlaceOf(n);
   window.CloseQuery();
-  storage->SetDefaultSection("CONFIG");
+  storage->SetDefaultSection(kSettingsSection);
   storage->WriteString(kClosingKeys[0], ClosingValue(0, n));
   storage->WriteBoolean(kClosingKeys[1], n % 2 == 0);
   storage->WriteBoolean(kClosingKeys[2], n % 3 == 0);
