@@ -445,5 +445,37 @@ TEST(IniStoragePaths, NormalizePath) {
   for (const auto& c : cases) EXPECT_EQ(TCustomAppStorage::NormalizePath(c.parts), c.joined);
 }
 
+// Without a file name the document lives in memory only: it is parsed from
+// text and rendered to text exactly as for a file, and nothing is written.
+TEST(IniStorageInMemory, ParsesAndRendersTextWithoutAFile) {
+  auto storage = test::OpenMainSettings("");
+  EXPECT_EQ(storage->FullFileName(), "");
+  storage->SetAsString("junk\n[CONFIG]\n CONTRAST = $2F \n[Main]\nFlags=0");
+  EXPECT_EQ(storage->ReadInteger("CONTRAST"), 47);
+  storage->WriteInteger("CONTRAST", 7);
+  storage->WriteBoolean("Main\\Maximized", true);
+  EXPECT_EQ(storage->AsString(), "[CONFIG]\r\nCONTRAST=7\r\n\r\n[Main]\r\nFlags=0\r\nMaximized=TRUE\r\n\r\n");
+}
+
+// Plain paths take a shortcut past the general normalizing; both must put
+// a value in the same place.
+TEST(IniStorageInMemory, PlainAndDottedPathsReachTheSameValue) {
+  const struct {
+    const char* written;
+    const char* section;
+    const char* key;
+  } cases[] = {
+      {"A\\B", "A", "B"},       {"\\A\\B", "A", "B"},     {"A\\\\B", "A", "B"},
+      {"A\\.\\B", "A", "B"},  {"X\\..\\A\\B", "A", "B"}, {"A\\B\\", "A", "B"},
+      {"A.B\\C", "A.B", "C"},  {"A\\...\\B", "CONFIG", "B"}, {"KEY", "CONFIG", "KEY"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.written);
+    auto storage = test::OpenMainSettings("");
+    storage->WriteString(c.written, "v");
+    EXPECT_EQ(storage->AsString(), std::string("[") + c.section + "]\r\n" + c.key + "=v\r\n\r\n");
+  }
+}
+
 }  // namespace
 }  // namespace ovg
