@@ -32,9 +32,8 @@ std::string TCustomAppIniStorage::DoReadString(const std::string& path, const st
   std::string section;
   std::string key;
   SplitKeyPath(path, section, key);
-  const std::string resolved = ResolveSection(section);
-  if (!document_.ValueExists(resolved, key)) return def;
-  return ReadValue(resolved, key);
+  // One lookup: the document answers def itself when the key is missing.
+  return document_.ReadString(ResolveSection(section), key, def);
 }
 
 void TCustomAppIniStorage::DoWriteString(const std::string& path, const std::string& value) {

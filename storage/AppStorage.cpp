@@ -57,45 +57,52 @@ std::vector<std::string> TCustomAppStorageOptions::SplitList(const std::string& 
   return entries;
 }
 
-namespace {
-std::string FirstEntry(const std::string& values) {
-  const auto entries = TCustomAppStorageOptions::SplitList(values);
-  return entries.empty() ? std::string() : TrimBlanks(entries.front());
+TCustomAppStorageOptions::ParsedList TCustomAppStorageOptions::Parse(const std::string& values) {
+  ParsedList list;
+  const auto entries = SplitList(values);
+  if (!entries.empty()) list.first = TrimBlanks(entries.front());
+  for (const auto& entry : entries) {
+    if (!entry.empty()) list.upper.push_back(UpperAscii(entry));
+  }
+  return list;
 }
-}  // namespace
 
 bool TCustomAppStorageOptions::BothListsUsable() const {
-  return !FirstEntry(trueValues_).empty() && !FirstEntry(falseValues_).empty();
+  return !trueList_.first.empty() && !falseList_.first.empty();
 }
 
 void TCustomAppStorageOptions::SetBooleanStringTrueValues(const std::string& values) {
   trueValues_ = values;
+  trueList_ = Parse(values);
   if (!BothListsUsable()) booleanAsString_ = false;
 }
 
 void TCustomAppStorageOptions::SetBooleanStringFalseValues(const std::string& values) {
   falseValues_ = values;
+  falseList_ = Parse(values);
   if (!BothListsUsable()) booleanAsString_ = false;
 }
 
 void TCustomAppStorageOptions::SetBooleanAsString(bool value) { booleanAsString_ = value && BothListsUsable(); }
 
-std::string TCustomAppStorageOptions::DefaultTrueString() const { return FirstEntry(trueValues_); }
-std::string TCustomAppStorageOptions::DefaultFalseString() const { return FirstEntry(falseValues_); }
+std::string TCustomAppStorageOptions::DefaultTrueString() const { return trueList_.first; }
+std::string TCustomAppStorageOptions::DefaultFalseString() const { return falseList_.first; }
 
 namespace {
-bool InList(const std::string& values, const std::string& text) {
+bool InList(const std::vector<std::string>& upperEntries, const std::string& text) {
   const std::string wanted = UpperAscii(text);
-  for (const auto& entry : TCustomAppStorageOptions::SplitList(values)) {
-    if (!entry.empty() && UpperAscii(entry) == wanted) return true;
+  for (const auto& entry : upperEntries) {
+    if (entry == wanted) return true;
   }
   return false;
 }
 }  // namespace
 
-bool TCustomAppStorageOptions::IsValueTrueString(const std::string& text) const { return InList(trueValues_, text); }
+bool TCustomAppStorageOptions::IsValueTrueString(const std::string& text) const {
+  return InList(trueList_.upper, text);
+}
 bool TCustomAppStorageOptions::IsValueFalseString(const std::string& text) const {
-  return InList(falseValues_, text);
+  return InList(falseList_.upper, text);
 }
 
 // --- integer text ------------------------------------------------------------

@@ -71,8 +71,19 @@ class TCustomAppStorageOptions {
  private:
   bool BothListsUsable() const;
 
+  // A list as it is used: its first entry trimmed, and its non-empty
+  // entries upper-cased for comparison. Kept with the text, as every
+  // boolean read consults both lists.
+  struct ParsedList {
+    std::string first;
+    std::vector<std::string> upper;
+  };
+  static ParsedList Parse(const std::string& values);
+
   std::string trueValues_ = "TRUE, YES, Y";
   std::string falseValues_ = "FALSE, NO, N";
+  ParsedList trueList_ = Parse(trueValues_);
+  ParsedList falseList_ = Parse(falseValues_);
   bool booleanAsString_ = true;
   bool defaultIfReadConvertError_ = false;
   bool defaultIfValueNotExists_ = true;
