@@ -11,7 +11,6 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 seconds=${1:-30}
 
-
 source scripts/fuzz-build.sh
 fuzz_build "$root" || exit 1
 
