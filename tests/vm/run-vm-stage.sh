@@ -1,0 +1,140 @@
+#!/usr/bin/env bash
+# The VM stage: boots Debian's kernel under QEMU with a small initramfs, the
+# host's root file system read-only over virtio-9p as the guest's root, and
+# runs tests/vm/guest.sh there as root against virtual gauges made through
+# /dev/uhid, so ovgauge (and OVGauge_Up.exe under Wine) reach them through the
+# kernel's HID core, hidraw and udev.
+#
+#   tests/vm/run-vm-stage.sh [--build DIR] [--junit FILE] [scenario...]
+#
+# DIR is the native build (default build/linux, with ovgauge and
+# ovg_virtual_gauge built). Writes build/vm/results/ (console.log, one log per
+# scenario) and, with --junit, a JUnit file with one case per scenario. Exits
+# non-zero when the guest cannot be booted or any scenario fails.
+set -uo pipefail
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+build=$source_dir/build/linux
+junit=
+scenarios=()
+while [ $# -gt 0 ]; do
+  case $1 in
+    --build) build=$(cd "$2" && pwd); shift 2 ;;
+    --junit) junit=$2; shift 2 ;;
+    *) scenarios+=("$1"); shift ;;
+  esac
+done
+[ ${#scenarios[@]} -gt 0 ] || scenarios=(list info update refused_block vanish wait_for_plug two_gauges unprivileged stalled)
+
+vm=$source_dir/build/vm
+results=$vm/results
+rm -rf "$vm"
+mkdir -p "$results" "$vm/initramfs"
+chmod 777 "$results"
+started=$(date +%s)
+
+# Writes the JUnit file from results.txt, or a failing case when the guest did
+# not get as far as its scenarios; prints the verdict and exits.
+finish() {
+  local boot_error=$1 total=0 failures=0 cases="" line name secs why
+  if [ -f "$results/results.txt" ]; then
+    while read -r line; do
+      case $line in
+        PASS\ *|FAIL\ *)
+          read -r _ name secs _ <<<"$line"
+          secs=${secs%:}
+          total=$((total + 1))
+          if [ "${line%% *}" = FAIL ]; then
+            failures=$((failures + 1))
+            why=$(sed 's/^[^:]*: //; s/&/\&amp;/g; s/</\&lt;/g; s/"/\&quot;/g' <<<"$line")
+            cases+="  <testcase classname=\"vm\" name=\"$name\" time=\"$secs\"><failure message=\"$why\"/></testcase>"$'\n'
+          else
+            cases+="  <testcase classname=\"vm\" name=\"$name\" time=\"$secs\"/>"$'\n'
+          fi ;;
+      esac
+    done <"$results/results.txt"
+    grep -qx DONE "$results/results.txt" || boot_error=${boot_error:-"the guest stopped before its scenarios ended"}
+  else
+    boot_error=${boot_error:-"the guest did not run its scenarios"}
+  fi
+  if [ -n "$boot_error" ]; then
+    total=$((total + 1))
+    failures=$((failures + 1))
+    cases+="  <testcase classname=\"vm\" name=\"guest\"><failure message=\"$boot_error\"/></testcase>"$'\n'
+    echo "VM STAGE FAILED: $boot_error (console: $results/console.log)"
+  fi
+  if [ -n "$junit" ]; then
+    {
+      echo '<?xml version="1.0" encoding="UTF-8"?>'
+      echo "<testsuite name=\"vm\" tests=\"$total\" failures=\"$failures\" skipped=\"0\" disabled=\"0\" time=\"$(($(date +%s) - started))\">"
+      printf '%s' "$cases"
+      echo '</testsuite>'
+    } >"$junit"
+  fi
+  [ -f "$results/results.txt" ] && grep -E '^(PASS|FAIL)' "$results/results.txt"
+  [ -f "$results/stalled-timeout.txt" ] && cat "$results/stalled-timeout.txt"
+  echo "VM stage: $((total - failures)) passed, $failures failed, $(($(date +%s) - started)) s"
+  [ "$failures" -eq 0 ]
+  exit
+}
+
+# The newest installed kernel that has UHID as a module, with its modules.
+kernel=
+for k in $(ls -v /boot/vmlinuz-* 2>/dev/null | tac); do
+  version=${k#/boot/vmlinuz-}
+  if [ -r "$k" ] && [ -f "/lib/modules/$version/kernel/drivers/hid/uhid.ko" ]; then
+    kernel=$k
+    break
+  fi
+done
+[ -n "$kernel" ] || finish "no readable /boot/vmlinuz-* with /lib/modules/<version>/kernel/drivers/hid/uhid.ko (install linux-image-amd64)"
+qemu=$(command -v qemu-system-x86_64) || finish "qemu-system-x86_64 is missing (install qemu-system-x86)"
+busybox=
+for b in /bin/busybox /usr/bin/busybox; do
+  if [ -x "$b" ] && file -L "$b" | grep -q 'statically linked'; then busybox=$b; break; fi
+done
+[ -n "$busybox" ] || finish "no statically linked busybox (install busybox-static)"
+for tool in "$build/cli/ovgauge" "$build/tests/vm/ovg_virtual_gauge"; do
+  [ -x "$tool" ] || finish "$tool is not built"
+done
+echo "VM stage: kernel $kernel, $("$qemu" --version | head -n 1)"
+
+# The initramfs: busybox, the modules and the init script.
+modules=/lib/modules/$version/kernel
+ird=$vm/initramfs
+mkdir -p "$ird/bin" "$ird/modules" "$ird/proc" "$ird/sys" "$ird/dev"
+cp "$busybox" "$ird/bin/busybox"
+for m in virtio_ring virtio virtio_pci_legacy_dev virtio_pci_modern_dev virtio_pci \
+         netfs fscache 9pnet 9pnet_virtio 9p hid uhid hid-generic; do
+  path=$(find "$modules" -name "$m.ko" | head -n 1)
+  [ -n "$path" ] || finish "module $m.ko missing under $modules"
+  cp "$path" "$ird/modules/"
+done
+cp "$source_dir/tests/vm/init.sh" "$ird/init"
+chmod 755 "$ird/init"
+(cd "$ird" && find . | cpio -o -H newc --quiet | gzip -1) >"$vm/initramfs.gz" || finish "cannot pack the initramfs"
+
+bios=$(sed -n 's/^OVG_BIOS_IMAGE:[A-Z]*=//p' "$build/CMakeCache.txt")
+flash=$(sed -n 's/^OVG_FLASH_IMAGE:[A-Z]*=//p' "$build/CMakeCache.txt")
+cat >"$results/env.sh" <<ENV
+OVG_SOURCE='$source_dir'
+OVG_BUILD='$build'
+OVG_BIOS='$bios'
+OVG_FLASH='$flash'
+OVG_SCENARIOS='${scenarios[*]}'
+ENV
+
+# TCG with the "max" CPU model: KVM may be present but unusable here (-cpu
+# host aborts on an MSR), and TCG boots the kernel in a few seconds.
+timeout 280 "$qemu" -accel tcg -cpu max -m 1536 -smp 1 \
+  -display none -monitor none -serial stdio -no-reboot \
+  -kernel "$kernel" -initrd "$vm/initramfs.gz" \
+  -append "console=ttyS0 quiet loglevel=3 panic=-1 ovg.script=$source_dir/tests/vm/guest.sh" \
+  -fsdev local,id=root,path=/,security_model=none,readonly=on,multidevs=remap \
+  -device virtio-9p-pci,fsdev=root,mount_tag=hostroot \
+  -fsdev local,id=results,path="$results",security_model=none \
+  -device virtio-9p-pci,fsdev=results,mount_tag=results \
+  </dev/null 2>&1 | tee "$results/console.log"
+qemu_status=${PIPESTATUS[0]}
+[ "$qemu_status" -eq 124 ] && finish "the guest ran out of time (280 s)"
+[ "$qemu_status" -eq 0 ] || finish "qemu ended with status $qemu_status"
+finish ""
