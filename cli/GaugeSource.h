@@ -21,6 +21,8 @@ class GaugeSource {
   virtual bool WaitForNotice(int timeoutMs) = 0;
   // A line of advice when no gauge is found (e.g. about access rights).
   virtual std::string NotFoundAdvice() const { return {}; }
+  // Why a listed gauge may be denied to this user, and what helps.
+  virtual std::string AccessAdvice() const { return {}; }
 };
 
 // The simulated gauges of --simulate.

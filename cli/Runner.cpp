@@ -117,6 +117,12 @@ class Session {
     record_.serial = gauge->text;
     updater_ = std::make_unique<GaugeUpdater>(host_, OpenCarriedImage(CarriedImage::Bios),
                                               OpenCarriedImage(CarriedImage::Flash));
+    // A gauge listed without read-write access would answer nothing; name
+    // its node and say why instead of reporting it as a faulty gauge.
+    if (!gauge->device->HasReadWriteAccess()) {
+      const std::string advice = source_.AccessAdvice();
+      return Fail(AccessDenied(gauge->path) + (advice.empty() ? "" : "\n  " + advice));
+    }
     if (!Identify(*gauge)) return Fail(IdentifyError());
     record_.before = Shown();
     switch (options_.command) {
@@ -154,10 +160,13 @@ class Session {
     return kExitOk;
   }
 
+  static std::string AccessDenied(const std::string& path) {
+    return path + " cannot be opened for reading and writing (access denied)";
+  }
+
   void PrintNotFoundAdvice() {
     for (const auto& path : list_.Inaccessible()) {
-      std::fprintf(console_.err, "ovgauge: %s cannot be opened for reading and writing (access denied)\n",
-                   path.c_str());
+      std::fprintf(console_.err, "ovgauge: %s\n", AccessDenied(path).c_str());
     }
     const std::string advice = source_.NotFoundAdvice();
     if (!advice.empty()) std::fprintf(console_.err, "%s\n", advice.c_str());

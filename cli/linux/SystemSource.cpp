@@ -24,6 +24,11 @@ class LinuxSource final : public GaugeSource {
            "  exists but cannot be opened, install the udev rule: sudo cp 70-orvane-gauge.rules\n"
            "  /etc/udev/rules.d/ && sudo udevadm control --reload && sudo udevadm trigger, then replug it.";
   }
+  std::string AccessAdvice() const override {
+    return "Either the udev rule 70-orvane-gauge.rules is not installed (see README: sudo cp\n"
+           "  70-orvane-gauge.rules /etc/udev/rules.d/ && sudo udevadm control --reload && sudo udevadm trigger,\n"
+           "  then replug the gauge), or you are not the user at the machine (a remote login does not get the access).";
+  }
 
  private:
   linux_hid::LinuxHidPlatform platform_;
