@@ -3,6 +3,7 @@
 #   linux     native GCC build and its tests
 #   windows   mingw-w64 cross build, tests under Wine (GUI tests under Xvfb)
 #   sanitize  the native tests built with clang, AddressSanitizer and UBSan
+#   vm        ovgauge and OVGauge_Up.exe against virtual gauges in a QEMU guest
 #   fuzz      each libFuzzer target for 30 s (scripts/run-fuzzers.sh)
 # and ends on one summary line "N passed, N failed".
 set -uo pipefail
@@ -41,6 +42,17 @@ run_preset() {
 run_preset linux
 run_preset windows
 run_preset sanitize   # the native suite again under AddressSanitizer and UBSan
+
+# --- VM stage --------------------------------------------------------------
+# Both tools against virtual gauges on a real kernel HID stack: Debian's
+# kernel booted under QEMU from this machine's root file system
+# (tests/vm/run-vm-stage.sh). Each scenario counts through vm.xml; a guest
+# that cannot boot is a failed case there, never a skip.
+echo "=== vm: scenarios in a QEMU guest"
+if ! bash tests/vm/run-vm-stage.sh --build "$root/build/linux" --junit "$results/vm.xml"; then
+  [ -f "$results/vm.xml" ] || failed_steps+=("vm stage")
+fi
+# --- end of the VM stage ----------------------------------------------------
 
 # The fuzz targets, 30 s each; counts as one passed or failed item.
 fuzz_passed=0
