@@ -8,7 +8,7 @@
 set -u
 out=/tmp/results
 # shellcheck source=/dev/null
-source "$out/env.sh"   # OVG_SOURCE, OVG_BUILD, OVG_BIOS, OVG_FLASH, OVG_SCENARIOS
+source "$out/env.sh"   # OVG_SOURCE, OVG_BUILD, OVG_WINDOWS, OVG_WINEPREFIX, OVG_BIOS, OVG_FLASH, OVG_SCENARIOS
 export PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
 export HOME=/tmp/home LANG=C.UTF-8
 mkdir -p "$HOME"

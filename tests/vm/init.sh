@@ -11,7 +11,7 @@ mount -t devtmpfs dev /dev
 
 # Order matters: each module needs the ones before it.
 for m in virtio_ring virtio virtio_pci_legacy_dev virtio_pci_modern_dev virtio_pci \
-         netfs fscache 9pnet 9pnet_virtio 9p hid uhid hid-generic; do
+         netfs fscache 9pnet 9pnet_virtio 9p overlay hid uhid hid-generic; do
   insmod /modules/$m.ko || echo "ovg-vm: cannot load $m"
 done
 

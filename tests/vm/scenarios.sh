@@ -147,3 +147,44 @@ scenario_stalled() {
   expect_out "Gauge OVG-VM-0001"
   expect_out "Bios-Version: NO BIOS"
 }
+
+# OVGauge_Up.exe under Wine, through Wine's own HID stack (winebus on hidraw,
+# no stand-in libraries): the gauge is plugged in while the program runs,
+# identified, and updated by START UPDATE.
+scenario_wine_program() {
+  # The driver copies the program into the work folder it runs it from.
+  local bin=/tmp/wine-bin run=/tmp/wine-run prefix=/tmp/wineprefix
+  mkdir -p "$bin" "$run" "$prefix" /tmp/wine-upper /tmp/wine-work
+  mount -t overlay overlay -o "lowerdir=$OVG_WINEPREFIX,upperdir=/tmp/wine-upper,workdir=/tmp/wine-work" "$prefix"
+  # Wine maps each section of an executable with one read, which a 9p share
+  # may return short: the executables run from tmpfs.
+  cp "$OVG_WINDOWS/app/win32/OVGauge_Up.exe" "$OVG_WINDOWS/tests/vm/ovg_vm_program_run.exe" "$bin/"
+  Xvfb :7 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  for _ in $(seq 100); do [ -S /tmp/.X11-unix/X7 ] && break; sleep 0.2; done
+  [ -S /tmp/.X11-unix/X7 ] || fail "Xvfb did not start"
+  export DISPLAY=:7 WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  wine "$bin/ovg_vm_program_run.exe" "$bin/OVGauge_Up.exe" "$run" >"$work/program.out" 2>&1 &
+  local pid=$!
+  local i
+  for i in $(seq 400); do
+    [ -f "$run/started" ] && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.5
+  done
+  [ -f "$run/started" ] || { cat "$work/program.out"; fail "the program did not start"; }
+  echo "program started after $(uptime_s) s of guest time; plugging the gauge in"
+  plug a --serial OVG-VM-0001
+  wait "$pid" && status=0 || status=$?
+  tr -d '\r' <"$work/program.out"
+  wineserver -k 2>/dev/null || true
+  expect_status 0
+  # Wine's HidD_GetIndexedString(0) fails, so the language-list rule lists
+  # the gauge without its serial number.
+  sed -n '/^gauge identified:/,/^[a-z]/p' "$work/program.out" | tr -d '\r' >"$work/identified"
+  grep -qx '  list: SERIAL IS MISSING' "$work/identified" || fail "not listed as SERIAL IS MISSING"
+  grep -qx '  bios: v1.4' "$work/identified" || fail "BIOS version not shown"
+  grep -qx '  database: v0.9' "$work/identified" || fail "database version not shown"
+  unplug a
+  holds_carried a
+  closed_last a
+}
