@@ -49,7 +49,8 @@ run_preset sanitize   # the native suite again under AddressSanitizer and UBSan
 # (tests/vm/run-vm-stage.sh). Each scenario counts through vm.xml; a guest
 # that cannot boot is a failed case there, never a skip.
 echo "=== vm: scenarios in a QEMU guest"
-if ! bash tests/vm/run-vm-stage.sh --build "$root/build/linux" --junit "$results/vm.xml"; then
+if ! bash tests/vm/run-vm-stage.sh --build "$root/build/linux" --windows "$root/build/windows" \
+       --junit "$results/vm.xml"; then
   [ -f "$results/vm.xml" ] || failed_steps+=("vm stage")
 fi
 # --- end of the VM stage ----------------------------------------------------

@@ -22,7 +22,7 @@ scenarios=()
 while [ $# -gt 0 ]; do
   case $1 in
     --build) build=$(cd "$2" && pwd) || exit 1; shift 2 ;;
-    --windows) windows=$(cd "$2" && pwd) || exit 1; shift 2 ;;
+    --windows) windows=$(realpath -m "$2"); shift 2 ;;
     --junit) junit=$2; shift 2 ;;
     *) scenarios+=("$1"); shift ;;
   esac
@@ -105,11 +105,14 @@ done
 for tool in "$build/cli/ovgauge" "$build/tests/vm/ovg_virtual_gauge"; do
   [ -x "$tool" ] || finish "$tool is not built"
 done
-if [ -n "$windows" ]; then
+# Without the Windows program its scenario fails, and the native ones still run.
+boot_errors=
+if [ ${#wine[@]} -gt 0 ]; then
   for tool in "$windows/app/win32/OVGauge_Up.exe" "$windows/tests/vm/ovg_vm_program_run.exe"; do
-    [ -f "$tool" ] || finish "$tool is not built"
+    [ -f "$tool" ] || boot_errors+="$tool is not built; "
   done
-  command -v wine >/dev/null || finish "wine is missing"
+  command -v wine >/dev/null || boot_errors+="wine is missing; "
+  [ -z "$boot_errors" ] || wine=()
 fi
 echo "VM stage: kernel $kernel, $("$qemu" --version | head -n 1)"
 
@@ -145,11 +148,10 @@ if [ ${#wine[@]} -gt 0 ]; then
       wine reg add "$key" /v DisableInput /t REG_DWORD /d 1 /f >/dev/null 2>&1 &&
       wine reg add "$key" /v "Enable SDL" /t REG_DWORD /d 0 /f >/dev/null 2>&1 &&
       wineserver -w
-  ) || finish "cannot prepare the Wine prefix"
+  ) || { boot_errors+="cannot prepare the Wine prefix; "; wine=(); }
 fi
 
 # boot NAME SECONDS SCENARIOS [QEMU CPU OPTIONS...]: one guest run.
-boot_errors=
 boot() {
   local name=$1 seconds=$2 list=$3
   shift 3
