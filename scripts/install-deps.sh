@@ -10,7 +10,9 @@ packages=(
   libudev-dev                         # Linux gauge support
   mingw-w64 g++-mingw-w64-x86-64-posix # Windows cross build
   wine wine64 xvfb xauth xdotool x11-utils imagemagick  # Windows tests under Wine
-  qemu-system-x86 linux-image-amd64 busybox-static cpio file udev  # VM stage (tests/vm)
+  dpkg-dev file lintian scdoc man-db  # the Debian package: dpkg-shlibdeps, its checks, the manual page
+  bash-completion systemd udev        # the completion, unit and udev rule checks
+  qemu-system-x86 linux-image-amd64 busybox-static cpio  # VM stage (tests/vm; also file and udev)
 )
 
 if dpkg-query -W -f='${Status}\n' "${packages[@]}" 2>/dev/null | grep -vq 'install ok installed' \

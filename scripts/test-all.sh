@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds every configuration and runs every test:
-#   linux     native GCC build and its tests
+#   linux     native GCC build and its tests, with the Debian package's checks
 #   windows   mingw-w64 cross build, tests under Wine (GUI tests under Xvfb)
 #   sanitize  the native tests built with clang, AddressSanitizer and UBSan
 #   vm        ovgauge and OVGauge_Up.exe against virtual gauges in a QEMU guest
@@ -40,6 +40,22 @@ run_preset() {
 }
 
 run_preset linux
+
+# The Debian package of ovgauge: the packaging.* tests of the linux suite just
+# run build it, check it with lintian and dpkg-deb -c, unpack it into a
+# scratch root and run the installed program from there, and check its udev
+# rule, service unit, maintainer scripts, completion and manual page; their
+# results are in linux.xml. Here: that they ran at all, and the package.
+if [ -f "$results/linux.xml" ]; then
+  if grep -q '<testcase name="packaging.deb"' "$results/linux.xml"; then
+    for deb in build/linux/packages/ovgauge_*.deb; do
+      [ -f "$deb" ] && echo "=== package: $deb, $(stat -c %s "$deb") bytes"
+    done
+  else
+    echo "=== package: the linux suite ran no packaging checks"
+    failed_steps+=("package checks")
+  fi
+fi
 run_preset windows
 run_preset sanitize   # the native suite again under AddressSanitizer and UBSan
 
