@@ -25,9 +25,9 @@ class LinuxSource final : public GaugeSource {
            "  /etc/udev/rules.d/ && sudo udevadm control --reload && sudo udevadm trigger, then replug it.";
   }
   std::string AccessAdvice() const override {
-    return "Either the udev rule 70-orvane-gauge.rules is not installed (see README: sudo cp\n"
-           "  70-orvane-gauge.rules /etc/udev/rules.d/ && sudo udevadm control --reload && sudo udevadm trigger,\n"
-           "  then replug the gauge), or you are not the user at the machine (a remote login does not get the access).";
+    return "Either the udev rule 70-orvane-gauge.rules is not installed (see README), or you are not the user\n"
+           "  at the machine (a remote login does not get the access): add yourself to the group ovgauge\n"
+           "  (sudo adduser $USER ovgauge, then log in again).";
   }
 
  private:

@@ -36,7 +36,7 @@
 #include "app/CarriedImages.h"
 #include "app/GaugeProtocol.h"
 #include "base/Text.h"
-#include "cli/GaugeList.h"
+#include "app/GaugeIdentity.h"
 #include "sim/SimulatedGauge.h"
 #include "tests/vm/UhidDevice.h"
 
@@ -217,8 +217,8 @@ int Run(const Options& options) {
   gauge.OnVanish = [&] { vanished = true; };
 
   Log log(options.logPath);
-  const UhidIdentity identity{"Orvane-Gauge (virtual)", options.serial, BUS_USB, cli::kGaugeVendorId,
-                              cli::kGaugeProductId, 0x0100};
+  const UhidIdentity identity{"Orvane-Gauge (virtual)", options.serial, BUS_USB, ovg::gauge::kVendorId,
+                              ovg::gauge::kProductId, 0x0100};
   UhidDevice device;
   device.Create(identity, kReportDescriptor);
   log.Line("plugged");

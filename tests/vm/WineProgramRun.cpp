@@ -63,6 +63,20 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: ovg_vm_program_run.exe PROGRAM WORKFOLDER\n");
     return 2;
   }
+  // Wine starts its desktop process with the first window, and under
+  // emulation that may take longer than the window's creation waits for:
+  // bring it up first, so the program's main window can be created.
+  const bool desktop = WaitUntil(
+      [] {
+        HWND probe = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+        if (probe != nullptr) DestroyWindow(probe);
+        return probe != nullptr;
+      },
+      kStartMs, 1000);
+  if (!desktop) {
+    std::printf("FAILED: no window can be created\n");
+    return 1;
+  }
   const std::string work = ovg::e2e::WindowsPath(argv[2]);
   ProgramDriver app({ovg::e2e::WindowsPath(argv[1]), work, work, {}});
   if (!app.Start(kStartMs)) {

@@ -179,17 +179,28 @@ ENV
     </dev/null 2>&1 | tee "$dir/console.log"
   local status=${PIPESTATUS[0]}
   if [ "$status" -eq 124 ]; then
-    boot_errors+="boot '$name' ran out of time ($seconds s); "
+    echo "boot '$name' ran out of time ($seconds s)" >"$dir/boot-error"
   elif [ "$status" -ne 0 ]; then
-    boot_errors+="boot '$name': qemu ended with status $status; "
+    echo "boot '$name': qemu ended with status $status" >"$dir/boot-error"
   elif ! grep -qx DONE "$dir/results.txt" 2>/dev/null; then
-    boot_errors+="boot '$name' did not run its scenarios to the end; "
+    echo "boot '$name' did not run its scenarios to the end" >"$dir/boot-error"
   fi
 }
 
 # TCG: KVM may be present but unusable here (-cpu host aborts on an MSR).
 # The "max" CPU model runs the native tools fastest; Wine crashes on it under
 # emulation, so its boot keeps QEMU's default model.
-[ ${#native[@]} -eq 0 ] || boot native 200 "${native[*]}" -cpu max
-[ ${#wine[@]} -eq 0 ] || boot wine 240 "${wine[*]}"
+# The two boots run side by side, one emulated CPU each; the native one's
+# console goes to the terminal, the Wine one's only to its log.
+pids=()
+if [ ${#wine[@]} -gt 0 ]; then
+  boot wine 270 "${wine[*]}" >/dev/null &
+  pids+=($!)
+fi
+[ ${#native[@]} -eq 0 ] || boot native 240 "${native[*]}" -cpu max
+wait "${pids[@]}"
+[ ${#wine[@]} -eq 0 ] || sed -n '/^===\|^PASS\|^FAIL/p' "$results/wine/console.log"
+for error in "$results"/*/boot-error; do
+  [ -f "$error" ] && boot_errors+="$(cat "$error"); "
+done
 finish "${boot_errors%; }"

@@ -117,7 +117,8 @@ scenario_unprivileged() {
     expect_status 1
     expect_err "ovgauge: $node cannot be opened for reading and writing (access denied)"
     expect_err "70-orvane-gauge.rules"
-    expect_err "not the user at the machine"
+    expect_err "you are not the user"
+    expect_err "add yourself to the group ovgauge"
   done
   ! grep -q ' set \| get ' "$work/a.log" || fail "reports reached the gauge"
 }
@@ -163,7 +164,10 @@ scenario_wine_program() {
   for _ in $(seq 100); do [ -S /tmp/.X11-unix/X7 ] && break; sleep 0.2; done
   [ -S /tmp/.X11-unix/X7 ] || fail "Xvfb did not start"
   export DISPLAY=:7 WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-  wine "$bin/ovg_vm_program_run.exe" "$bin/OVGauge_Up.exe" "$run" >"$work/program.out" 2>&1 &
+  # Its output goes straight to the results share, so a run cut short by the
+  # boot's time limit still shows how far it came.
+  echo "starting the program at $(uptime_s) s"
+  wine "$bin/ovg_vm_program_run.exe" "$bin/OVGauge_Up.exe" "$run" >"$out/program.out" 2>&1 &
   local pid=$!
   local i
   for i in $(seq 400); do
@@ -171,16 +175,17 @@ scenario_wine_program() {
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.5
   done
-  [ -f "$run/started" ] || { cat "$work/program.out"; fail "the program did not start"; }
+  [ -f "$run/started" ] || { cat "$out/program.out"; fail "the program did not start"; }
   echo "program started after $(uptime_s) s of guest time; plugging the gauge in"
   plug a --serial OVG-VM-0001
   wait "$pid" && status=0 || status=$?
-  tr -d '\r' <"$work/program.out"
+  echo "program run ended at $(uptime_s) s"
+  tr -d '\r' <"$out/program.out"
   wineserver -k 2>/dev/null || true
   expect_status 0
   # Wine's HidD_GetIndexedString(0) fails, so the language-list rule lists
   # the gauge without its serial number.
-  sed -n '/^gauge identified:/,/^[a-z]/p' "$work/program.out" | tr -d '\r' >"$work/identified"
+  sed -n '/^gauge identified:/,/^[a-z]/p' "$out/program.out" | tr -d '\r' >"$work/identified"
   grep -qx '  list: SERIAL IS MISSING' "$work/identified" || fail "not listed as SERIAL IS MISSING"
   grep -qx '  bios: v1.4' "$work/identified" || fail "BIOS version not shown"
   grep -qx '  database: v0.9' "$work/identified" || fail "database version not shown"
