@@ -3,6 +3,7 @@
 // simulated gauges on an in-memory HID platform. Either way the HID
 // controller delivers plug and unplug notices, and the command line waits for
 // them instead of polling.
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -24,6 +25,15 @@ class GaugeSource {
   // Why a listed gauge may be denied to this user, and what helps.
   virtual std::string AccessAdvice() const { return {}; }
 };
+
+class GaugeList;
+
+// The message for a gauge node this user may not open.
+std::string AccessDeniedText(const std::string& path);
+
+// Why no gauge may have been found: the gauges that could not be opened, and
+// the source's advice.
+void PrintNotFoundAdvice(const GaugeList& list, const GaugeSource& source, std::FILE* err);
 
 // The simulated gauges of --simulate.
 std::unique_ptr<GaugeSource> MakeSimulatedSource(const Options& options);

@@ -1,25 +1,12 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/FlagScope.h"
 #include "hid/HidControllerClass.h"
 
 namespace ovg {
 
 namespace {
-
-// Sets a flag for the duration of a scope, also when the scope ends by an
-// error.
-template <class Flag>
-class FlagScope {
- public:
-  explicit FlagScope(Flag& flag) : flag_(flag) { flag_ = true; }
-  ~FlagScope() { flag_ = false; }
-  FlagScope(const FlagScope&) = delete;
-  FlagScope& operator=(const FlagScope&) = delete;
-
- private:
-  Flag& flag_;
-};
 
 // A listed device and a candidate are one interface only when both the
 // instance number and the open path agree. Instance numbers alone are not
