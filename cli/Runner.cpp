@@ -21,14 +21,11 @@
 #include "cli/SeveralGauges.h"
 #include "cli/TextFormats.h"
 #include "cli/TracingDevice.h"
+#include "cli/UpdateCheck.h"
 #include "hid/HidControllerClass.h"
 
 namespace ovg::cli {
 namespace {
-
-// How long update waits for the gauge to come back after its closing
-// command, should it restart and leave the bus for a moment.
-constexpr int kReturnWaitMs = 10000;
 
 const char* CommandName(Command command) {
   switch (command) {
@@ -253,7 +250,7 @@ class Session {
   // the images of this tool.
   int Verify() {
     source_.DispatchPending();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReturnWaitMs);
+    const auto deadline = std::chrono::steady_clock::now() + kReturnWait;
     const ListedGauge* gauge = list_.Find(serialText_);
     while (gauge == nullptr) {
       const auto left =
@@ -263,23 +260,20 @@ class Session {
       gauge = list_.Find(serialText_);
     }
     if (gauge == nullptr) {
-      record_.message = "OK, but the gauge did not come back to be checked";
+      record_.message = kNotBackToBeChecked;
       std::fprintf(console_.err, "ovgauge: warning: the gauge %s did not come back within %d seconds; "
                                  "its new versions could not be checked\n",
-                   serialText_.c_str(), kReturnWaitMs / 1000);
+                   serialText_.c_str(), static_cast<int>(kReturnWait.count()));
       return kExitOk;
     }
     if (!Identify(*gauge)) {
       record_.after = Shown();
-      return Fail("the gauge could not be identified after the update: " + IdentifyError());
+      return Fail(NotIdentifiedAfterUpdate(IdentifyError()));
     }
     record_.after = Shown();
     std::fprintf(human_, "Gauge %s now: bootloader %s, BIOS %s, database %s\n", serialText_.c_str(),
                  record_.after.boot.c_str(), record_.after.bios.c_str(), record_.after.database.c_str());
-    if (updater_->BiosUpdateNeeded() || updater_->FlashUpdateNeeded()) {
-      return Fail("the gauge shows BIOS " + record_.after.bios + " and database " + record_.after.database +
-                  " after the update, not the carried " + Carried(true) + " and " + Carried(false));
-    }
+    if (const std::string wrong = CheckUpdatedVersions(*updater_, record_.after); !wrong.empty()) return Fail(wrong);
     record_.message = "OK";
     std::fprintf(human_, "Update complete.\n");
     return kExitOk;
