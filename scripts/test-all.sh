@@ -3,6 +3,8 @@
 #   linux     native GCC build and its tests, with the Debian package's checks
 #   windows   mingw-w64 cross build, tests under Wine (GUI tests under Xvfb)
 #   sanitize  the native tests built with clang, AddressSanitizer and UBSan
+#   other-images  the native tests of a build that carries generated images
+#             of other sizes and versions than the samples
 #   fuzz      each libFuzzer target for 30 s (scripts/run-fuzzers.sh)
 # and ends on one summary line "N passed, N failed".
 set -uo pipefail
@@ -57,6 +59,35 @@ if [ -f "$results/linux.xml" ]; then
 fi
 run_preset windows
 run_preset sanitize   # the native suite again under AddressSanitizer and UBSan
+
+# The native suite once more, built with a second pair of carried images of
+# other sizes and versions (BIOS v1.6 of 40,000 bytes, database v1.1 of
+# 200,001 bytes), so that no test leans on the samples' own figures.
+run_other_images() {
+  local build="$root/build/other-images" images="$root/build/other-images-input"
+  echo "=== other-images: generate the images, configure and build"
+  mkdir -p "$images"
+  if ! cmake --build --preset linux --target make_sample_images >"$results/other-images-generator.log" 2>&1 ||
+     ! "$root/build/linux/app/make_sample_images" "$images/BIOS.bin" "$images/FLASH.bin" 40000 1.6 200001 1.1; then
+    cat "$results/other-images-generator.log"
+    failed_steps+=("other-images generate")
+    return
+  fi
+  if ! cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+       -DOVG_BIOS_IMAGE="$images/BIOS.bin" -DOVG_FLASH_IMAGE="$images/FLASH.bin" \
+       >"$results/other-images-configure.log" 2>&1; then
+    cat "$results/other-images-configure.log"
+    failed_steps+=("other-images configure")
+    return
+  fi
+  if ! cmake --build "$build"; then
+    failed_steps+=("other-images build")
+    return
+  fi
+  echo "=== other-images: tests"
+  ctest --test-dir "$build" --output-on-failure --output-junit "$results/other-images.xml" || true
+}
+run_other_images
 
 # The fuzz targets, 30 s each; counts as one passed or failed item.
 fuzz_passed=0
