@@ -15,6 +15,7 @@
 #include "cli/ConsoleHost.h"
 #include "cli/GaugeList.h"
 #include "cli/ImageFiles.h"
+#include "cli/JsonWriter.h"
 #include "cli/GaugeResult.h"
 #include "cli/LocalTime.h"
 #include "cli/ResultOutput.h"
@@ -201,15 +202,22 @@ class Session {
     const bool bios = updater_->BiosUpdateNeeded();
     const bool flash = updater_->FlashUpdateNeeded();
     if (options_.json) {
-      std::string writes;
-      if (bios) writes += "\"bios\"";
-      if (flash) writes += std::string(bios ? ", " : "") + "\"database\"";
-      std::fprintf(console_.out,
-                   "{\"serial\": %s, \"gauge\": {\"bootloader\": %s, \"bios\": %s, \"database\": %s}, "
-                   "\"carried\": {\"bios\": %s, \"database\": %s}, \"update_writes\": [%s], \"up_to_date\": %s}\n",
-                   JsonString(gauge.serial).c_str(), JsonString(v.boot).c_str(), JsonString(v.bios).c_str(),
-                   JsonString(v.database).c_str(), JsonString(Carried(true)).c_str(),
-                   JsonString(Carried(false)).c_str(), writes.c_str(), bios || flash ? "false" : "true");
+      std::vector<std::string> writes;
+      if (bios) writes.emplace_back("bios");
+      if (flash) writes.emplace_back("database");
+      // "carried" holds the versions an update compares with and writes,
+      // "image_files" which of them come from --bios and --database.
+      const JsonObject json =
+          JsonObject()
+              .Add("serial", gauge.serial)
+              .Add("gauge", JsonObject().Add("bootloader", v.boot).Add("bios", v.bios).Add("database", v.database))
+              .Add("carried", JsonObject().Add("bios", Carried(true)).Add("database", Carried(false)))
+              .Add("image_files", JsonObject()
+                                      .Add("bios", images_.FromFile(CarriedImage::Bios))
+                                      .Add("database", images_.FromFile(CarriedImage::Flash)))
+              .Add("update_writes", writes)
+              .Add("up_to_date", !bios && !flash);
+      std::fprintf(console_.out, "%s\n", json.Text().c_str());
       return kExitOk;
     }
     std::fprintf(console_.out, "Gauge %s\n", gauge.text.c_str());
