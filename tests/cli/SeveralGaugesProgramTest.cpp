@@ -170,6 +170,13 @@ TEST(SeveralGauges, ImageFilesAreWrittenAndComparedInsteadOfTheCarriedOnes) {
   EXPECT_NE(run.out.find("Bios-Version: v1.5     (file v1.6)"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("Database:     v1.0     (carried v1.0)"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("An update writes: BIOS"), std::string::npos) << run.out;
+  run = Ovgauge("--simulate=up-to-date --json info --bios \"" + file + "\"");
+  ASSERT_EQ(run.status, 0) << run.err;
+  const Json info = JsonReader(run.out).Parse();
+  EXPECT_EQ(info["carried"]["bios"].str(), "v1.6");
+  EXPECT_TRUE(info["image_files"]["bios"].boolean());
+  EXPECT_FALSE(info["image_files"]["database"].boolean());
+  EXPECT_EQ(info["update_writes"].size(), 1u);
 
   run = Ovgauge("--simulate=up-to-date,needs-update --json update --every --bios \"" + file + "\"");
   ASSERT_EQ(run.status, 0) << run.err;
