@@ -38,7 +38,8 @@ class GaugeRun {
   }
 
   void Go() {
-    if (!handle_.IsOpen()) return Fail("the gauge cannot be opened");
+    // Name the node, so that a missing access right can be told from a fault.
+    if (!handle_.IsOpen()) return Fail(gauge_.path + " cannot be opened for reading and writing");
     if (!updater_.IdentifyDevice()) return Fail(host_.IdentifyError());
     result_.before = host_.Shown();
     if (context_.options.command == Command::Set) return Set();

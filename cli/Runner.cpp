@@ -96,6 +96,12 @@ class Session {
     record_.serial = gauge->text;
     updater_ = std::make_unique<GaugeUpdater>(host_, host_, images_.Open(CarriedImage::Bios),
                                               images_.Open(CarriedImage::Flash));
+    // A gauge listed without read-write access would answer nothing; name
+    // its node and say why instead of reporting it as a faulty gauge.
+    if (!gauge->device->HasReadWriteAccess()) {
+      const std::string advice = source_.AccessAdvice();
+      return Fail(AccessDeniedText(gauge->path) + (advice.empty() ? "" : "\n  " + advice));
+    }
     if (!Identify(*gauge)) return Fail(IdentifyError());
     record_.before = Shown();
     switch (options_.command) {

@@ -24,6 +24,11 @@ class LinuxSource final : public GaugeSource {
            "  exists but cannot be opened, install the udev rule: sudo cp 70-orvane-gauge.rules\n"
            "  /etc/udev/rules.d/ && sudo udevadm control --reload && sudo udevadm trigger, then replug it.";
   }
+  std::string AccessAdvice() const override {
+    return "Either the udev rule 70-orvane-gauge.rules is not installed (see README), or you are not the user\n"
+           "  at the machine (a remote login does not get the access): add yourself to the group ovgauge\n"
+           "  (sudo adduser $USER ovgauge, then log in again).";
+  }
 
  private:
   linux_hid::LinuxHidPlatform platform_;
