@@ -105,6 +105,30 @@ scenario_two_gauges() {
   [ "$(state_of a bios-installed)" = 1 ] || fail "the other gauge lost its BIOS"
 }
 
+# Three gauges updated at once by --every, each on its own thread and its own
+# hidraw handle; the second refuses its third BIOS block and fails alone.
+scenario_every() {
+  plug a --serial OVG-VM-0001
+  plug b --serial OVG-VM-0002 --refuse 4,1,0x4400
+  plug c --serial OVG-VM-0003
+  run_ovgauge --json update --every
+  expect_status 1
+  [ "$(wc -l <"$work/out")" -eq 3 ] || fail "not one JSON line per gauge"
+  grep -q '"serial": "OVG-VM-0001".*"result": "ok"' "$work/out" || fail "OVG-VM-0001 not updated"
+  grep -q '"serial": "OVG-VM-0002".*"result": "failed", "message": "Biosflash Program Error"' "$work/out" ||
+    fail "OVG-VM-0002 did not fail with its refusal"
+  grep -q '"serial": "OVG-VM-0003".*"result": "ok"' "$work/out" || fail "OVG-VM-0003 not updated"
+  expect_err "SERIAL"
+  unplug a
+  unplug b
+  unplug c
+  holds_carried a
+  holds_carried c
+  closed_last a
+  closed_last c
+  [ "$(state_of b bios-installed)" != 1 ] || fail "the refusing gauge counts its BIOS as installed"
+}
+
 scenario_unprivileged() {
   plug a --serial OVG-VM-0001
   local node
