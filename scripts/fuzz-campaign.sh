@@ -7,7 +7,7 @@
 # it niced on a shared machine:  nice -n 19 scripts/fuzz-campaign.sh 1.5
 #
 # Afterwards it merges into tests/fuzz/corpus/<t> the grown inputs that add
-# coverage (libFuzzer -merge=1, so only those), and writes the figures of
+# edge coverage (libFuzzer -merge=1, so only those), and writes the figures of
 # this campaign (executions, rate, coverage, findings) between the campaign
 # markers of docs/reliability.md. Findings are kept in
 # build/fuzz/campaign/findings/. Exit status 1 when any target found one.
@@ -64,9 +64,10 @@ for t in "${targets[@]}"; do
   ft=$(sed -n 's/.* ft: \([0-9]*\).*/\1/p' <<<"$last")
   found=$(find "$findings" -name "$t-*" | wc -l)
   secs=$(cat "$campaign/$t.seconds" 2>/dev/null)
-  # Keep what adds coverage to the committed corpus, and only that.
+  # Keep what adds coverage to the committed corpus, and only that: edges,
+  # not hit counts (-use_counters=0), so the committed corpus stays small.
   before=$(ls "$root/tests/fuzz/corpus/$t" | wc -l)
-  "$root/build/fuzz/tests/fuzz/$t" -merge=1 "$root/tests/fuzz/corpus/$t" "$campaign/$t/corpus" \
+  "$root/build/fuzz/tests/fuzz/$t" -merge=1 -use_counters=0 "$root/tests/fuzz/corpus/$t" "$campaign/$t/corpus" \
     >"$campaign/$t-merge.log" 2>&1
   after=$(ls "$root/tests/fuzz/corpus/$t" | wc -l)
   echo "| $t | ${executed:-?} | ${secs:-?} | ${rate:-?} | ${cov:-?} | ${ft:-?} | $after (+$((after - before))) | $found |" >>"$table"
