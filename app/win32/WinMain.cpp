@@ -15,6 +15,7 @@
 #include "storage/AppIniStorage.h"
 #include "storage/FormPlacement.h"
 #include "storage/win32/Win32PlacementWindow.h"
+#include "ui/win32/Dpi.h"
 #include "ui/win32/MainWindow.h"
 #include "ui/win32/SecondaryWindows.h"
 
@@ -137,6 +138,9 @@ class Program {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
+  // Before the first window: the manifest asks for per-monitor awareness,
+  // this covers systems that do not read that part of it.
+  ovg::ui::win32::EnablePerMonitorDpiAwareness();
   INITCOMMONCONTROLSEX init{sizeof init, ICC_BAR_CLASSES | ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&init);
   Program program(instance);
