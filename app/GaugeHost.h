@@ -1,13 +1,11 @@
 #pragma once
-// What the gauge work needs from its front end: the window (status panel,
-// the three gauge labels, progress bar, START UPDATE / EXIT, the clock and
-// contrast choices) and the platform (message pump, sleep, error beep, Ctrl
-// key, local clock). The window drives it with its controls, the command
-// line with its options and console.
+// What the gauge work shows and asks of its front end: the status panel, the
+// three gauge labels, the progress bar and the clock and contrast choices.
+// The window maps them onto its controls, the command line onto its options
+// and console. The buttons stay the front end's own business: the updater
+// tells what a run did (UpdateRun) and the front end decides what follows.
 #include <cstdint>
 #include <string>
-
-#include "app/MainControls.h"  // LocalDateTime
 
 namespace ovg {
 
@@ -21,20 +19,10 @@ class GaugeHost {
   virtual void SetDatabaseLabel(const std::string& text) = 0;
   virtual void SetProgressMax(std::int64_t maximum) = 0;
   virtual void SetProgressPosition(std::int64_t position) = 0;
-  virtual void SetStartEnabled(bool enabled) = 0;
-  virtual void SetExitEnabled(bool enabled) = 0;
 
-  // Whether the Ctrl key is down: an update then writes both images.
-  virtual bool CtrlDown() = 0;
   virtual bool ClockChecked() = 0;
   virtual bool ContrastChecked() = 0;
   virtual int ContrastValue() = 0;
-  virtual LocalDateTime Now() = 0;
-
-  // Lets the window repaint and handle queued input between steps.
-  virtual void PumpMessages() = 0;
-  virtual void Sleep(unsigned milliseconds) = 0;
-  virtual void ErrorBeep() = 0;
 
  protected:
   ~GaugeHost() = default;

@@ -21,9 +21,9 @@ std::uint32_t ContrastStoreValue(std::uint16_t word) {
   return 0x000Au | (static_cast<std::uint32_t>(word) + 0x524Fu) << 16;
 }
 
-GaugeUpdater::GaugeUpdater(GaugeHost& host, std::unique_ptr<ReadOnlyStream> biosStream,
+GaugeUpdater::GaugeUpdater(GaugeHost& host, HostPlatform& platform, std::unique_ptr<ReadOnlyStream> biosStream,
                            std::unique_ptr<ReadOnlyStream> flashStream)
-    : host_(host), biosStream_(std::move(biosStream)), flashStream_(std::move(flashStream)) {
+    : host_(host), platform_(platform), biosStream_(std::move(biosStream)), flashStream_(std::move(flashStream)) {
   carried_ = ReadCarriedVersions(*biosStream_, *flashStream_);
 }
 
@@ -94,57 +94,47 @@ bool GaugeUpdater::IdentifyDevice() {
   return true;
 }
 
-bool GaugeUpdater::RunUpdate() {
+UpdateRun GaugeUpdater::RunUpdate() {
   // A click that reaches a message pump of a running update starts nothing.
-  if (running_) return false;
+  if (running_) return UpdateRun{};
   running_ = true;
-  const bool ctrl = host_.CtrlDown();
-  const bool writeBios = biosUpdateNeeded_ || ctrl;
-  const bool writeFlash = flashUpdateNeeded_ || ctrl;
-  bool completed = false;
+  const bool ctrl = platform_.CtrlKeyDown();
+  lastRun_ = UpdateRun{biosUpdateNeeded_ || ctrl, flashUpdateNeeded_ || ctrl, RunEnd::Failed};
   try {
-    // No second run and no closing of the window while reports are going
-    // out, whichever parts run.
-    host_.SetStartEnabled(false);
-    host_.SetExitEnabled(false);
-    if (writeBios) WriteBios();
-    if (writeFlash) WriteFlash();
+    if (lastRun_.biosPart) WriteBios();
+    if (lastRun_.flashPart) WriteFlash();
     RunSet();
-    host_.SetExitEnabled(true);
     protocol_.ExecCommand(cmd::kInfo, cmd::kEndOfUpdate, 0);
-    completed = true;
+    lastRun_.end = RunEnd::Completed;
   } catch (const Exception& error) {
-    host_.ErrorBeep();
+    platform_.Beep(kBeepError);
     host_.SetStatusText(error.Message());
   } catch (...) {
-    FinishRun(writeBios);
+    host_.SetProgressPosition(0);
+    running_ = false;
     throw;
-  }
-  FinishRun(writeBios);
-  return completed;
-}
-
-void GaugeUpdater::FinishRun(bool biosPartRan) {
-  // After a BIOS write START UPDATE waits for the next identification, and
-  // after a failed one EXIT stays disabled as well. Otherwise both return to
-  // how they were before the run.
-  if (!biosPartRan) {
-    host_.SetStartEnabled(true);
-    host_.SetExitEnabled(true);
   }
   host_.SetProgressPosition(0);
   running_ = false;
+  return lastRun_;
+}
+
+void GaugeUpdater::EndStep() {
+  host_.SetStatusText(text::kOk);
+  host_.SetProgressPosition(0);
+  platform_.PumpMessages();
+  platform_.Sleep(100);
 }
 
 void GaugeUpdater::WriteBios() {
   host_.SetStatusText(text::kWritingBios);
-  host_.PumpMessages();
+  platform_.PumpMessages();
   std::uint32_t address = kBiosStartAddress;
   biosStream_->SetPosition(0);
   host_.SetProgressMax(biosStream_->Size());
   while (carried_.BiosEndAddress > address) {
     host_.SetProgressPosition(biosStream_->Position() + static_cast<std::int64_t>(kBiosBlockSize));
-    host_.PumpMessages();
+    platform_.PumpMessages();
     biosStream_->Read(transferBuffer_.data(), kBiosBlockSize);
     ScrambleBiosBlock(transferBuffer_.data(), blockKey_);
     if (address == kBiosStartAddress) {
@@ -157,39 +147,33 @@ void GaugeUpdater::WriteBios() {
     address += kBiosBlockSize;
     if (result != 0) throw Exception(text::kBiosProgramError);
   }
-  host_.SetStatusText(text::kOk);
-  host_.SetProgressPosition(0);
-  host_.PumpMessages();
-  host_.Sleep(100);
+  EndStep();
 }
 
 void GaugeUpdater::WriteFlash() {
   host_.SetStatusText(text::kWritingDatabase);
-  host_.PumpMessages();
+  platform_.PumpMessages();
   std::uint16_t page = 0;
   flashStream_->SetPosition(0);
   host_.SetProgressMax(flashStream_->Size());
   while (flashStream_->Position() < flashStream_->Size()) {
     host_.SetProgressPosition(flashStream_->Position() + static_cast<std::int64_t>(kFlashPageSize));
-    host_.PumpMessages();
+    platform_.PumpMessages();
     flashStream_->Read(transferBuffer_.data(), kFlashPageSize);
     if (!protocol_.WriteDataReport(transferBuffer_.data())) throw Exception(text::kDataflashUploadError);
     const std::int16_t result = protocol_.ExecCommand(cmd::kDataFlash, 0, page);
     ++page;
     if (result != 0) throw Exception(text::kDataflashProgramError);
   }
-  host_.SetStatusText(text::kOk);
-  host_.SetProgressPosition(0);
-  host_.PumpMessages();
-  host_.Sleep(100);
+  EndStep();
 }
 
 void GaugeUpdater::RunSet() {
   if (currentDevice_ == nullptr) return;
   if (host_.ClockChecked()) {
     host_.SetStatusText(text::kSettingClock);
-    host_.PumpMessages();
-    const LocalDateTime now = host_.Now();
+    platform_.PumpMessages();
+    const LocalDateTime now = platform_.Now();
     const std::pair<std::uint16_t, int> fields[] = {{0, now.Second}, {1, now.Minute}, {2, now.Hour},
                                                     {3, now.Day},    {6, now.Month},  {7, now.Year}};
     for (const auto& [index, value] : fields) {
@@ -197,10 +181,7 @@ void GaugeUpdater::RunSet() {
         throw Exception(text::kClockSetError);
       }
     }
-    host_.SetStatusText(text::kOk);
-    host_.SetProgressPosition(0);
-    host_.PumpMessages();
-    host_.Sleep(100);
+    EndStep();
   }
   if (host_.ContrastChecked()) {
     const std::uint32_t settingsWord = settingsBlock_[8] | static_cast<std::uint32_t>(settingsBlock_[9]) << 8;

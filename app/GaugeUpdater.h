@@ -2,8 +2,8 @@
 // The gauge work, written once for every front end: identification of the
 // current gauge, the update run (BIOS, database, then clock and contrast)
 // and the SET action. It keeps everything it learns about the gauge between
-// these calls; the front end reaches the screen and the platform through a
-// GaugeHost.
+// these calls; the front end reaches the screen through a GaugeHost and the
+// platform through a HostPlatform.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -12,6 +12,7 @@
 #include "app/BiosScrambler.h"
 #include "app/GaugeHost.h"
 #include "app/GaugeProtocol.h"
+#include "app/HostPlatform.h"
 #include "app/ImageHeader.h"
 #include "app/ReadOnlyStream.h"
 
@@ -41,6 +42,20 @@ inline constexpr const char* kClockSetError = "Clock set error";
 std::uint16_t ContrastWord(int contrast);
 std::uint32_t ContrastStoreValue(std::uint16_t word);
 
+// How an update run ended.
+enum class RunEnd {
+  NotStarted,  // a run was already going on
+  Completed,   // the writes, the SET action and the closing command went out
+  Failed,      // an error stopped it; its message is in the status panel
+};
+
+// What one update run did: which images it set out to write, how it ended.
+struct UpdateRun {
+  bool biosPart = false;
+  bool flashPart = false;
+  RunEnd end = RunEnd::NotStarted;
+};
+
 class GaugeUpdater {
  public:
   static constexpr std::size_t kInfoBlockSize = 48;
@@ -50,7 +65,7 @@ class GaugeUpdater {
 
   // Takes the two carried images for the life of the updater and reads the
   // versions they carry.
-  GaugeUpdater(GaugeHost& host, std::unique_ptr<ReadOnlyStream> biosStream,
+  GaugeUpdater(GaugeHost& host, HostPlatform& platform, std::unique_ptr<ReadOnlyStream> biosStream,
                std::unique_ptr<ReadOnlyStream> flashStream);
 
   const CarriedVersions& Carried() const { return carried_; }
@@ -68,8 +83,11 @@ class GaugeUpdater {
   // One START UPDATE run: the out-of-date images (both with Ctrl down), then
   // the SET action and the closing command. An error of the family
   // ovg::Exception ends the run with the error beep and its message in the
-  // status panel; the result tells whether the run completed.
-  bool RunUpdate();
+  // status panel; the result tells which parts ran and how the run ended.
+  // An error of any other family passes on; LastRun() then tells which parts
+  // had begun.
+  UpdateRun RunUpdate();
+  const UpdateRun& LastRun() const { return lastRun_; }
   // The SET action: clock and contrast as chosen. Throws ovg::Exception
   // "Clock set error" when the gauge refuses a clock field. Without a current
   // gauge it does nothing.
@@ -95,9 +113,11 @@ class GaugeUpdater {
   bool ReadBlock(std::uint8_t code, std::uint16_t value16);
   void WriteBios();
   void WriteFlash();
-  void FinishRun(bool biosPartRan);
+  // Pauses after a step: repaint, then a short sleep.
+  void EndStep();
 
   GaugeHost& host_;
+  HostPlatform& platform_;
   std::unique_ptr<ReadOnlyStream> biosStream_;
   std::unique_ptr<ReadOnlyStream> flashStream_;
   CarriedVersions carried_;
@@ -118,6 +138,7 @@ class GaugeUpdater {
   // left there.
   Payload transferBuffer_{};
   bool running_ = false;
+  UpdateRun lastRun_;
 };
 
 }  // namespace ovg

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "app/HostPlatform.h"
+
 namespace ovg {
 
 class ITextControl {
@@ -105,23 +107,10 @@ struct MainControls {
   ISpinValue* spinContrast = nullptr;
 };
 
-struct LocalDateTime {
-  int Year = 0, Month = 0, Day = 0, Hour = 0, Minute = 0, Second = 0, Millisecond = 0;
-};
-
-// Error beep type of the platform (MessageBeep's MB_ICONHAND).
-constexpr unsigned kBeepError = 16;
-
-// The platform services the main window's logic uses.
-class IMainPlatform {
+// The platform services the main window's logic uses beyond those it shares
+// with the gauge work.
+class IMainPlatform : public HostPlatform {
  public:
-  // Handles the window messages that are waiting, then returns.
-  virtual void PumpMessages() = 0;
-  virtual void Sleep(unsigned milliseconds) = 0;
-  virtual void Beep(unsigned type) = 0;
-  // Whether the Ctrl key is down while the current message is handled.
-  virtual bool CtrlKeyDown() = 0;
-  virtual LocalDateTime Now() = 0;
   virtual std::string ExecutablePath() = 0;
   // Command-line arguments after the program name.
   virtual std::vector<std::string> Arguments() = 0;

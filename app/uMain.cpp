@@ -3,13 +3,13 @@
 #include <limits>
 
 #include "app/CarriedImages.h"
+#include "app/GaugeIdentity.h"
+#include "app/GaugeLister.h"
 #include "base/Exception.h"
 #include "base/Text.h"
 
 namespace ovg {
 namespace {
-
-constexpr const char* kNoVersion = "---";
 
 // Sets a flag for the life of a scope.
 class BusyScope {
@@ -65,7 +65,7 @@ TMain::~TMain() {
 
 void TMain::FormCreate(void*) {
   GaugeHost& host = *this;
-  updater_ = std::make_unique<GaugeUpdater>(host, OpenCarriedImage(CarriedImage::Bios),
+  updater_ = std::make_unique<GaugeUpdater>(host, platform_, OpenCarriedImage(CarriedImage::Bios),
                                             OpenCarriedImage(CarriedImage::Flash));
   titleText_ = updater_->Carried().TitleText;
   const std::string exePath = platform_.ExecutablePath();
@@ -139,9 +139,30 @@ void TMain::ButStartClick(void*) {
   }
   {
     BusyScope busy(busy_);
-    updater_->RunUpdate();
+    // No second run and no closing of the window while reports are going
+    // out, whichever parts run.
+    controls_.ButStart->SetEnabled(false);
+    controls_.ButExit->SetEnabled(false);
+    try {
+      ApplyRunButtons(updater_->RunUpdate());
+    } catch (...) {
+      ApplyRunButtons(updater_->LastRun());
+      throw;
+    }
   }
   RunDeferred();
+}
+
+void TMain::ApplyRunButtons(const UpdateRun& run) {
+  // After a BIOS write START UPDATE waits for the next identification, and
+  // EXIT comes back only when the run completed. Otherwise both return to
+  // how they were before the run.
+  if (!run.biosPart) {
+    controls_.ButStart->SetEnabled(true);
+    controls_.ButExit->SetEnabled(true);
+  } else if (run.end == RunEnd::Completed) {
+    controls_.ButExit->SetEnabled(true);
+  }
 }
 
 void TMain::ButSetClick(void*) {
@@ -206,13 +227,9 @@ void TMain::HidCtrlDeviceChange(void*) {
 }
 
 bool TMain::HidCtrlEnumerate(THidDevice* HidDev, std::int32_t Idx) {
-  const THidAttributes& attributes = HidDev->Attributes();
-  if (attributes.VendorID == kGaugeVendorId && attributes.ProductID == kGaugeProductId) {
-    THidDevice* claimed = nullptr;
-    hidCtrl_.ClaimByIndex(Idx, claimed);
-    const std::string serial = NarrowText(HidDev->SerialNumber());
-    const int entry = controls_.cbDevices->Add(serial.empty() ? kSerialMissing : serial, HidDev);
-    if (serial == shownBeforeChange_) matchedEntry_ = entry;
+  if (const auto gauge = ClaimGauge(hidCtrl_, *HidDev, Idx)) {
+    const int entry = controls_.cbDevices->Add(gauge->text, gauge->device);
+    if (gauge->serial == shownBeforeChange_) matchedEntry_ = entry;
   }
   return true;
 }
@@ -250,15 +267,15 @@ void TMain::cbDevicesChange(void*) {
   } else {
     ClearDeviceInfo();
     platform_.Beep(kBeepError);
-    if (controls_.StatusPanel->Text().empty()) controls_.StatusPanel->SetText(kWrongData);
+    if (controls_.StatusPanel->Text().empty()) controls_.StatusPanel->SetText(gauge::kWrongData);
   }
   platform_.PumpMessages();
 }
 
 void TMain::ClearDeviceInfo() {
-  controls_.LabSDBios->SetText(kNoVersion);
-  controls_.LabSDDb->SetText(kNoVersion);
-  controls_.LabSDBoot->SetText(kNoVersion);
+  controls_.LabSDBios->SetText(gauge::kNoVersion);
+  controls_.LabSDDb->SetText(gauge::kNoVersion);
+  controls_.LabSDBoot->SetText(gauge::kNoVersion);
   controls_.ButStart->SetEnabled(false);
   controls_.ButSet->SetEnabled(false);
   controls_.pBar->SetPosition(0);
@@ -275,15 +292,8 @@ void TMain::SetBiosLabel(const std::string& text) { controls_.LabSDBios->SetText
 void TMain::SetDatabaseLabel(const std::string& text) { controls_.LabSDDb->SetText(text); }
 void TMain::SetProgressMax(std::int64_t maximum) { controls_.pBar->SetMaximum(ToInt32(maximum)); }
 void TMain::SetProgressPosition(std::int64_t position) { controls_.pBar->SetPosition(ToInt32(position)); }
-void TMain::SetStartEnabled(bool enabled) { controls_.ButStart->SetEnabled(enabled); }
-void TMain::SetExitEnabled(bool enabled) { controls_.ButExit->SetEnabled(enabled); }
-bool TMain::CtrlDown() { return platform_.CtrlKeyDown(); }
 bool TMain::ClockChecked() { return controls_.chkClockSet->Checked(); }
 bool TMain::ContrastChecked() { return controls_.chkContrast->Checked(); }
 int TMain::ContrastValue() { return controls_.spinContrast->AsInteger(); }
-LocalDateTime TMain::Now() { return platform_.Now(); }
-void TMain::PumpMessages() { platform_.PumpMessages(); }
-void TMain::Sleep(unsigned milliseconds) { platform_.Sleep(milliseconds); }
-void TMain::ErrorBeep() { platform_.Beep(kBeepError); }
 
 }  // namespace ovg

@@ -34,12 +34,8 @@ void ConfigureMainIniFile(TAppIniFileStorage& iniFile);
 
 class TMain final : private GaugeHost {
  public:
-  static constexpr std::uint16_t kGaugeVendorId = 0x16C0;
-  static constexpr std::uint16_t kGaugeProductId = 0x2AA6;
   static constexpr const char* kSettingsFileName = "OVGauge_Up.ini";
   static constexpr const char* kSettingsSection = "CONFIG";
-  static constexpr const char* kSerialMissing = "SERIAL IS MISSING";
-  static constexpr const char* kWrongData = "Wrong Data";
   static constexpr const char* kDeveloperCode = "5203817";
   static constexpr const char* kBuilderWindowClass = "TAPPBUILDER";
 
@@ -87,23 +83,19 @@ class TMain final : private GaugeHost {
   const GaugeUpdater* Updater() const { return updater_.get(); }
 
  private:
-  // GaugeHost: the controls and the platform as the gauge work sees them.
+  // GaugeHost: the controls as the gauge work sees them.
   void SetStatusText(const std::string& text) override;
   void SetBootLabel(const std::string& text) override;
   void SetBiosLabel(const std::string& text) override;
   void SetDatabaseLabel(const std::string& text) override;
   void SetProgressMax(std::int64_t maximum) override;
   void SetProgressPosition(std::int64_t position) override;
-  void SetStartEnabled(bool enabled) override;
-  void SetExitEnabled(bool enabled) override;
-  bool CtrlDown() override;
   bool ClockChecked() override;
   bool ContrastChecked() override;
   int ContrastValue() override;
-  LocalDateTime Now() override;
-  void PumpMessages() override;
-  void Sleep(unsigned milliseconds) override;
-  void ErrorBeep() override;
+
+  // START UPDATE and EXIT after a run, from what the run did.
+  void ApplyRunButtons(const UpdateRun& run);
 
   void DeveloperBranch();
   void SetCurrentDevice(THidDevice* device);

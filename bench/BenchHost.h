@@ -7,11 +7,12 @@
 #include <thread>
 
 #include "app/GaugeHost.h"
+#include "app/HostPlatform.h"
 #include "ui/SpecialProgress.h"
 
 namespace ovg::bench {
 
-class BenchHost final : public GaugeHost {
+class BenchHost final : public GaugeHost, public HostPlatform {
  public:
   explicit BenchHost(bool realSleeps = false) : realSleeps_(realSleeps), progress_(ui::TSpecialProgress::Platform{}) {
     // The main window's bar: 91 x 15, navy to blue, solid.
@@ -29,9 +30,7 @@ class BenchHost final : public GaugeHost {
   void SetDatabaseLabel(const std::string&) override {}
   void SetProgressMax(std::int64_t maximum) override { progress_.SetMaximum(static_cast<int>(maximum)); }
   void SetProgressPosition(std::int64_t position) override { progress_.SetPosition(static_cast<int>(position)); }
-  void SetStartEnabled(bool) override {}
-  void SetExitEnabled(bool) override {}
-  bool CtrlDown() override { return ctrl; }
+  bool CtrlKeyDown() override { return ctrl; }
   bool ClockChecked() override { return clock; }
   bool ContrastChecked() override { return contrast; }
   int ContrastValue() override { return 20; }
@@ -41,7 +40,7 @@ class BenchHost final : public GaugeHost {
     sleptMs += milliseconds;
     if (realSleeps_) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
   }
-  void ErrorBeep() override {}
+  void Beep(unsigned) override {}
 
   int Rebuilds() const { return progress_.RebuildCount(); }
 

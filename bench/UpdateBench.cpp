@@ -71,7 +71,7 @@ class DelayedDevice final : public FeatureReportDevice {
 };
 
 std::unique_ptr<GaugeUpdater> MakeUpdater(BenchHost& host) {
-  return std::make_unique<GaugeUpdater>(host, OpenCarriedImage(CarriedImage::Bios),
+  return std::make_unique<GaugeUpdater>(host, host, OpenCarriedImage(CarriedImage::Bios),
                                         OpenCarriedImage(CarriedImage::Flash));
 }
 
@@ -103,7 +103,7 @@ void RunPart(benchmark::State& state, bool bios) {
   updater->SetCurrentDevice(&instant);
   const long units = bios ? 104 : 662;
   for (auto _ : state) {
-    if (!updater->RunUpdate()) state.SkipWithError("update failed");
+    if (updater->RunUpdate().end != RunEnd::Completed) state.SkipWithError("update failed");
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["per_unit"] = benchmark::Counter(static_cast<double>(units) * n,
@@ -127,7 +127,7 @@ void BM_WholeUpdateInstant(benchmark::State& state) {
   InstantGauge instant;
   updater->SetCurrentDevice(&instant);
   for (auto _ : state) {
-    if (!updater->RunUpdate()) state.SkipWithError("update failed");
+    if (updater->RunUpdate().end != RunEnd::Completed) state.SkipWithError("update failed");
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["reports"] = static_cast<double>(instant.reports) / n;
@@ -160,7 +160,7 @@ void BM_WholeUpdateDelayed(benchmark::State& state) {
     host.sleptMs = 0;
     state.ResumeTiming();
     const auto start = std::chrono::steady_clock::now();
-    if (!updater->RunUpdate()) state.SkipWithError("update failed");
+    if (updater->RunUpdate().end != RunEnd::Completed) state.SkipWithError("update failed");
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     reports += device.reports;
     slept += host.sleptMs;

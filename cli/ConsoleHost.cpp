@@ -12,7 +12,7 @@ ConsoleHost::ConsoleHost(const Options& options, std::FILE* out, bool terminal)
     : options_(options), out_(out), terminal_(terminal) {}
 
 void ConsoleHost::ClearLabels() {
-  boot_ = bios_ = database_ = "---";
+  boot_ = bios_ = database_ = gauge::kNoVersion;
 }
 
 void ConsoleHost::EndProgressLine() {

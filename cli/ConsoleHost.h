@@ -8,11 +8,13 @@
 #include <string>
 
 #include "app/GaugeHost.h"
+#include "app/GaugeIdentity.h"
+#include "app/HostPlatform.h"
 #include "cli/CommandLine.h"
 
 namespace ovg::cli {
 
-class ConsoleHost final : public GaugeHost {
+class ConsoleHost final : public GaugeHost, public HostPlatform {
  public:
   ConsoleHost(const Options& options, std::FILE* out, bool terminal);
 
@@ -22,16 +24,17 @@ class ConsoleHost final : public GaugeHost {
   void SetDatabaseLabel(const std::string& text) override { database_ = text; }
   void SetProgressMax(std::int64_t maximum) override;
   void SetProgressPosition(std::int64_t position) override;
-  void SetStartEnabled(bool) override {}
-  void SetExitEnabled(bool) override {}
-  bool CtrlDown() override { return options_.all; }
   bool ClockChecked() override { return options_.setClock; }
   bool ContrastChecked() override { return options_.setContrast; }
   int ContrastValue() override { return options_.contrast; }
-  LocalDateTime Now() override;
+
+  // There are no window messages and no beeps on a console; --all stands
+  // for the Ctrl key of the window.
   void PumpMessages() override {}
   void Sleep(unsigned milliseconds) override;
-  void ErrorBeep() override {}
+  void Beep(unsigned) override {}
+  bool CtrlKeyDown() override { return options_.all; }
+  LocalDateTime Now() override;
 
   // Stops printing status lines (for --json, where only JSON goes out).
   void SetQuiet(bool quiet) { quiet_ = quiet; }
@@ -49,7 +52,7 @@ class ConsoleHost final : public GaugeHost {
   std::FILE* out_;
   bool terminal_;
   bool quiet_ = false;
-  std::string boot_ = "---", bios_ = "---", database_ = "---", status_;
+  std::string boot_ = gauge::kNoVersion, bios_ = gauge::kNoVersion, database_ = gauge::kNoVersion, status_;
   std::string phase_;  // the last status text, shown beside the progress
   std::int64_t maximum_ = 100;
   int lastTenth_ = -1;

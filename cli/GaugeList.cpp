@@ -1,6 +1,7 @@
 #include "cli/GaugeList.h"
 
-#include "base/Text.h"
+#include <utility>
+
 
 namespace ovg::cli {
 
@@ -36,17 +37,10 @@ void GaugeList::DeviceChange(void*) {
 }
 
 bool GaugeList::Enumerate(THidDevice* device, std::int32_t index) {
-  const auto& attributes = device->Attributes();
-  if (attributes.VendorID != kGaugeVendorId || attributes.ProductID != kGaugeProductId) return true;
-  THidDevice* claimed = nullptr;
-  controller_.ClaimByIndex(index, claimed);
-  ListedGauge gauge;
-  gauge.device = device;
-  gauge.serial = NarrowText(device->SerialNumber());
-  gauge.text = gauge.serial.empty() ? kSerialIsMissing : gauge.serial;
-  gauge.path = device->PnPInfo().DevicePath;
-  if (!device->HasReadWriteAccess()) inaccessible_.push_back(gauge.path);
-  gauges_.push_back(gauge);
+  if (auto gauge = ClaimGauge(controller_, *device, index)) {
+    if (!device->HasReadWriteAccess()) inaccessible_.push_back(gauge->path);
+    gauges_.push_back(std::move(*gauge));
+  }
   return true;
 }
 

@@ -7,20 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "app/GaugeLister.h"
 #include "hid/HidControllerClass.h"
 
 namespace ovg::cli {
-
-constexpr std::uint16_t kGaugeVendorId = 0x16C0;
-constexpr std::uint16_t kGaugeProductId = 0x2AA6;
-constexpr const char* kSerialIsMissing = "SERIAL IS MISSING";
-
-struct ListedGauge {
-  THidDevice* device = nullptr;
-  std::string serial;  // as read; empty when the gauge has none
-  std::string text;    // the serial number, or "SERIAL IS MISSING"
-  std::string path;
-};
 
 class GaugeList {
  public:

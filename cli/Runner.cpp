@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/CarriedImages.h"
+#include "app/GaugeIdentity.h"
 #include "app/GaugeUpdater.h"
 #include "base/Exception.h"
 #include "cli/ConsoleHost.h"
@@ -26,7 +27,7 @@ namespace {
 constexpr int kReturnWaitMs = 10000;
 
 struct Versions {
-  std::string boot = "---", bios = "---", database = "---";
+  std::string boot = gauge::kNoVersion, bios = gauge::kNoVersion, database = gauge::kNoVersion;
 };
 
 // One run's record for --log.
@@ -115,7 +116,7 @@ class Session {
     if (const int status = SelectGauge(gauge); status != kExitOk) return status;
     serialText_ = gauge->text;
     record_.serial = gauge->text;
-    updater_ = std::make_unique<GaugeUpdater>(host_, OpenCarriedImage(CarriedImage::Bios),
+    updater_ = std::make_unique<GaugeUpdater>(host_, host_, OpenCarriedImage(CarriedImage::Bios),
                                               OpenCarriedImage(CarriedImage::Flash));
     if (!Identify(*gauge)) return Fail(IdentifyError());
     record_.before = Shown();
@@ -204,7 +205,6 @@ class Session {
   bool Identify(const ListedGauge& gauge) {
     host_.ClearLabels();
     host_.SetStatusText("");
-    device_ = gauge.device;
     if (options_.trace) {
       tracer_ = std::make_unique<TracingDevice>(*gauge.device, console_.out);
       updater_->SetCurrentDevice(tracer_.get());
@@ -214,7 +214,7 @@ class Session {
     return updater_->IdentifyDevice();
   }
 
-  std::string IdentifyError() const { return host_.Status().empty() ? "Wrong Data" : host_.Status(); }
+  std::string IdentifyError() const { return host_.Status().empty() ? gauge::kWrongData : host_.Status(); }
 
   Versions Shown() const { return {host_.Boot(), host_.Bios(), host_.Database()}; }
 
@@ -260,7 +260,7 @@ class Session {
   int Update() {
     std::fprintf(console_.out, "Gauge %s: bootloader %s, BIOS %s, database %s\n", serialText_.c_str(),
                  record_.before.boot.c_str(), record_.before.bios.c_str(), record_.before.database.c_str());
-    if (!updater_->RunUpdate()) {
+    if (updater_->RunUpdate().end != RunEnd::Completed) {
       // What the gauge holds after a run that stopped half-way is unknown.
       record_.after = {"?", "?", "?"};
       return Fail(host_.Status());
@@ -289,7 +289,6 @@ class Session {
                    serialText_.c_str(), kReturnWaitMs / 1000);
       return kExitOk;
     }
-    const std::string status = host_.Status();
     if (!Identify(*gauge)) {
       record_.after = Shown();
       return Fail("the gauge could not be identified after the update: " + IdentifyError());
@@ -303,7 +302,6 @@ class Session {
     }
     record_.result = "OK";
     std::fprintf(console_.out, "Update complete.\n");
-    (void)status;
     return kExitOk;
   }
 
@@ -330,7 +328,6 @@ class Session {
   GaugeList list_;
   std::unique_ptr<GaugeUpdater> updater_;
   std::unique_ptr<TracingDevice> tracer_;
-  THidDevice* device_ = nullptr;
   std::string serialText_;
   ServiceRecord record_;
 };

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "app/CarriedImages.h"
+#include "app/GaugeIdentity.h"
 #include "base/Text.h"
-#include "cli/GaugeList.h"
 #include "cli/GaugeSource.h"
 #include "hid/inmemory/InMemoryHidPlatform.h"
 #include "sim/SimulatedGauge.h"
@@ -49,8 +49,8 @@ class SimulatedSource final : public GaugeSource {
       InMemoryHidInterface hid;
       hid.Instance = instance;
       hid.Path = "sim:" + kind + ":" + std::to_string(i + 1);
-      hid.VendorID = kGaugeVendorId;
-      hid.ProductID = kGaugeProductId;
+      hid.VendorID = gauge::kVendorId;
+      hid.ProductID = gauge::kProductId;
       hid.VersionNumber = 0x0100;
       hid.SerialUnits = gauge->SerialNumber();
       hid.Backend = gauge.get();

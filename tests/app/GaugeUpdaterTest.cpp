@@ -23,7 +23,7 @@ const std::vector<std::uint8_t>& FlashImage() {
 }
 
 // The screen and the platform, in memory.
-class ScreenHost final : public GaugeHost {
+class ScreenHost final : public GaugeHost, public HostPlatform {
  public:
   void SetStatusText(const std::string& text) override {
     status = text;
@@ -34,30 +34,26 @@ class ScreenHost final : public GaugeHost {
   void SetDatabaseLabel(const std::string& text) override { databaseLabel = text; }
   void SetProgressMax(std::int64_t maximum) override { progressMaxima.push_back(maximum); }
   void SetProgressPosition(std::int64_t position) override { progress = position; }
-  void SetStartEnabled(bool enabled) override { startEnabled = enabled; }
-  void SetExitEnabled(bool enabled) override { exitEnabled = enabled; }
-  bool CtrlDown() override { return ctrl; }
+  bool CtrlKeyDown() override { return ctrl; }
   bool ClockChecked() override { return clock; }
   bool ContrastChecked() override { return contrast; }
   int ContrastValue() override { return contrastValue; }
   LocalDateTime Now() override { return now; }
   void PumpMessages() override {
     ++pumps;
-    if (startEnabled || exitEnabled) ++pumpsWithLiveButtons;
     if (onPump) onPump();
   }
   void Sleep(unsigned milliseconds) override { sleeps.push_back(milliseconds); }
-  void ErrorBeep() override { ++beeps; }
+  void Beep(unsigned type) override { beeps += type == kBeepError ? 1 : 100; }
 
   std::string status, bootLabel = "---", biosLabel = "---", databaseLabel = "---";
   std::vector<std::string> statuses;
   std::vector<std::int64_t> progressMaxima;
   std::int64_t progress = 0;
-  bool startEnabled = true, exitEnabled = true;
   bool ctrl = false, clock = true, contrast = true;
   int contrastValue = 20;
   LocalDateTime now{2013, 7, 14, 9, 5, 30, 999};
-  int pumps = 0, pumpsWithLiveButtons = 0, beeps = 0;
+  int pumps = 0, beeps = 0;
   std::vector<unsigned> sleeps;
   std::function<void()> onPump;
 };
@@ -100,7 +96,7 @@ void Apply(SimulatedGauge& gauge, Preset preset) {
 
 class GaugeUpdaterTest : public testing::Test {
  protected:
-  GaugeUpdaterTest() : updater(host, OpenCarriedImage(CarriedImage::Bios), OpenCarriedImage(CarriedImage::Flash)) {
+  GaugeUpdaterTest() : updater(host, host, OpenCarriedImage(CarriedImage::Bios), OpenCarriedImage(CarriedImage::Flash)) {
     updater.SetCurrentDevice(&gauge);
   }
   // Identifies a gauge in the given state, then forgets what that took so
@@ -198,7 +194,7 @@ TEST_F(GaugeUpdaterTest, IdentificationTextsLabelsAndFlags) {
     SCOPED_TRACE(c.name);
     ScreenHost screen;
     SimulatedGauge g;
-    GaugeUpdater u(screen, OpenCarriedImage(CarriedImage::Bios), OpenCarriedImage(CarriedImage::Flash));
+    GaugeUpdater u(screen, screen, OpenCarriedImage(CarriedImage::Bios), OpenCarriedImage(CarriedImage::Flash));
     u.SetCurrentDevice(&g);
     c.setup(g);
     EXPECT_EQ(u.IdentifyDevice(), c.identified);
@@ -222,7 +218,6 @@ TEST_F(GaugeUpdaterTest, IdentificationLearnsTheGaugesKeyAndTouchesNothingElse) 
                                                            {5, 256, 0},
                                                            {2, 0, 0},
                                                            {6, 0, 0}}));
-  EXPECT_TRUE(host.startEnabled);
   EXPECT_EQ(host.progressMaxima.size(), 0u);
 }
 
@@ -256,7 +251,7 @@ TEST_F(GaugeUpdaterTest, ReplyLengthsBeyondTheAreasAreBounded) {
   // The gauge checked the answer over the same 1024 bytes and released its
   // key: the update goes through.
   EXPECT_EQ(updater.Key(), gauge.Key());
-  EXPECT_TRUE(updater.RunUpdate());
+  EXPECT_EQ(updater.RunUpdate().end, RunEnd::Completed);
   EXPECT_TRUE(gauge.HoldsBios(BiosImage()));
 }
 
@@ -282,7 +277,10 @@ TEST_F(GaugeUpdaterTest, AShortSettingsReplyKeepsTheRestOfTheBlock) {
 
 TEST_F(GaugeUpdaterTest, BothImagesGoInAsTheProtocolDemands) {
   Identified(Preset::NeedingBoth);
-  ASSERT_TRUE(updater.RunUpdate());
+  const UpdateRun run = updater.RunUpdate();
+  ASSERT_EQ(run.end, RunEnd::Completed);
+  EXPECT_TRUE(run.biosPart);
+  EXPECT_TRUE(run.flashPart);
 
   std::vector<SentCommand> expected{{4, 2, 0x4000}, {14, 0, 0}};
   for (std::uint32_t address = 0x4000; address <= 0x10E00; address += 0x200) expected.push_back({4, 1, address});
@@ -314,15 +312,12 @@ TEST_F(GaugeUpdaterTest, BothImagesGoInAsTheProtocolDemands) {
   EXPECT_EQ(host.progress, 0);
   EXPECT_EQ(host.sleeps, (std::vector<unsigned>{100, 100, 100}));
   EXPECT_EQ(host.beeps, 0);
-  EXPECT_FALSE(host.startEnabled);  // until the next identification
-  EXPECT_TRUE(host.exitEnabled);
-  EXPECT_EQ(host.pumpsWithLiveButtons, 0);
 }
 
 TEST_F(GaugeUpdaterTest, CtrlWritesBothImagesIntoAGaugeThatIsUpToDate) {
   Identified(Preset::UpToDate);
   host.ctrl = true;
-  ASSERT_TRUE(updater.RunUpdate());
+  ASSERT_EQ(updater.RunUpdate().end, RunEnd::Completed);
   const auto first = WorkCommands(gauge);
   EXPECT_EQ(std::count_if(first.begin(), first.end(), [](auto c) { return c.code == 4 && c.value16 == 1; }), 104);
   EXPECT_EQ(std::count_if(first.begin(), first.end(), [](auto c) { return c.code == 6; }), 662);
@@ -333,7 +328,7 @@ TEST_F(GaugeUpdaterTest, CtrlWritesBothImagesIntoAGaugeThatIsUpToDate) {
   // in bytes 512-527 what the last database page left there.
   const auto lastPage = gauge.DataWrites().back();
   gauge.ClearRecords();
-  ASSERT_TRUE(updater.RunUpdate());
+  ASSERT_EQ(updater.RunUpdate().end, RunEnd::Completed);
   const auto writes = gauge.DataWrites();
   for (std::size_t i = 0; i < 105; ++i) {
     ASSERT_TRUE(std::equal(writes[i].begin() + 512, writes[i].begin() + 528, lastPage.begin() + 512)) << i;
@@ -343,31 +338,31 @@ TEST_F(GaugeUpdaterTest, CtrlWritesBothImagesIntoAGaugeThatIsUpToDate) {
 
 TEST_F(GaugeUpdaterTest, AnUpToDateGaugeGetsOnlyClockContrastAndTheClosingCommand) {
   Identified(Preset::UpToDate);
-  ASSERT_TRUE(updater.RunUpdate());
+  const UpdateRun run = updater.RunUpdate();
+  ASSERT_EQ(run.end, RunEnd::Completed);
+  EXPECT_FALSE(run.biosPart);
+  EXPECT_FALSE(run.flashPart);
   auto expected = ClockAndContrast(host, SettingsWord());
   expected.push_back({1, 5, 0});
   EXPECT_EQ(WorkCommands(gauge), expected);
   EXPECT_EQ(host.statuses, (std::vector<std::string>{"Setting Clock", "OK"}));
-  EXPECT_TRUE(host.startEnabled);
-  EXPECT_TRUE(host.exitEnabled);
-  EXPECT_EQ(host.pumpsWithLiveButtons, 0);
 }
 
-TEST_F(GaugeUpdaterTest, ADatabaseOnlyRunKeepsStartAndExitDisabledUntilItEnds) {
+TEST_F(GaugeUpdaterTest, ADatabaseOnlyRunStartsNoSecondRunAtItsPumps) {
   Identified(Preset::DatabaseOnly);
   int nestedRuns = 0;
   host.onPump = [&] {
     // A START click handled at a pump of the running update.
     if (nestedRuns++ == 0) {
-      EXPECT_FALSE(updater.RunUpdate());
+      EXPECT_EQ(updater.RunUpdate().end, RunEnd::NotStarted);
     }
   };
-  ASSERT_TRUE(updater.RunUpdate());
+  const UpdateRun run = updater.RunUpdate();
+  ASSERT_EQ(run.end, RunEnd::Completed);
+  EXPECT_FALSE(run.biosPart);
+  EXPECT_TRUE(run.flashPart);
   EXPECT_EQ(host.statuses, (std::vector<std::string>{"Writing Database", "OK", "Setting Clock", "OK"}));
   EXPECT_GT(host.pumps, 662);
-  EXPECT_EQ(host.pumpsWithLiveButtons, 0);
-  EXPECT_TRUE(host.startEnabled);
-  EXPECT_TRUE(host.exitEnabled);
   const auto commands = WorkCommands(gauge);
   EXPECT_EQ(std::count(commands.begin(), commands.end(), SentCommand{1, 5, 0}), 1);
   EXPECT_TRUE(gauge.HoldsDataFlash(FlashImage()));
@@ -434,14 +429,16 @@ TEST(GaugeUpdaterFaults, EachErrorEndsTheRunAtOnce) {
     ScreenHost host;
     host.now = now;
     SimulatedGauge gauge;
-    GaugeUpdater updater(host, OpenCarriedImage(CarriedImage::Bios), OpenCarriedImage(CarriedImage::Flash));
+    GaugeUpdater updater(host, host, OpenCarriedImage(CarriedImage::Bios), OpenCarriedImage(CarriedImage::Flash));
     updater.SetCurrentDevice(&gauge);
     Apply(gauge, c.preset);
     ASSERT_TRUE(updater.IdentifyDevice());
     gauge.ClearRecords();
     c.arm(gauge);
 
-    EXPECT_FALSE(updater.RunUpdate());
+    const UpdateRun run = updater.RunUpdate();
+    EXPECT_EQ(run.end, RunEnd::Failed);
+    EXPECT_EQ(run.biosPart, c.biosPartRan);
     EXPECT_EQ(host.status, c.message);
     EXPECT_EQ(host.beeps, 1);
     EXPECT_EQ(host.progress, 0);
@@ -452,10 +449,6 @@ TEST(GaugeUpdaterFaults, EachErrorEndsTheRunAtOnce) {
     } else {
       EXPECT_TRUE(commands.empty());
     }
-    // After a BIOS write START waits for the next identification and a
-    // failed run leaves EXIT disabled; otherwise both are as before.
-    EXPECT_EQ(host.startEnabled, !c.biosPartRan);
-    EXPECT_EQ(host.exitEnabled, !c.biosPartRan);
     EXPECT_FALSE(updater.Running());
   }
 }
@@ -463,7 +456,7 @@ TEST(GaugeUpdaterFaults, EachErrorEndsTheRunAtOnce) {
 TEST_F(GaugeUpdaterTest, AGaugeLostMidBiosShowsNoBiosAndASecondRunCompletes) {
   Identified(Preset::NeedingBoth);
   gauge.VanishAtCommand({cmd::kBios, cmd::kBiosProgram}, 50);
-  EXPECT_FALSE(updater.RunUpdate());
+  EXPECT_EQ(updater.RunUpdate().end, RunEnd::Failed);
   EXPECT_EQ(host.status, "Biosflash Program Error");
   EXPECT_EQ(host.beeps, 1);
 
@@ -473,7 +466,7 @@ TEST_F(GaugeUpdaterTest, AGaugeLostMidBiosShowsNoBiosAndASecondRunCompletes) {
   EXPECT_EQ(host.biosLabel, "NO BIOS");
   EXPECT_EQ(host.databaseLabel, "v0.9");
   EXPECT_TRUE(updater.BiosUpdateNeeded());
-  ASSERT_TRUE(updater.RunUpdate());
+  ASSERT_EQ(updater.RunUpdate().end, RunEnd::Completed);
   EXPECT_TRUE(gauge.HoldsBios(BiosImage()));
   EXPECT_TRUE(gauge.HoldsDataFlash(FlashImage()));
 

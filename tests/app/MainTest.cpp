@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/CarriedImages.h"
+#include "app/GaugeIdentity.h"
 #include "app/uMain.h"
 #include "hid/inmemory/InMemoryHidPlatform.h"
 #include "sim/SimulatedGauge.h"
@@ -173,8 +174,8 @@ class MainTest : public ::testing::Test {
     gauges[instance] = std::move(gauge);
     return *gauges[instance];
   }
-  void Plug(std::uint32_t instance, std::uint16_t vid = TMain::kGaugeVendorId,
-            std::uint16_t pid = TMain::kGaugeProductId) {
+  void Plug(std::uint32_t instance, std::uint16_t vid = gauge::kVendorId,
+            std::uint16_t pid = gauge::kProductId) {
     InMemoryHidInterface itf;
     itf.Instance = instance;
     itf.Path = "hid#" + std::to_string(instance);
@@ -391,6 +392,57 @@ TEST_F(MainTest, AnUpdateOfBothImagesThroughTheWindow) {
   EXPECT_EQ(commands.back(), (SentCommand{1, 5, 0}));
   EXPECT_EQ(gauge.ClockField(7), 2013u);
   EXPECT_TRUE(os.errorBoxes.empty());
+}
+
+// START UPDATE and EXIT are the window's: off at every pump of a run, then
+// as what the run did demands.
+struct RunButtonsCase {
+  const char* name;
+  std::function<void(SimulatedGauge&)> prepare;
+  bool startAfter, exitAfter;
+};
+
+TEST_F(MainTest, StartAndExitDuringAndAfterARun) {
+  const auto bios = CarriedImageBytes(CarriedImage::Bios);
+  const auto flash = CarriedImageBytes(CarriedImage::Flash);
+  auto databaseOnly = [&](SimulatedGauge& g) {
+    SimulatedGauge::MakeUpToDate(g, bios, flash);
+    g.EraseDataFlash();
+  };
+  const RunButtonsCase cases[] = {
+      {"both images", [](SimulatedGauge& g) { SimulatedGauge::MakeNeedingBothImages(g); }, false, true},
+      {"database only", databaseOnly, true, true},
+      {"up to date", [&](SimulatedGauge& g) { SimulatedGauge::MakeUpToDate(g, bios, flash); }, true, true},
+      {"BIOS refused",
+       [](SimulatedGauge& g) {
+         SimulatedGauge::MakeNeedingBothImages(g);
+         g.RefuseCommand({cmd::kBios, cmd::kBiosProgram});
+       },
+       false, false},
+      {"database refused",
+       [&](SimulatedGauge& g) {
+         databaseOnly(g);
+         g.RefuseCommand({cmd::kDataFlash, std::uint16_t{0}});
+       },
+       true, true},
+  };
+  SimulatedGauge& gauge = AddGauge(u"G1", 1);
+  Plug(1);
+  Start();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.prepare(gauge);
+    Click(&TMain::cbDevicesChange);  // identifies the gauge in its new state
+    ASSERT_TRUE(screen.butStart.on);
+    screen.butExit.on = true;
+    int livePumps = 0;
+    os.onPump = [&] { livePumps += screen.butStart.on || screen.butExit.on ? 1 : 0; };
+    Click(&TMain::ButStartClick);
+    os.onPump = nullptr;
+    EXPECT_EQ(livePumps, 0);
+    EXPECT_EQ(screen.butStart.on, c.startAfter);
+    EXPECT_EQ(screen.butExit.on, c.exitAfter);
+  }
 }
 
 TEST_F(MainTest, PassesAndSetClicksDuringARunWaitUntilItEnds) {

@@ -35,8 +35,8 @@
 namespace ovg {
 namespace {
 
-// The window as the updater sees it: status panel, buttons, beeps.
-class RecordingHost final : public GaugeHost {
+// The window as the updater sees it: status panel and beeps.
+class RecordingHost final : public GaugeHost, public HostPlatform {
  public:
   void SetStatusText(const std::string& text) override { status = text; }
   void SetBootLabel(const std::string&) override {}
@@ -44,24 +44,20 @@ class RecordingHost final : public GaugeHost {
   void SetDatabaseLabel(const std::string&) override {}
   void SetProgressMax(std::int64_t) override {}
   void SetProgressPosition(std::int64_t) override {}
-  void SetStartEnabled(bool enabled) override { startEnabled = enabled; }
-  void SetExitEnabled(bool enabled) override { exitEnabled = enabled; }
-  bool CtrlDown() override { return false; }
+  bool CtrlKeyDown() override { return false; }
   bool ClockChecked() override { return true; }
   bool ContrastChecked() override { return true; }
   int ContrastValue() override { return 20; }
   LocalDateTime Now() override { return {2013, 7, 14, 9, 5, 30, 0}; }
   void PumpMessages() override {}
   void Sleep(unsigned) override {}
-  void ErrorBeep() override { ++beeps; }
+  void Beep(unsigned type) override { beeps += type == kBeepError ? 1 : 100; }
 
   void Reset() {
     status.clear();
-    startEnabled = exitEnabled = true;
     beeps = 0;
   }
   std::string status;
-  bool startEnabled = true, exitEnabled = true;
   int beeps = 0;
 };
 
@@ -117,7 +113,7 @@ struct CleanSession {
 
 // The updater, its host and a gauge that needs both images.
 struct Session {
-  Session() : updater(host, OpenCarriedImage(CarriedImage::Bios), OpenCarriedImage(CarriedImage::Flash)) {
+  Session() : updater(host, host, OpenCarriedImage(CarriedImage::Bios), OpenCarriedImage(CarriedImage::Flash)) {
     SimulatedGauge::MakeNeedingBothImages(gauge);
     updater.SetCurrentDevice(&gauge);
   }
@@ -133,7 +129,7 @@ CleanSession RunClean() {
   Session s;
   if (!s.updater.IdentifyDevice()) throw std::runtime_error("clean identification failed");
   clean.identificationReports = s.gauge.Records().size();
-  if (!s.updater.RunUpdate()) throw std::runtime_error("clean update failed: " + s.host.status);
+  if (s.updater.RunUpdate().end != RunEnd::Completed) throw std::runtime_error("clean update failed: " + s.host.status);
   clean.records = s.gauge.Records();
 
   const auto& recs = clean.records;
@@ -261,8 +257,9 @@ std::vector<std::string> RunCase(const CleanSession& clean, const Report& r, Fau
 
   const bool identified = s.updater.IdentifyDevice();
   const std::size_t afterIdentification = s.gauge.Records().size();
-  bool completed = false;
-  if (identified) completed = s.updater.RunUpdate();
+  UpdateRun run;
+  if (identified) run = s.updater.RunUpdate();
+  const bool completed = run.end == RunEnd::Completed;
   const auto& recs = s.gauge.Records();
   const std::size_t sent = recs.size();
   check(sent <= clean.records.size(), "more reports than the clean session");
@@ -304,8 +301,7 @@ std::vector<std::string> RunCase(const CleanSession& clean, const Report& r, Fau
       check(identified && !completed, "update did not fail");
       check(s.host.status == r.message, "status panel shows \"" + s.host.status + "\", expected \"" + r.message + "\"");
       check(s.host.beeps == 1, "error beeps: " + std::to_string(s.host.beeps));
-      check(!s.host.startEnabled, "START UPDATE enabled after a BIOS write");
-      check(!s.host.exitEnabled, "EXIT enabled after a failed run");
+      check(run.end == RunEnd::Failed && run.biosPart, "the run did not report a failed BIOS part");
       {
         // A refused command still has its status read; that is where the
         // refusal shows.
@@ -317,7 +313,6 @@ std::vector<std::string> RunCase(const CleanSession& clean, const Report& r, Fau
       check(identified && completed, "update did not complete: " + s.host.status);
       check(s.host.status == text::kOk, "status panel shows \"" + s.host.status + "\"");
       check(s.host.beeps == 0, "error beep");
-      check(s.host.exitEnabled, "EXIT disabled");
       if (fault == Fault::Vanish) {
         check(!okAfter(r.index + 1), "a report reached the vanished gauge");
       } else {
@@ -345,7 +340,7 @@ std::vector<std::string> RunCase(const CleanSession& clean, const Report& r, Fau
   s.gauge.ClearRecords();
   s.host.Reset();
   check(s.updater.IdentifyDevice(), "identification after replugging failed: " + s.host.status);
-  check(s.updater.RunUpdate(), "update after replugging failed: " + s.host.status);
+  check(s.updater.RunUpdate().end == RunEnd::Completed, "update after replugging failed: " + s.host.status);
   check(s.gauge.HoldsBios(bios) && s.gauge.BiosInstalled(), "gauge does not hold the carried BIOS");
   check(s.gauge.HoldsDataFlash(flash) && s.gauge.DatabaseInstalled(), "gauge does not hold the carried database");
   return failures;

@@ -25,7 +25,7 @@ namespace {
 
 constexpr std::uint8_t kFails = 0xFF;
 
-class SilentHost final : public GaugeHost {
+class SilentHost final : public GaugeHost, public HostPlatform {
  public:
   void SetStatusText(const std::string& text) override { status = text; }
   void SetBootLabel(const std::string&) override {}
@@ -33,16 +33,14 @@ class SilentHost final : public GaugeHost {
   void SetDatabaseLabel(const std::string&) override {}
   void SetProgressMax(std::int64_t) override {}
   void SetProgressPosition(std::int64_t) override {}
-  void SetStartEnabled(bool) override {}
-  void SetExitEnabled(bool) override {}
-  bool CtrlDown() override { return false; }
+  bool CtrlKeyDown() override { return false; }
   bool ClockChecked() override { return true; }
   bool ContrastChecked() override { return true; }
   int ContrastValue() override { return 20; }
   LocalDateTime Now() override { return {2013, 7, 14, 9, 5, 30, 0}; }
   void PumpMessages() override {}
   void Sleep(unsigned) override {}
-  void ErrorBeep() override {}
+  void Beep(unsigned) override {}
   std::string status;
 };
 
@@ -142,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace ovg::fuzz;
   FuzzInput input(data, size);
   SilentHost host;
-  GaugeUpdater updater(host, OpenCarriedImage(CarriedImage::Bios), OpenCarriedImage(CarriedImage::Flash));
+  GaugeUpdater updater(host, host, OpenCarriedImage(CarriedImage::Bios), OpenCarriedImage(CarriedImage::Flash));
   ScriptedGauge gauge(input);
   updater.SetCurrentDevice(&gauge);
   const bool identified = updater.IdentifyDevice();

@@ -1,0 +1,29 @@
+#pragma once
+// What makes a HID interface an Orvane-Gauge, and the texts every front end
+// shows for a gauge: its list name and the placeholder of an unknown version.
+#include <cstdint>
+#include <string>
+
+#include "hid/HidControllerClass.h"
+
+namespace ovg::gauge {
+
+constexpr std::uint16_t kVendorId = 0x16C0;
+constexpr std::uint16_t kProductId = 0x2AA6;
+
+// The list name of a gauge that reports no serial number.
+constexpr const char* kSerialMissing = "SERIAL IS MISSING";
+// The status text of a failed identification that gave no reason of its own.
+constexpr const char* kWrongData = "Wrong Data";
+// A version label when nothing is known.
+constexpr const char* kNoVersion = "---";
+
+inline bool IsGauge(const THidAttributes& attributes) {
+  return attributes.VendorID == kVendorId && attributes.ProductID == kProductId;
+}
+
+// The name a gauge is listed and chosen by: its serial number, or
+// kSerialMissing when it has none.
+inline std::string ListName(const std::string& serial) { return serial.empty() ? kSerialMissing : serial; }
+
+}  // namespace ovg::gauge

@@ -1,0 +1,20 @@
+#include "app/GaugeLister.h"
+
+#include "app/GaugeIdentity.h"
+#include "base/Text.h"
+
+namespace ovg {
+
+std::optional<ListedGauge> ClaimGauge(THidDeviceController& controller, THidDevice& device, std::int32_t index) {
+  if (!gauge::IsGauge(device.Attributes())) return std::nullopt;
+  THidDevice* claimed = nullptr;
+  controller.ClaimByIndex(index, claimed);
+  ListedGauge listed;
+  listed.device = &device;
+  listed.serial = NarrowText(device.SerialNumber());
+  listed.text = gauge::ListName(listed.serial);
+  listed.path = device.PnPInfo().DevicePath;
+  return listed;
+}
+
+}  // namespace ovg
