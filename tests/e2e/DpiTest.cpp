@@ -251,6 +251,23 @@ TEST_F(DpiTest, CustomControlsTellTheirStateAsText) {
       << "lamp text: " << TextOf(app.Control(kIdLed));
 }
 
+// Enter and Space press the focused button; here EXIT, which ends the program.
+TEST_F(DpiTest, EnterAndSpacePressTheFocusedButton) {
+  for (WORD key : {WORD{VK_RETURN}, WORD{VK_SPACE}}) {
+    SCOPED_TRACE(testing::Message() << "key " << key);
+    ProgramDriver& app = Start();
+    ASSERT_TRUE(WaitUntil([&] { return TextOf(app.Control(kIdLed)) == "No gauge identified"; }, kIdentifyMs));
+    for (int presses = 0; presses < 12 && app.FocusedControlId() != kIdButExit; ++presses) {
+      const int before = app.FocusedControlId();
+      app.PressKey(VK_TAB);
+      WaitUntil([&] { return app.FocusedControlId() != before; }, 3000);
+    }
+    ASSERT_EQ(app.FocusedControlId(), kIdButExit);
+    app.PressKey(key);
+    EXPECT_TRUE(app.WaitForExit(10000)) << "EXIT was not pressed";
+  }
+}
+
 // Moving to a monitor of another density: the window takes the suggested
 // place and the layout of the new density, and back. Wine has one density
 // for all monitors, so the test sends the notice the system would.

@@ -536,6 +536,15 @@ LRESULT MainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case kWakeMessage:
       if (events.OnWake) events.OnWake();
       return 0;
+    case DM_GETDEFID: {
+      // The dialog manager asks which button Enter presses: the focused
+      // one, as Space does; elsewhere none.
+      HWND focus = GetFocus();
+      for (MainControlId id : {kIdButStart, kIdButExit, kIdButSet}) {
+        if (focus != nullptr && focus == Control(id) && IsWindowEnabled(focus)) return MAKELRESULT(id, DC_HASDEFID);
+      }
+      return 0;
+    }
     case WM_DPICHANGED:
       // Moved to a monitor of another density: the system's suggested place,
       // the layout and fonts at the new density.
