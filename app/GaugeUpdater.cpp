@@ -97,8 +97,9 @@ bool GaugeUpdater::IdentifyDevice() {
 UpdateRun GaugeUpdater::RunUpdate() {
   // A click that reaches a message pump of a running update starts nothing.
   if (running_) return UpdateRun{};
-  running_ = true;
+  lastRun_ = UpdateRun{};
   const bool ctrl = platform_.CtrlKeyDown();
+  running_ = true;
   lastRun_ = UpdateRun{biosUpdateNeeded_ || ctrl, flashUpdateNeeded_ || ctrl, RunEnd::Failed};
   try {
     if (lastRun_.biosPart) WriteBios();

@@ -6,22 +6,11 @@
 #include "app/GaugeIdentity.h"
 #include "app/GaugeLister.h"
 #include "base/Exception.h"
+#include "base/FlagScope.h"
 #include "base/Text.h"
 
 namespace ovg {
 namespace {
-
-// Sets a flag for the life of a scope.
-class BusyScope {
- public:
-  explicit BusyScope(bool& flag) : flag_(flag) { flag_ = true; }
-  ~BusyScope() { flag_ = false; }
-  BusyScope(const BusyScope&) = delete;
-  BusyScope& operator=(const BusyScope&) = delete;
-
- private:
-  bool& flag_;
-};
 
 std::size_t LastSeparator(const std::string& path) { return path.find_last_of("\\/"); }
 
@@ -32,14 +21,6 @@ std::int32_t ToInt32(std::int64_t value) {
 }
 
 }  // namespace
-
-void ConfigureMainIniFile(TAppIniFileStorage& iniFile) {
-  iniFile.StorageOptions().SetBooleanStringTrueValues("TRUE, YES, Y");
-  iniFile.StorageOptions().SetBooleanStringFalseValues("FALSE, NO, N");
-  iniFile.SetAutoFlush(true);
-  iniFile.SetAutoReload(true);
-  iniFile.SetLocation(TFileLocation::flCustom);
-}
 
 TMain::TMain(MainControls& controls, IMainPlatform& platform, THidDeviceController& hidCtrl,
              TAppIniFileStorage& iniFile)
@@ -138,7 +119,7 @@ void TMain::ButStartClick(void*) {
     return;
   }
   {
-    BusyScope busy(busy_);
+    FlagScope busy(busy_);
     // No second run and no closing of the window while reports are going
     // out, whichever parts run.
     controls_.ButStart->SetEnabled(false);
@@ -171,7 +152,7 @@ void TMain::ButSetClick(void*) {
     return;
   }
   try {
-    BusyScope busy(busy_);
+    FlagScope busy(busy_);
     if (updater_ != nullptr) updater_->RunSet();
   } catch (...) {
     RunDeferred();

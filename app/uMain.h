@@ -13,6 +13,7 @@
 #include "app/GaugeHost.h"
 #include "app/GaugeUpdater.h"
 #include "app/MainControls.h"
+#include "app/MainIniFile.h"
 #include "hid/HidControllerClass.h"
 #include "storage/AppIniStorage.h"
 
@@ -28,14 +29,8 @@ class IDebugWindow {
   ~IDebugWindow() = default;
 };
 
-// Gives the settings storage the properties the main window's description
-// gives it: true/false texts, AutoFlush and AutoReload on, custom location.
-void ConfigureMainIniFile(TAppIniFileStorage& iniFile);
-
 class TMain final : private GaugeHost {
  public:
-  static constexpr const char* kSettingsFileName = "OVGauge_Up.ini";
-  static constexpr const char* kSettingsSection = "CONFIG";
   static constexpr const char* kDeveloperCode = "5203817";
   static constexpr const char* kBuilderWindowClass = "TAPPBUILDER";
 

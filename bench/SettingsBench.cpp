@@ -10,6 +10,7 @@
 #include <string>
 
 #include "storage/AppIniStorage.h"
+#include "support/MainSettings.h"
 
 namespace ovg::bench {
 namespace {
@@ -27,22 +28,10 @@ std::string SettingsFile() {
   return file;
 }
 
-std::unique_ptr<TAppIniFileStorage> OpenSettings(const std::string& file) {
-  auto storage = std::make_unique<TAppIniFileStorage>();
-  storage->BeginLoading();
-  storage->SetAutoFlush(true);
-  storage->SetAutoReload(true);
-  storage->SetLocation(TFileLocation::flCustom);
-  storage->Loaded();
-  storage->SetFileName(file);
-  storage->SetDefaultSection("CONFIG");
-  return storage;
-}
-
 void BM_SettingsLoadAndRead(benchmark::State& state) {
   const std::string file = SettingsFile();
   for (auto _ : state) {
-    auto storage = OpenSettings(file);
+    auto storage = test::OpenMainSettings(file);
     storage->SetFlushOnDestroy(false);
     benchmark::DoNotOptimize(storage->ReadString("DEVICE"));
     benchmark::DoNotOptimize(storage->ReadBoolean("SETCLOCK", true));
@@ -56,7 +45,7 @@ BENCHMARK(BM_SettingsLoadAndRead)->Unit(benchmark::kMicrosecond);
 // One value written with AutoFlush: the document goes to the file at once.
 void BM_SettingsWriteAndFlush(benchmark::State& state) {
   const std::string file = SettingsFile();
-  auto storage = OpenSettings(file);
+  auto storage = test::OpenMainSettings(file);
   int contrast = 0;
   for (auto _ : state) storage->WriteInteger("CONTRAST", contrast++ % 48);
   storage.reset();

@@ -42,3 +42,16 @@ if(NOT OVG_BIOS_END_ADDRESS EQUAL expected_end)
 endif()
 message(STATUS "Carried BIOS image: ${OVG_BIOS_IMAGE} (${OVG_BIOS_IMAGE_SIZE} bytes)")
 message(STATUS "Carried FLASH image: ${OVG_FLASH_IMAGE} (${OVG_FLASH_IMAGE_SIZE} bytes)")
+
+# Whether the carried images are the samples: the test that pins the samples'
+# own figures runs only then (and says why when it does not).
+file(SHA256 "${OVG_BIOS_IMAGE}" carried_bios_sum)
+file(SHA256 "${OVG_FLASH_IMAGE}" carried_flash_sum)
+file(SHA256 "${PROJECT_SOURCE_DIR}/resources/sample/BIOS.bin" sample_bios_sum)
+file(SHA256 "${PROJECT_SOURCE_DIR}/resources/sample/FLASH.bin" sample_flash_sum)
+if(carried_bios_sum STREQUAL sample_bios_sum AND carried_flash_sum STREQUAL sample_flash_sum)
+  set(OVG_CARRIES_SAMPLE_IMAGES 1)
+else()
+  set(OVG_CARRIES_SAMPLE_IMAGES 0)
+  message(STATUS "The carried images are not the samples: the test of the samples' own figures will be skipped")
+endif()

@@ -1,27 +1,10 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/FlagScope.h"
 #include "hid/HidControllerClass.h"
 
 namespace ovg {
-
-namespace {
-
-// Sets a flag for the duration of a scope, also when the scope ends by an
-// error.
-template <class Flag>
-class FlagScope {
- public:
-  explicit FlagScope(Flag& flag) : flag_(flag) { flag_ = true; }
-  ~FlagScope() { flag_ = false; }
-  FlagScope(const FlagScope&) = delete;
-  FlagScope& operator=(const FlagScope&) = delete;
-
- private:
-  Flag& flag_;
-};
-
-}  // namespace
 
 THidDeviceController::THidDeviceController(HidPlatform& platform, HidDispatcher* dispatcher, bool loading)
     : platform_(platform), dispatcher_(dispatcher), loading_(loading) {

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds every configuration and runs every test:
-#   linux     native GCC build and its tests
+#   linux     native GCC build and its tests, with the Debian package's checks
 #   windows   mingw-w64 cross build, tests under Wine (GUI tests under Xvfb)
 #   sanitize  the native tests built with clang, AddressSanitizer and UBSan
+#   other-images  the native tests of a build that carries generated images
+#             of other sizes and versions than the samples
 #   fuzz      each libFuzzer target for 30 s (scripts/run-fuzzers.sh)
 # and ends on one summary line "N passed, N failed".
 set -uo pipefail
@@ -39,8 +41,53 @@ run_preset() {
 }
 
 run_preset linux
+
+# The Debian package of ovgauge: the packaging.* tests of the linux suite just
+# run build it, check it with lintian and dpkg-deb -c, unpack it into a
+# scratch root and run the installed program from there, and check its udev
+# rule, service unit, maintainer scripts, completion and manual page; their
+# results are in linux.xml. Here: that they ran at all, and the package.
+if [ -f "$results/linux.xml" ]; then
+  if grep -q '<testcase name="packaging.deb"' "$results/linux.xml"; then
+    for deb in build/linux/packages/ovgauge_*.deb; do
+      [ -f "$deb" ] && echo "=== package: $deb, $(stat -c %s "$deb") bytes"
+    done
+  else
+    echo "=== package: the linux suite ran no packaging checks"
+    failed_steps+=("package checks")
+  fi
+fi
 run_preset windows
 run_preset sanitize   # the native suite again under AddressSanitizer and UBSan
+
+# The native suite once more, built with a second pair of carried images of
+# other sizes and versions (BIOS v1.6 of 40,000 bytes, database v1.1 of
+# 200,001 bytes), so that no test leans on the samples' own figures.
+run_other_images() {
+  local build="$root/build/other-images" images="$root/build/other-images-input"
+  echo "=== other-images: generate the images, configure and build"
+  mkdir -p "$images"
+  if ! cmake --build --preset linux --target make_sample_images >"$results/other-images-generator.log" 2>&1 ||
+     ! "$root/build/linux/app/make_sample_images" "$images/BIOS.bin" "$images/FLASH.bin" 40000 1.6 200001 1.1; then
+    cat "$results/other-images-generator.log"
+    failed_steps+=("other-images generate")
+    return
+  fi
+  if ! cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+       -DOVG_BIOS_IMAGE="$images/BIOS.bin" -DOVG_FLASH_IMAGE="$images/FLASH.bin" \
+       >"$results/other-images-configure.log" 2>&1; then
+    cat "$results/other-images-configure.log"
+    failed_steps+=("other-images configure")
+    return
+  fi
+  if ! cmake --build "$build"; then
+    failed_steps+=("other-images build")
+    return
+  fi
+  echo "=== other-images: tests"
+  ctest --test-dir "$build" --output-on-failure --output-junit "$results/other-images.xml" || true
+}
+run_other_images
 
 # The fuzz targets, 30 s each; counts as one passed or failed item.
 fuzz_passed=0

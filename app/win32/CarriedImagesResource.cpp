@@ -1,5 +1,5 @@
 // The carried images as resources "BIOS" and "FLASH" of type "BINARY" in the
-// executable's own module (see resources/images.rc). A loaded resource stays
+// executable's own module (resources/OVGauge_Up.rc.in names them). A loaded resource stays
 // mapped for the life of the process, so the stream can point into it.
 #include <windows.h>
 

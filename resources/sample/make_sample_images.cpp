@@ -3,17 +3,30 @@
 // the header fields the updater reads, so that an offset or scrambling fault
 // shows up as a byte difference instead of hiding behind zeros.
 //
-// usage: make_sample_images BIOS_OUT FLASH_OUT
+// usage: make_sample_images BIOS_OUT FLASH_OUT [BIOS_SIZE BIOS_VERSION FLASH_SIZE FLASH_VERSION]
+//
+// Without the four optional arguments it writes the committed samples. With
+// them it writes images of other sizes and versions (e.g. 40000 1.6 200001
+// 1.1), so that a build can be checked against images unlike the samples.
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <string>
 #include <vector>
 
 namespace {
 
-constexpr std::size_t kBiosSize = 52856;
-constexpr std::size_t kFlashSize = 349358;
 constexpr std::uint32_t kBiosStartAddress = 0x4000;
+
+struct ImageSpec {
+  std::size_t size;
+  std::uint8_t major, minor;
+};
+
+// The committed samples: BIOS v1.5, database v1.0.
+constexpr ImageSpec kSampleBios{52856, 1, 5};
+constexpr ImageSpec kSampleFlash{349358, 1, 0};
 
 std::vector<std::uint8_t> NoiseBytes(std::size_t size, std::uint64_t seed) {
   std::vector<std::uint8_t> bytes(size);
@@ -41,25 +54,47 @@ bool WriteFile(const char* path, const std::vector<std::uint8_t>& bytes) {
   return static_cast<bool>(out);
 }
 
+// Reads "SIZE" and "MAJOR.MINOR" (each part 0 to 9, as a gauge shows them)
+// into spec; false when either is not such a text or the size cannot hold
+// the header.
+bool ParseSpec(const char* sizeText, const char* versionText, std::size_t headerSize, ImageSpec& spec) {
+  char* end = nullptr;
+  const unsigned long long size = std::strtoull(sizeText, &end, 10);
+  if (end == sizeText || *end != '\0' || size < headerSize || size > 0x1000000) return false;
+  const std::string version = versionText;
+  if (version.size() != 3 || version[1] != '.' || version[0] < '0' || version[0] > '9' || version[2] < '0' ||
+      version[2] > '9') {
+    return false;
+  }
+  spec = {static_cast<std::size_t>(size), static_cast<std::uint8_t>(version[0] - '0'),
+          static_cast<std::uint8_t>(version[2] - '0')};
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: %s BIOS_OUT FLASH_OUT\n", argv[0]);
+  ImageSpec biosSpec = kSampleBios, flashSpec = kSampleFlash;
+  const bool usage = argc != 3 && argc != 7;
+  if (usage || (argc == 7 && (!ParseSpec(argv[3], argv[4], 52, biosSpec) || !ParseSpec(argv[5], argv[6], 6, flashSpec)))) {
+    std::fprintf(stderr,
+                 "usage: %s BIOS_OUT FLASH_OUT [BIOS_SIZE BIOS_VERSION FLASH_SIZE FLASH_VERSION]\n"
+                 "  sizes in bytes (BIOS at least 52, FLASH at least 6), versions as MAJOR.MINOR, e.g. 1.6\n",
+                 argv[0]);
     return 2;
   }
-  auto bios = NoiseBytes(kBiosSize, 0x42494F53u);  // "BIOS"
+  auto bios = NoiseBytes(biosSpec.size, 0x42494F53u);  // "BIOS"
   PutSignature(bios);
-  bios[12] = 1;  // major
-  bios[13] = 5;  // minor
+  bios[12] = biosSpec.major;
+  bios[13] = biosSpec.minor;
   bios[14] = 0;  // third version byte
-  const std::uint32_t end = kBiosStartAddress + static_cast<std::uint32_t>(kBiosSize);
+  const std::uint32_t end = kBiosStartAddress + static_cast<std::uint32_t>(biosSpec.size);
   for (int i = 0; i < 4; ++i) bios[48 + i] = static_cast<std::uint8_t>(end >> (8 * i));
 
-  auto flash = NoiseBytes(kFlashSize, 0x464C4153u);  // "FLAS"
+  auto flash = NoiseBytes(flashSpec.size, 0x464C4153u);  // "FLAS"
   PutSignature(flash);
-  flash[4] = 1;
-  flash[5] = 0;
+  flash[4] = flashSpec.major;
+  flash[5] = flashSpec.minor;
 
   if (!WriteFile(argv[1], bios) || !WriteFile(argv[2], flash)) {
     std::perror("make_sample_images");

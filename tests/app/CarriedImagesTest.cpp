@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "support/CarriedFigures.h"
 #include "app/CarriedImages.h"
 #include "app/ImageHeader.h"
 
@@ -15,26 +16,43 @@ std::vector<std::uint8_t> ReadAll(ReadOnlyStream& stream) {
   return bytes;
 }
 
-TEST(CarriedImages, SampleImagesCarryTheHeaderFieldsTheUpdaterReads) {
+TEST(CarriedImages, TheUpdaterReadsTheHeaderFieldsOfTheCarriedImages) {
+  const auto& figures = test::Carried();
   auto bios = OpenCarriedImage(CarriedImage::Bios);
   auto flash = OpenCarriedImage(CarriedImage::Flash);
-  ASSERT_EQ(bios->Size(), 52856);
-  ASSERT_EQ(flash->Size(), 349358);
-  const auto b = ReadAll(*bios);
-  const auto f = ReadAll(*flash);
-  EXPECT_EQ(std::string(b.begin(), b.begin() + 4), "ER14");
-  EXPECT_EQ(std::string(f.begin(), f.begin() + 4), "ER14");
+  ASSERT_EQ(ReadAll(*bios), figures.bios);
+  ASSERT_EQ(ReadAll(*flash), figures.flash);
+  EXPECT_EQ(std::string(figures.bios.begin(), figures.bios.begin() + 4), "ER14");
+  EXPECT_EQ(std::string(figures.flash.begin(), figures.flash.begin() + 4), "ER14");
 
   const CarriedVersions v = ReadCarriedVersions(*bios, *flash);
-  EXPECT_EQ(v.BiosImageVersion, (std::array<std::uint8_t, 3>{1, 5, 0}));
-  EXPECT_EQ(v.FlashImageVersion, (std::array<std::uint8_t, 2>{1, 0}));
-  EXPECT_EQ(v.BiosEndAddress, 0x10E78u);
+  EXPECT_EQ(v.BiosImageVersion, (std::array<std::uint8_t, 3>{figures.biosMajor, figures.biosMinor, 0}));
+  EXPECT_EQ(v.FlashImageVersion, (std::array<std::uint8_t, 2>{figures.flashMajor, figures.flashMinor}));
+  EXPECT_EQ(v.BiosEndAddress, figures.biosEndAddress);
   EXPECT_EQ(v.BiosEndAddress, kBiosStartAddress + static_cast<std::uint32_t>(bios->Size()));
   EXPECT_EQ(v.ToolLevel, 16);
-  EXPECT_EQ(v.VersionText, "1.5");
-  EXPECT_EQ(v.TitleText, "Orvane-Gauge Update v1.5");
+  EXPECT_EQ(v.VersionText, figures.VersionText());
+  EXPECT_EQ(v.TitleText, figures.Title());
   EXPECT_EQ(bios->Position(), 0);
   EXPECT_EQ(flash->Position(), 0);
+}
+
+// The samples' own figures, which the other tests work out from whichever
+// images are carried: this pins that working-out to known numbers.
+TEST(CarriedImages, TheSampleImagesFigures) {
+  if (!OVG_CARRIES_SAMPLE_IMAGES) {
+    GTEST_SKIP() << "the build carries other images than resources/sample: the samples' figures do not apply";
+  }
+  const auto& figures = test::Carried();
+  EXPECT_EQ(figures.bios.size(), 52856u);
+  EXPECT_EQ(figures.flash.size(), 349358u);
+  EXPECT_EQ(figures.biosEndAddress, 0x10E78u);
+  EXPECT_EQ(figures.biosBlocks, 104u);
+  EXPECT_EQ(figures.BlockAddress(figures.biosBlocks - 1), 0x10E00u);
+  EXPECT_EQ(figures.flashPages, 662u);
+  EXPECT_EQ(figures.BiosLabel(), "v1.5");
+  EXPECT_EQ(figures.DatabaseLabel(), "v1.0");
+  EXPECT_EQ(figures.Title(), "Orvane-Gauge Update v1.5");
 }
 
 TEST(CarriedImages, ContentsAreNotMostlyZeroSoOffsetFaultsShow) {

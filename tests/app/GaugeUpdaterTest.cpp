@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/CarriedImages.h"
+#include "support/CarriedFigures.h"
 #include "app/GaugeUpdater.h"
 #include "base/Exception.h"
 #include "sim/SimulatedGauge.h"
@@ -13,14 +14,10 @@
 namespace ovg {
 namespace {
 
-const std::vector<std::uint8_t>& BiosImage() {
-  static const auto bytes = CarriedImageBytes(CarriedImage::Bios);
-  return bytes;
-}
-const std::vector<std::uint8_t>& FlashImage() {
-  static const auto bytes = CarriedImageBytes(CarriedImage::Flash);
-  return bytes;
-}
+using test::Carried;
+
+const std::vector<std::uint8_t>& BiosImage() { return Carried().bios; }
+const std::vector<std::uint8_t>& FlashImage() { return Carried().flash; }
 
 // The screen and the platform, in memory.
 class ScreenHost final : public GaugeHost, public HostPlatform {
@@ -122,8 +119,8 @@ struct IdentifyCase {
   bool identified;
   const char* status;
   const char* boot;
-  const char* bios;
-  const char* database;
+  std::string bios;
+  std::string database;
   bool biosNeeded, flashNeeded;
 };
 
@@ -136,17 +133,20 @@ TEST_F(GaugeUpdaterTest, IdentificationTextsLabelsAndFlags) {
       SimulatedGauge::MakeUpToDate(g, bios, FlashImage());
     };
   };
+  // The carried versions, and a BIOS minor of 9 beside the carried major.
+  const std::string bios = Carried().BiosLabel(), database = Carried().DatabaseLabel();
+  const std::string minor9 = FormatVersion(Carried().biosMajor, 9);
   const IdentifyCase cases[] = {
-      {"up to date", upToDate, true, text::kUpToDate, "v1.2", "v1.5", "v1.0", false, false},
+      {"up to date", upToDate, true, text::kUpToDate, "v1.2", bios, database, false, false},
       {"needing both", [](SimulatedGauge& g) { Apply(g, Preset::NeedingBoth); }, true, "", "v1.2", "v1.4", "v0.9",
        true, true},
-      {"without BIOS", [](SimulatedGauge& g) { Apply(g, Preset::WithoutBios); }, true, "", "v1.2", "NO BIOS", "v1.0",
+      {"without BIOS", [](SimulatedGauge& g) { Apply(g, Preset::WithoutBios); }, true, "", "v1.2", "NO BIOS", database,
        true, false},
-      {"without database", [](SimulatedGauge& g) { Apply(g, Preset::DatabaseOnly); }, true, "", "v1.2", "v1.5",
+      {"without database", [](SimulatedGauge& g) { Apply(g, Preset::DatabaseOnly); }, true, "", "v1.2", bios,
        "NO DATA", false, true},
-      {"third BIOS version byte differs", biosWith(14, 1), true, "", "v1.2", "v1.5", "v1.0", true, false},
-      {"BIOS minor 10", biosWith(13, 10), true, "", "v1.2", "NO BIOS", "v1.0", true, false},
-      {"BIOS minor 9", biosWith(13, 9), true, "", "v1.2", "v1.9", "v1.0", true, false},
+      {"third BIOS version byte differs", biosWith(14, 1), true, "", "v1.2", bios, database, true, false},
+      {"BIOS minor 10", biosWith(13, 10), true, "", "v1.2", "NO BIOS", database, true, false},
+      {"BIOS minor 9", biosWith(13, 9), true, "", "v1.2", minor9, database, Carried().biosMinor != 9, false},
       {"signature ER13",
        [](SimulatedGauge& g) {
          Apply(g, Preset::UpToDate);
@@ -170,7 +170,7 @@ TEST_F(GaugeUpdaterTest, IdentificationTextsLabelsAndFlags) {
          Apply(g, Preset::UpToDate);
          g.SetRequiredToolVersion(0, 15);
        },
-       true, text::kUpToDate, "v1.2", "v1.5", "v1.0", false, false},
+       true, text::kUpToDate, "v1.2", bios, database, false, false},
       {"info read fails",
        [](SimulatedGauge& g) {
          Apply(g, Preset::UpToDate);
@@ -282,19 +282,21 @@ TEST_F(GaugeUpdaterTest, BothImagesGoInAsTheProtocolDemands) {
   EXPECT_TRUE(run.biosPart);
   EXPECT_TRUE(run.flashPart);
 
+  const auto& carried = Carried();
   std::vector<SentCommand> expected{{4, 2, 0x4000}, {14, 0, 0}};
-  for (std::uint32_t address = 0x4000; address <= 0x10E00; address += 0x200) expected.push_back({4, 1, address});
-  ASSERT_EQ(expected.size(), 2u + 104u);
-  for (std::uint32_t page = 0; page < 662; ++page) expected.push_back({6, 0, page});
+  for (std::uint32_t block = 0; block < carried.biosBlocks; ++block) {
+    expected.push_back({4, 1, carried.BlockAddress(block)});
+  }
+  for (std::uint32_t page = 0; page < carried.flashPages; ++page) expected.push_back({6, 0, page});
   for (const auto& c : ClockAndContrast(host, SettingsWord())) expected.push_back(c);
   expected.push_back({1, 5, 0});
   EXPECT_EQ(WorkCommands(gauge), expected);
 
   const auto writes = gauge.DataWrites();
-  ASSERT_EQ(writes.size(), 1u + 104u + 662u);
+  ASSERT_EQ(writes.size(), 1u + carried.biosBlocks + carried.flashPages);
   EXPECT_EQ(writes[0], writes[1]);  // the first block goes twice: prepare, then program
   for (std::size_t i = 0; i < writes.size(); ++i) {
-    const std::size_t used = i < 105 ? 512 : 528;
+    const std::size_t used = i < 1u + carried.biosBlocks ? 512 : 528;
     ASSERT_TRUE(std::all_of(writes[i].begin() + used, writes[i].end(), [](auto b) { return b == 0; })) << i;
   }
 
@@ -308,7 +310,8 @@ TEST_F(GaugeUpdaterTest, BothImagesGoInAsTheProtocolDemands) {
 
   EXPECT_EQ(host.statuses, (std::vector<std::string>{"Writing Bios", "OK", "Writing Database", "OK", "Setting Clock",
                                                        "OK"}));
-  EXPECT_EQ(host.progressMaxima, (std::vector<std::int64_t>{52856, 349358}));
+  EXPECT_EQ(host.progressMaxima, (std::vector<std::int64_t>{static_cast<std::int64_t>(carried.bios.size()),
+                                                            static_cast<std::int64_t>(carried.flash.size())}));
   EXPECT_EQ(host.progress, 0);
   EXPECT_EQ(host.sleeps, (std::vector<unsigned>{100, 100, 100}));
   EXPECT_EQ(host.beeps, 0);
@@ -319,8 +322,9 @@ TEST_F(GaugeUpdaterTest, CtrlWritesBothImagesIntoAGaugeThatIsUpToDate) {
   host.ctrl = true;
   ASSERT_EQ(updater.RunUpdate().end, RunEnd::Completed);
   const auto first = WorkCommands(gauge);
-  EXPECT_EQ(std::count_if(first.begin(), first.end(), [](auto c) { return c.code == 4 && c.value16 == 1; }), 104);
-  EXPECT_EQ(std::count_if(first.begin(), first.end(), [](auto c) { return c.code == 6; }), 662);
+  EXPECT_EQ(std::count_if(first.begin(), first.end(), [](auto c) { return c.code == 4 && c.value16 == 1; }),
+            Carried().biosBlocks);
+  EXPECT_EQ(std::count_if(first.begin(), first.end(), [](auto c) { return c.code == 6; }), Carried().flashPages);
   EXPECT_TRUE(gauge.HoldsBios(BiosImage()));
   EXPECT_TRUE(gauge.HoldsDataFlash(FlashImage()));
 
@@ -330,7 +334,7 @@ TEST_F(GaugeUpdaterTest, CtrlWritesBothImagesIntoAGaugeThatIsUpToDate) {
   gauge.ClearRecords();
   ASSERT_EQ(updater.RunUpdate().end, RunEnd::Completed);
   const auto writes = gauge.DataWrites();
-  for (std::size_t i = 0; i < 105; ++i) {
+  for (std::size_t i = 0; i < 1u + Carried().biosBlocks; ++i) {
     ASSERT_TRUE(std::equal(writes[i].begin() + 512, writes[i].begin() + 528, lastPage.begin() + 512)) << i;
   }
   EXPECT_TRUE(gauge.HoldsBios(BiosImage()));
@@ -362,7 +366,7 @@ TEST_F(GaugeUpdaterTest, ADatabaseOnlyRunStartsNoSecondRunAtItsPumps) {
   EXPECT_FALSE(run.biosPart);
   EXPECT_TRUE(run.flashPart);
   EXPECT_EQ(host.statuses, (std::vector<std::string>{"Writing Database", "OK", "Setting Clock", "OK"}));
-  EXPECT_GT(host.pumps, 662);
+  EXPECT_GT(host.pumps, static_cast<int>(Carried().flashPages));
   const auto commands = WorkCommands(gauge);
   EXPECT_EQ(std::count(commands.begin(), commands.end(), SentCommand{1, 5, 0}), 1);
   EXPECT_TRUE(gauge.HoldsDataFlash(FlashImage()));
@@ -378,8 +382,6 @@ struct FaultCase {
   bool biosPartRan;
 };
 
-constexpr std::uint32_t Block(std::uint32_t index) { return 0x4000 + index * 0x200; }
-
 TEST(GaugeUpdaterFaults, EachErrorEndsTheRunAtOnce) {
   const SentCommand prepare{4, 2, 0x4000}, erase{14, 0, 0};
   auto dataWrite = [](int nth) { return [nth](SimulatedGauge& g) { g.FailReport(ReportKind::DataWrite, nth); }; };
@@ -387,35 +389,40 @@ TEST(GaugeUpdaterFaults, EachErrorEndsTheRunAtOnce) {
     return [=](SimulatedGauge& g) { g.RefuseCommand({code, v16, v32}); };
   };
   const LocalDateTime now{2013, 7, 14, 9, 5, 30, 0};
+  // Blocks and pages by index: the last ones and one in the middle.
+  const std::uint32_t blocks = Carried().biosBlocks, pages = Carried().flashPages;
+  const std::uint32_t midBlock = blocks / 2, midPage = pages / 2;
+  auto Block = [](std::uint32_t index) { return Carried().BlockAddress(index); };
+  auto nth = [](std::uint32_t n) { return static_cast<int>(n); };
   const FaultCase cases[] = {
       {"first BIOS report", Preset::NeedingBoth, dataWrite(1), "Bios upload Error", std::nullopt, true},
       {"prepare refused", Preset::NeedingBoth, refuse(4, 2, 0x4000), "Bios upload Error", prepare, true},
       {"erase refused", Preset::NeedingBoth, refuse(14, 0, 0), "Biosflash Erase Error", erase, true},
       // Data reports: the first block's twice, then one per block.
       {"first block's report", Preset::NeedingBoth, dataWrite(2), "Biosflash upload Error", erase, true},
-      {"middle block's report", Preset::NeedingBoth, dataWrite(53), "Biosflash upload Error",
-       SentCommand{4, 1, Block(50)}, true},
-      {"last block's report", Preset::NeedingBoth, dataWrite(105), "Biosflash upload Error",
-       SentCommand{4, 1, Block(102)}, true},
+      {"middle block's report", Preset::NeedingBoth, dataWrite(nth(midBlock + 2)), "Biosflash upload Error",
+       SentCommand{4, 1, Block(midBlock - 1)}, true},
+      {"last block's report", Preset::NeedingBoth, dataWrite(nth(blocks + 1)), "Biosflash upload Error",
+       SentCommand{4, 1, Block(blocks - 2)}, true},
       {"first block refused", Preset::NeedingBoth, refuse(4, 1, Block(0)), "Biosflash Program Error",
        SentCommand{4, 1, Block(0)}, true},
-      {"middle block refused", Preset::NeedingBoth, refuse(4, 1, Block(52)), "Biosflash Program Error",
-       SentCommand{4, 1, Block(52)}, true},
-      {"last block refused", Preset::NeedingBoth, refuse(4, 1, Block(103)), "Biosflash Program Error",
-       SentCommand{4, 1, Block(103)}, true},
+      {"middle block refused", Preset::NeedingBoth, refuse(4, 1, Block(midBlock)), "Biosflash Program Error",
+       SentCommand{4, 1, Block(midBlock)}, true},
+      {"last block refused", Preset::NeedingBoth, refuse(4, 1, Block(blocks - 1)), "Biosflash Program Error",
+       SentCommand{4, 1, Block(blocks - 1)}, true},
       {"first page's report", Preset::DatabaseOnly, dataWrite(1), "Dataflash Upload Error", std::nullopt, false},
-      {"middle page's report", Preset::DatabaseOnly, dataWrite(331), "Dataflash Upload Error",
-       SentCommand{6, 0, 329}, false},
-      {"last page's report", Preset::DatabaseOnly, dataWrite(662), "Dataflash Upload Error", SentCommand{6, 0, 660},
-       false},
+      {"middle page's report", Preset::DatabaseOnly, dataWrite(nth(midPage + 1)), "Dataflash Upload Error",
+       SentCommand{6, 0, midPage - 1}, false},
+      {"last page's report", Preset::DatabaseOnly, dataWrite(nth(pages)), "Dataflash Upload Error",
+       SentCommand{6, 0, pages - 2}, false},
       {"first page refused", Preset::DatabaseOnly, refuse(6, 0, 0), "Dataflash Program Error", SentCommand{6, 0, 0},
        false},
-      {"middle page refused", Preset::DatabaseOnly, refuse(6, 0, 330), "Dataflash Program Error",
-       SentCommand{6, 0, 330}, false},
-      {"last page refused", Preset::DatabaseOnly, refuse(6, 0, 661), "Dataflash Program Error",
-       SentCommand{6, 0, 661}, false},
-      {"last page refused after the BIOS", Preset::NeedingBoth, refuse(6, 0, 661), "Dataflash Program Error",
-       SentCommand{6, 0, 661}, true},
+      {"middle page refused", Preset::DatabaseOnly, refuse(6, 0, midPage), "Dataflash Program Error",
+       SentCommand{6, 0, midPage}, false},
+      {"last page refused", Preset::DatabaseOnly, refuse(6, 0, pages - 1), "Dataflash Program Error",
+       SentCommand{6, 0, pages - 1}, false},
+      {"last page refused after the BIOS", Preset::NeedingBoth, refuse(6, 0, pages - 1), "Dataflash Program Error",
+       SentCommand{6, 0, pages - 1}, true},
       {"seconds refused", Preset::UpToDate, refuse(3, 0, std::nullopt), "Clock set error", SentCommand{3, 0, 30},
        false},
       {"hours refused", Preset::UpToDate, refuse(3, 2, std::nullopt), "Clock set error", SentCommand{3, 2, 9}, false},
@@ -455,7 +462,7 @@ TEST(GaugeUpdaterFaults, EachErrorEndsTheRunAtOnce) {
 
 TEST_F(GaugeUpdaterTest, AGaugeLostMidBiosShowsNoBiosAndASecondRunCompletes) {
   Identified(Preset::NeedingBoth);
-  gauge.VanishAtCommand({cmd::kBios, cmd::kBiosProgram}, 50);
+  gauge.VanishAtCommand({cmd::kBios, cmd::kBiosProgram}, static_cast<int>(Carried().biosBlocks / 2));
   EXPECT_EQ(updater.RunUpdate().end, RunEnd::Failed);
   EXPECT_EQ(host.status, "Biosflash Program Error");
   EXPECT_EQ(host.beeps, 1);
@@ -472,7 +479,7 @@ TEST_F(GaugeUpdaterTest, AGaugeLostMidBiosShowsNoBiosAndASecondRunCompletes) {
 
   ASSERT_TRUE(updater.IdentifyDevice());
   EXPECT_EQ(host.status, "Your Orvane-Gauge is up to date");
-  EXPECT_EQ(host.biosLabel, "v1.5");
+  EXPECT_EQ(host.biosLabel, Carried().BiosLabel());
 }
 
 // --- SET -----------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/CarriedFigures.h"
 #include "app/CarriedImages.h"
 #include "app/GaugeIdentity.h"
 #include "app/uMain.h"
@@ -22,6 +23,8 @@
 
 namespace ovg {
 namespace {
+
+using test::Carried;
 
 // --- The screen ----------------------------------------------------------------
 
@@ -227,9 +230,9 @@ class MainTest : public ::testing::Test {
 
 TEST_F(MainTest, AFirstStartWithoutGaugeOrSettings) {
   Start();
-  EXPECT_EQ(screen.caption.value, "Orvane-Gauge Update v1.5");
-  EXPECT_EQ(screen.labBios.value, "v1.5");
-  EXPECT_EQ(screen.labDf.value, "v1.0");
+  EXPECT_EQ(screen.caption.value, Carried().Title());
+  EXPECT_EQ(screen.labBios.value, Carried().BiosLabel());
+  EXPECT_EQ(screen.labDf.value, Carried().DatabaseLabel());
   EXPECT_EQ(main->ExeDir() + "OVGauge_Up.exe", os.exePath);
   EXPECT_TRUE(screen.chkClock.value);
   EXPECT_TRUE(screen.chkContrast.value);
@@ -270,8 +273,8 @@ TEST_F(MainTest, APluggedGaugeIsListedIdentifiedAndRemembered) {
   EXPECT_TRUE(screen.butSet.on);
   EXPECT_EQ(screen.butStart.focused, 1);
   EXPECT_EQ(screen.labBoot.value, "v1.2");
-  EXPECT_EQ(screen.labSDBios.value, "v1.5");
-  EXPECT_EQ(screen.labSDDb.value, "v1.0");
+  EXPECT_EQ(screen.labSDBios.value, Carried().BiosLabel());
+  EXPECT_EQ(screen.labSDDb.value, Carried().DatabaseLabel());
   EXPECT_EQ(screen.status.value, "Your Orvane-Gauge is up to date");
   EXPECT_EQ(main->SavedDeviceName(), "ABC123");
   EXPECT_NE(std::find(os.sleeps.begin(), os.sleeps.end(), 200u), os.sleeps.end());
@@ -454,7 +457,7 @@ TEST_F(MainTest, PassesAndSetClicksDuringARunWaitUntilItEnds) {
   int pumpsSeen = 0;
   os.onPump = [&] {
     // Halfway through the BIOS: a SET click and an unrelated plug.
-    if (++pumpsSeen == 50) {
+    if (++pumpsSeen == static_cast<int>(Carried().biosBlocks / 2)) {
       Click(&TMain::ButSetClick);
       AddGauge(u"G2", 2);
       Plug(2);
@@ -468,13 +471,14 @@ TEST_F(MainTest, PassesAndSetClicksDuringARunWaitUntilItEnds) {
   const auto commands = WorkCommands(gauge);
   const auto close = std::find(commands.begin(), commands.end(), SentCommand{1, 5, 0});
   ASSERT_NE(close, commands.end());
-  EXPECT_EQ(std::count_if(commands.begin(), close, [](auto c) { return c.code == 4 && c.value16 == 1; }), 104);
+  EXPECT_EQ(std::count_if(commands.begin(), close, [](auto c) { return c.code == 4 && c.value16 == 1; }),
+            Carried().biosBlocks);
   EXPECT_EQ(std::count_if(commands.begin(), close, [](auto c) { return c.code == cmd::kSetClock; }), 6);
   ASSERT_NE(std::find(close, commands.end(), SentCommand{1, 0, 0}), commands.end());
   EXPECT_EQ(std::count_if(close, commands.end(), [](auto c) { return c.code == cmd::kSetClock; }), 6);
   EXPECT_EQ(screen.devices.Count(), 2);
   EXPECT_EQ(screen.devices.Text(), "G1");
-  EXPECT_EQ(screen.labSDBios.value, "v1.5");
+  EXPECT_EQ(screen.labSDBios.value, Carried().BiosLabel());
   EXPECT_TRUE(gauge.HoldsBios(CarriedImageBytes(CarriedImage::Bios)));
 }
 
@@ -483,7 +487,7 @@ TEST_F(MainTest, AGaugeLostMidBiosIsWrittenAgainAfterReplugging) {
   SimulatedGauge::MakeNeedingBothImages(gauge);
   Plug(1);
   Start();
-  gauge.VanishAtCommand({cmd::kBios, cmd::kBiosProgram}, 40);
+  gauge.VanishAtCommand({cmd::kBios, cmd::kBiosProgram}, static_cast<int>(Carried().biosBlocks / 3));
   os.beeps.clear();
   Click(&TMain::ButStartClick);
   EXPECT_EQ(os.beeps, (std::vector<unsigned>{16}));
@@ -515,13 +519,13 @@ TEST_F(MainTest, CtrlWritesBothAndAClockErrorFromSetReachesTheErrorBox) {
   os.ctrl = true;
   Click(&TMain::ButStartClick);
   const auto commands = WorkCommands(gauge);
-  EXPECT_EQ(std::count_if(commands.begin(), commands.end(), [](auto c) { return c.code == 6; }), 662);
-  EXPECT_EQ(std::count_if(commands.begin(), commands.end(), [](auto c) { return c.code == 4; }), 105);
+  EXPECT_EQ(std::count_if(commands.begin(), commands.end(), [](auto c) { return c.code == 6; }), Carried().flashPages);
+  EXPECT_EQ(std::count_if(commands.begin(), commands.end(), [](auto c) { return c.code == 4; }), Carried().biosBlocks + 1);
 
   gauge.ClearRecords();
   gauge.RefuseCommand({cmd::kSetClock, std::uint16_t{1}});
   Click(&TMain::ButSetClick);
-  EXPECT_EQ(os.errorBoxes, (std::vector<std::string>{"Orvane-Gauge Update v1.5: Clock set error."}));
+  EXPECT_EQ(os.errorBoxes, (std::vector<std::string>{Carried().Title() + ": Clock set error."}));
   EXPECT_EQ(screen.status.value, "Setting Clock");
   EXPECT_EQ(WorkCommands(gauge).size(), 2u);  // seconds and minutes, no contrast
 }
@@ -544,7 +548,8 @@ TEST_F(MainTest, SettingsAreReadAtShowAndWrittenAtClose) {
 TEST_F(MainTest, AContrastThatIsNoNumberStopsTheReadingWithAnErrorBox) {
   WriteSettings("[CONFIG]\r\nSETCLOCK=FALSE\r\nCONTRAST=abc\r\n");
   Start();
-  EXPECT_EQ(os.errorBoxes, (std::vector<std::string>{"Orvane-Gauge Update v1.5: 'abc' is not a valid integer value."}));
+  EXPECT_EQ(os.errorBoxes,
+            (std::vector<std::string>{Carried().Title() + ": 'abc' is not a valid integer value."}));
   EXPECT_FALSE(screen.chkClock.value);
   EXPECT_TRUE(screen.chkContrast.value);
   EXPECT_EQ(screen.spin.value, 0);
@@ -558,16 +563,24 @@ struct DeveloperCase {
   const char* name;
   std::vector<std::string> arguments;
   bool builderWindow;
-  bool developerMode;
+  std::string exePath;
+  bool copyFolderExists;  // a folder named like the copy is in "dist\\"
+  // The copy's target; empty: not in developer mode, no copy.
+  std::string target;
 };
 
 TEST(MainDeveloperBranch, OnlyTheExactCodeWithTheBuilderWindowCopies) {
+  const std::string copy = "Updater" + Carried().VersionText() + ".exe";
+  const std::string exe = "C:\\Tools\\Updater.exe";
   const DeveloperCase cases[] = {
-      {"code and builder window", {"5203817"}, true, true},
-      {"no builder window", {"5203817"}, false, false},
-      {"code with a leading zero", {"05203817"}, true, false},
-      {"two arguments", {"5203817", "x"}, true, false},
-      {"no argument", {}, true, false},
+      {"code and builder window", {"5203817"}, true, exe, false, "dist\\" + copy},
+      {"no builder window", {"5203817"}, false, exe, false, ""},
+      {"code with a leading zero", {"05203817"}, true, exe, false, ""},
+      {"two arguments", {"5203817", "x"}, true, exe, false, ""},
+      {"no argument", {}, true, exe, false, ""},
+      // A folder of the copy's name takes it under the executable's own name.
+      {"folder named like the copy", {"5203817"}, true, "C:\\Tools\\Updater", true,
+       "dist\\" + copy + "\\Updater"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -575,9 +588,10 @@ TEST(MainDeveloperBranch, OnlyTheExactCodeWithTheBuilderWindowCopies) {
     Screen screen;
     Os os;
     os.hid = &hid;
-    os.exePath = "C:\\Tools\\Updater.exe";
+    os.exePath = c.exePath;
     os.arguments = c.arguments;
     if (c.builderWindow) os.windows.insert("TAPPBUILDER");
+    if (c.copyFolderExists) os.folders.insert("dist\\" + copy);
     Debug debug;
     TAppIniFileStorage iniFile;
     iniFile.SetFlushOnDestroy(false);  // its file name is a Windows path
@@ -586,37 +600,16 @@ TEST(MainDeveloperBranch, OnlyTheExactCodeWithTheBuilderWindowCopies) {
     main.SetDebugWindow(&debug);
     main.Guarded([&] { main.FormCreate(nullptr); });
     main.Guarded([&] { main.FormShow(nullptr); });
-    EXPECT_EQ(debug.shown, c.developerMode);
-    if (c.developerMode) {
-      EXPECT_EQ(debug.lines, (std::vector<std::string>{"Updater1.5.exe"}));
-      EXPECT_EQ(os.copies, (std::vector<std::pair<std::string, std::string>>{
-                               {"C:\\Tools\\Updater.exe", "dist\\Updater1.5.exe"}}));
+    const bool developerMode = !c.target.empty();
+    EXPECT_EQ(debug.shown, developerMode);
+    if (developerMode) {
+      EXPECT_EQ(debug.lines, (std::vector<std::string>{copy}));
+      EXPECT_EQ(os.copies, (std::vector<std::pair<std::string, std::string>>{{c.exePath, c.target}}));
     } else {
       EXPECT_TRUE(os.copies.empty());
     }
-    EXPECT_EQ(screen.labBios.value, "v1.5");  // the ordinary steps follow
+    EXPECT_EQ(screen.labBios.value, Carried().BiosLabel());  // the ordinary steps follow
   }
-}
-
-TEST(MainDeveloperBranch, AFolderNamedLikeTheCopyTakesItUnderTheOwnName) {
-  InMemoryHidPlatform hid;
-  Screen screen;
-  Os os;
-  os.hid = &hid;
-  os.exePath = "C:\\Tools\\Updater";
-  os.arguments = {"5203817"};
-  os.windows.insert("TAPPBUILDER");
-  os.folders.insert("dist\\Updater1.5.exe");
-  Debug debug;
-  TAppIniFileStorage iniFile;
-  iniFile.SetFlushOnDestroy(false);
-  THidDeviceController hidCtrl(hid, nullptr, true);
-  TMain main(screen.controls, os, hidCtrl, iniFile);
-  main.SetDebugWindow(&debug);
-  main.FormCreate(nullptr);
-  main.FormShow(nullptr);
-  EXPECT_EQ(os.copies, (std::vector<std::pair<std::string, std::string>>{
-                           {"C:\\Tools\\Updater", "dist\\Updater1.5.exe\\Updater"}}));
 }
 
 }  // namespace

@@ -18,6 +18,8 @@
 #include <sys/wait.h>
 #endif
 
+#include "support/CarriedFigures.h"
+
 namespace {
 
 struct ProgramRun {
@@ -184,11 +186,12 @@ TEST(OvgaugeProgram, ListPrintsOneSerialPerLineAndJsonReadsBack) {
 TEST(OvgaugeProgram, InfoJsonTellsWhatAnUpdateWouldWrite) {
   struct Case {
     const char* kind;
-    const char* bios;
+    std::string bios;
     std::vector<std::string> writes;
   };
+  const auto& carried = ovg::test::Carried();
   const Case cases[] = {{"needs-update", "v1.4", {"bios", "database"}},
-                        {"up-to-date", "v1.5", {}},
+                        {"up-to-date", carried.BiosLabel(), {}},
                         {"no-bios", "NO BIOS", {"bios"}}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.kind);
@@ -196,8 +199,8 @@ TEST(OvgaugeProgram, InfoJsonTellsWhatAnUpdateWouldWrite) {
     ASSERT_EQ(run.status, 0) << run.err;
     const Json info = JsonReader(run.out).Parse();
     EXPECT_EQ(info["gauge"]["bios"].str(), c.bios);
-    EXPECT_EQ(info["carried"]["bios"].str(), "v1.5");
-    EXPECT_EQ(info["carried"]["database"].str(), "v1.0");
+    EXPECT_EQ(info["carried"]["bios"].str(), carried.BiosLabel());
+    EXPECT_EQ(info["carried"]["database"].str(), carried.DatabaseLabel());
     ASSERT_EQ(info["update_writes"].size(), c.writes.size());
     for (std::size_t i = 0; i < c.writes.size(); ++i) EXPECT_EQ(info["update_writes"][i].str(), c.writes[i]);
     EXPECT_EQ(info["up_to_date"].boolean(), c.writes.empty());
@@ -209,10 +212,12 @@ TEST(OvgaugeProgram, UpdateWritesBothImagesChecksItsWorkAndTracesTheReports) {
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("Writing Bios"), std::string::npos);
   EXPECT_NE(run.out.find("Writing Database"), std::string::npos);
-  EXPECT_NE(run.out.find("now: bootloader v1.2, BIOS v1.5, database v1.0"), std::string::npos);
+  const auto& carried = ovg::test::Carried();
+  EXPECT_NE(run.out.find("now: bootloader v1.2, BIOS " + carried.BiosLabel() + ", database " + carried.DatabaseLabel()),
+            std::string::npos);
   EXPECT_NE(run.out.find("Update complete."), std::string::npos);
-  // 104 BIOS blocks with the first sent twice, then 662 database pages.
-  EXPECT_EQ(CountLines(run.out, "trace set 1025 ok"), 105 + 662);
+  // The BIOS blocks with the first sent twice, then the database pages.
+  EXPECT_EQ(CountLines(run.out, "trace set 1025 ok"), static_cast<int>(1 + carried.biosBlocks + carried.flashPages));
   // The run opens with the info request and ends with 1/5.
   EXPECT_EQ(run.out.find("trace set    8 ok  : 02 01 00 00 00 00 00 00"), run.out.find("trace "));
   EXPECT_EQ(CountLines(run.out, "trace set    8 ok  : 02 01 05 00 00 00 00 00"), 1);
@@ -279,7 +284,11 @@ TEST(OvgaugeProgram, LogAppendsOneServiceRecordPerRun) {
   EXPECT_EQ(Ovgauge("--simulate=refuses-block update" + logArg).status, 1);
   const std::string text = ReadFile(log);
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3) << text;
-  EXPECT_NE(text.find(",update,OVG-SIM-0001,v1.2,v1.4,v0.9,v1.5,v1.0,no,20,OK"), std::string::npos) << text;
+  const auto& carried = ovg::test::Carried();
+  EXPECT_NE(text.find(",update,OVG-SIM-0001,v1.2,v1.4,v0.9," + carried.BiosLabel() + "," + carried.DatabaseLabel() +
+                      ",no,20,OK"),
+            std::string::npos)
+      << text;
   EXPECT_NE(text.find(",update,OVG-SIM-0001,v1.2,v1.4,v0.9,?,?,no,no,Biosflash Program Error"), std::string::npos)
       << text;
 }

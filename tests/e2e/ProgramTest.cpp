@@ -15,6 +15,7 @@
 
 #include "app/CarriedImages.h"
 #include "driver/Driver.h"
+#include "support/CarriedFigures.h"
 #include "ui/win32/MainWindow.h"
 
 namespace ovg::e2e {
@@ -177,8 +178,8 @@ TEST_F(ProgramTest, StartsWithoutAGauge) {
   const RECT client = app.ClientRect();
   EXPECT_EQ(client.right - client.left, 349);
   EXPECT_EQ(client.bottom - client.top, 229);
-  EXPECT_EQ(app.Text(kIdLabBiosVersion), "v1.5");
-  EXPECT_EQ(app.Text(kIdLabDfVersion), "v1.0");
+  EXPECT_EQ(app.Text(kIdLabBiosVersion), test::Carried().BiosLabel());
+  EXPECT_EQ(app.Text(kIdLabDfVersion), test::Carried().DatabaseLabel());
   // The first pass finds nothing: gauge actions off, lamp off, list empty.
   EXPECT_TRUE(WaitUntil([&] { return !app.Enabled(kIdButSet); }, kIdentifyMs)) << "SET still enabled";
   EXPECT_FALSE(app.Enabled(kIdButStart));
@@ -300,8 +301,8 @@ TEST_F(ProgramTest, UpdateWritesBothImagesAndTheReplugShowsUpToDate) {
   Plug(3, Gauge("OVG-UPD-1", "needs-both"));
   ASSERT_TRUE(WaitForIdentified()) << app.StatusText();
   EXPECT_EQ(app.StatusText(), "Your Orvane-Gauge is up to date");
-  EXPECT_EQ(app.Text(kIdLabSDBios), "v1.5");
-  EXPECT_EQ(app.Text(kIdLabSDDb), "v1.0");
+  EXPECT_EQ(app.Text(kIdLabSDBios), test::Carried().BiosLabel());
+  EXPECT_EQ(app.Text(kIdLabSDDb), test::Carried().DatabaseLabel());
 }
 
 TEST_F(ProgramTest, CtrlWritesBothImagesIntoAnUpToDateGauge) {
@@ -318,14 +319,14 @@ TEST_F(ProgramTest, CtrlWritesBothImagesIntoAnUpToDateGauge) {
   ASSERT_TRUE(app.Click(kIdButStart)) << app.Error();
   ASSERT_TRUE(WaitUntil([&] { return farm_->Info("OVG-CTRL")["updates_ended"] == "1"; }, kUpdateMs));
   EXPECT_EQ(countDataWrites(), 0);
-  // With Ctrl both images go in: 105 BIOS reports (the first block twice)
-  // and 662 database pages.
+  // With Ctrl both images go in: the BIOS blocks (the first block's report
+  // twice) and the database pages.
   ASSERT_TRUE(app.ClickWithCtrl(kIdButStart, [&] {
     return countDataWrites() > 0 || farm_->Info("OVG-CTRL")["updates_ended"] == "2";
   })) << app.Error();
   ASSERT_TRUE(WaitUntil([&] { return farm_->Info("OVG-CTRL")["updates_ended"] == "2"; }, kUpdateMs))
       << app.StatusText();
-  EXPECT_EQ(countDataWrites(), 105 + 662);
+  EXPECT_EQ(countDataWrites(), static_cast<int>(1 + test::Carried().biosBlocks + test::Carried().flashPages));
 }
 
 TEST_F(ProgramTest, UnplugClearsTheGaugeInformation) {

@@ -3,7 +3,7 @@
 // for a sample of those reports and for each way the gauge can fail at one
 // (transport failure, refusal, the gauge vanishing), the session is run
 // again with that fault armed, and
-//   - the session ends with the message and button state it must,
+//   - the session ends with the message and run report it must,
 //   - nothing more is sent after a fault that ends it (a vanished gauge
 //     sees at most the one attempt the updater cannot avoid, which fails),
 //   - the session is bounded (never more reports than the clean one), and
@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "support/CarriedFigures.h"
 #include "app/CarriedImages.h"
 #include "app/GaugeUpdater.h"
 #include "sim/SimulatedGauge.h"
@@ -349,10 +350,11 @@ std::vector<std::string> RunCase(const CleanSession& clean, const Report& r, Fau
 TEST(FaultMatrix, EveryFaultEndsCleanlyAndAReplugRecovers) {
   const CleanSession clean = RunClean();
   // The carried images as the clean session wrote them.
-  ASSERT_EQ(clean.biosBlocks, 104);
-  ASSERT_EQ(clean.flashPages, 662);
-  const auto bios = CarriedImageBytes(CarriedImage::Bios);
-  const auto flash = CarriedImageBytes(CarriedImage::Flash);
+  const auto& carried = test::Carried();
+  ASSERT_EQ(clean.biosBlocks, static_cast<int>(carried.biosBlocks));
+  ASSERT_EQ(clean.flashPages, static_cast<int>(carried.flashPages));
+  const auto& bios = carried.bios;
+  const auto& flash = carried.flash;
 
   int cases = 0, passed = 0;
   std::map<std::string, std::pair<int, int>> perUnit;  // unit group -> cases, passed

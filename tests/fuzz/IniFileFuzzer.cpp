@@ -18,24 +18,11 @@
 #include "base/Text.h"
 #include "fuzz/FuzzInput.h"
 #include "storage/AppIniStorage.h"
+#include "support/MainSettings.h"
 #include "storage/IniFiles.h"
 
 namespace ovg::fuzz {
 namespace {
-
-std::unique_ptr<TAppIniFileStorage> OpenSettings(const std::string& file) {
-  auto storage = std::make_unique<TAppIniFileStorage>();
-  storage->BeginLoading();
-  storage->StorageOptions().SetBooleanStringTrueValues("TRUE, YES, Y");
-  storage->StorageOptions().SetBooleanStringFalseValues("FALSE, NO, N");
-  storage->SetAutoFlush(true);
-  storage->SetAutoReload(true);
-  storage->SetLocation(TFileLocation::flCustom);
-  storage->Loaded();
-  storage->SetFileName(file);
-  storage->SetDefaultSection("CONFIG");
-  return storage;
-}
 
 // Paths the storage can address without ambiguity: a section name and a
 // key free of backslashes, a section not starting with ".", a key that is
@@ -108,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::map<std::string, std::string> before;
   {
-    auto storage = OpenSettings(file);
+    auto storage = test::OpenMainSettings(file);
     before = ReadAll(*storage, storage->AsString());
     storage->WriteString("DEVICE", value);
     storage->WriteBoolean("SETCLOCK", false);
@@ -117,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     storage->Flush();
   }
 
-  auto reloaded = OpenSettings(file);
+  auto reloaded = test::OpenMainSettings(file);
   const auto after = ReadAll(*reloaded, reloaded->AsString());
   // Line breaks and NULs are stored as blanks, so the file keeps one line
   // per value.

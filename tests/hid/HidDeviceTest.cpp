@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 
 #include "HidFixture.h"
@@ -270,9 +271,15 @@ TEST_F(HidDeviceRead, ClearingOnDeviceDataStopsTheThreadsAndSettingItStartsThem)
 }
 
 TEST_F(HidDeviceRead, StopWhileTheThreadWaitsForTheOwnerDoesNotDeadlock) {
+  // The release must come while the thread is blocked in a delivery the
+  // test has not served: the queue's wake call says one is waiting.
+  // Shared, as the thread may outlive this body when the wait fails.
+  auto delivering = std::make_shared<std::atomic<bool>>(false);
+  queue.SetWake([delivering] { *delivering = true; });
   THidDevice* dev = ClaimReading(Interface(1), 31);
-  // Let the thread block in a delivery the test has not served yet.
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (!*delivering && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  ASSERT_TRUE(*delivering);
   controller->ReleaseDevice(dev);
   EXPECT_FALSE(sink.errors.empty());
   EXPECT_EQ(platform.OpenHandles(), 0);

@@ -9,6 +9,7 @@
 #include "app/GaugeProtocol.h"
 #include "app/ImageHeader.h"
 #include "sim/SimulatedGauge.h"
+#include "support/CarriedFigures.h"
 
 namespace ovg {
 namespace {
@@ -91,11 +92,12 @@ TEST(SimulatedGauge, AWholeWriteThroughTheProtocolLeavesExactlyTheCarriedImages)
 
   // And it now reports the carried versions.
   EXPECT_EQ(host.Read(cmd::kReadBiosHeader, 0), 256);
-  EXPECT_EQ(host.reply[12], 1);
-  EXPECT_EQ(host.reply[13], 5);
+  const auto& carried = test::Carried();
+  EXPECT_EQ(host.reply[12], carried.biosMajor);
+  EXPECT_EQ(host.reply[13], carried.biosMinor);
   EXPECT_EQ(host.Read(cmd::kDataFlash, 0), 16);
-  EXPECT_EQ(host.reply[4], 1);
-  EXPECT_EQ(host.reply[5], 0);
+  EXPECT_EQ(host.reply[4], carried.flashMajor);
+  EXPECT_EQ(host.reply[5], carried.flashMinor);
 }
 
 TEST(SimulatedGauge, StatusLengthIsTheLengthOfTheLastReply) {
@@ -291,9 +293,11 @@ TEST(SimulatedGauge, PresetsIdentifyAsTheirNamesSay) {
   SimulatedGauge::MakeNeedingBothImages(needing);
   SimulatedGauge::MakeUpToDate(upToDate, bios, flash);
   SimulatedGauge::MakeWithoutBios(noBios, flash);
-  const std::pair<SimulatedGauge*, Case> cases[] = {{&needing, {"needing both", 1, 4, 0, 9}},
-                                                    {&upToDate, {"up to date", 1, 5, 1, 0}},
-                                                    {&noBios, {"without BIOS", 0xFF, 0xFF, 1, 0}}};
+  const auto& carried = test::Carried();
+  const std::pair<SimulatedGauge*, Case> cases[] = {
+      {&needing, {"needing both", 1, 4, 0, 9}},
+      {&upToDate, {"up to date", carried.biosMajor, carried.biosMinor, carried.flashMajor, carried.flashMinor}},
+      {&noBios, {"without BIOS", 0xFF, 0xFF, carried.flashMajor, carried.flashMinor}}};
   for (const auto& [gauge, c] : cases) {
     Host host(*gauge);
     host.Read(cmd::kReadBiosHeader, 0);

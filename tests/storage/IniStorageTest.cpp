@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "storage/AppIniStorage.h"
+#include "support/MainSettings.h"
 #include "storage/StorageErrors.h"
 #include "TempFolder.h"
 
@@ -29,21 +30,6 @@ void ExpectError(F&& fn, const std::string& text) {
   } catch (const std::exception& e) {
     ADD_FAILURE() << "wrong exception type: " << e.what();
   }
-}
-
-// The storage as the main window sets it up.
-std::unique_ptr<TAppIniFileStorage> OpenSettings(const std::string& file) {
-  auto storage = std::make_unique<TAppIniFileStorage>();
-  storage->BeginLoading();
-  storage->StorageOptions().SetBooleanStringTrueValues("TRUE, YES, Y");
-  storage->StorageOptions().SetBooleanStringFalseValues("FALSE, NO, N");
-  storage->SetAutoFlush(true);
-  storage->SetAutoReload(true);
-  storage->SetLocation(TFileLocation::flCustom);
-  storage->Loaded();
-  storage->SetFileName(file);
-  storage->SetDefaultSection("CONFIG");
-  return storage;
 }
 
 class IniStorage : public ::testing::Test {
@@ -89,7 +75,7 @@ TEST_F(IniStorage, IntegerAndBooleanEncodings) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("value \"") + c.line + "\"");
     WriteBytes(file, std::string("[CONFIG]\r\nV=") + c.line + "\r\n");
-    auto storage = OpenSettings(file);
+    auto storage = test::OpenMainSettings(file);
     const std::string stored = storage->ReadString("V", "?");
     const std::string invalid = InvalidIntegerText(stored);
     if (c.integer) {
@@ -107,7 +93,7 @@ TEST_F(IniStorage, IntegerAndBooleanEncodings) {
 
 TEST_F(IniStorage, WritesIntegersAndBooleansAsTheFileExpects) {
   {
-    auto storage = OpenSettings(file);
+    auto storage = test::OpenMainSettings(file);
     storage->WriteString("DEVICE", "");
     storage->WriteBoolean("SETCLOCK", true);
     storage->WriteBoolean("SETCONTRAST", false);
@@ -120,7 +106,7 @@ TEST_F(IniStorage, WritesIntegersAndBooleansAsTheFileExpects) {
 }
 
 TEST_F(IniStorage, BooleanListsDecideTheWrittenText) {
-  auto storage = OpenSettings(file);
+  auto storage = test::OpenMainSettings(file);
   storage->StorageOptions().SetBooleanStringTrueValues("  on ,yes");
   storage->StorageOptions().SetBooleanStringFalseValues("off");
   storage->WriteBoolean("A", true);
@@ -143,7 +129,7 @@ TEST_F(IniStorage, BooleanListsDecideTheWrittenText) {
 
 TEST_F(IniStorage, SectionsAndKeysIgnoreCaseAndAreTrimmedAtLoad) {
   WriteBytes(file, "[config]\r\n  setclock = yes  \r\n[ main ]\nflags=\t3\rNormPos =1,2,3,4\n");
-  auto storage = OpenSettings(file);
+  auto storage = test::OpenMainSettings(file);
   EXPECT_TRUE(storage->ReadBoolean("SETCLOCK", false));
   EXPECT_TRUE(storage->ValueStored("Config\\SetClock"));
   EXPECT_EQ(storage->ReadInteger("MAIN\\FLAGS", 0), 3);
@@ -151,7 +137,7 @@ TEST_F(IniStorage, SectionsAndKeysIgnoreCaseAndAreTrimmedAtLoad) {
 }
 
 TEST_F(IniStorage, MissingFileSectionOrKeyGivesTheDefaultWithoutWriting) {
-  auto storage = OpenSettings(file);
+  auto storage = test::OpenMainSettings(file);
   EXPECT_EQ(storage->ReadString("DEVICE", "none"), "none");
   EXPECT_EQ(storage->ReadInteger("CONTRAST", 20), 20);
   EXPECT_TRUE(storage->ReadBoolean("SETCLOCK", true));
@@ -165,11 +151,11 @@ TEST_F(IniStorage, MissingFileSectionOrKeyGivesTheDefaultWithoutWriting) {
 }
 
 TEST_F(IniStorage, LineBreaksAndNulsInAValueCannotBreakTheFile) {
-  auto storage = OpenSettings(file);
+  auto storage = test::OpenMainSettings(file);
   storage->WriteString("DEVICE", std::string("AB\r\nSETCLOCK=FALSE\0CD", 21));
   storage->WriteBoolean("SETCLOCK", true);
   storage->WriteInteger("CONTRAST", 33);
-  auto reloaded = OpenSettings(file);
+  auto reloaded = test::OpenMainSettings(file);
   EXPECT_EQ(reloaded->ReadString("DEVICE"), "AB  SETCLOCK=FALSE CD");
   EXPECT_TRUE(reloaded->ReadBoolean("SETCLOCK", false));
   EXPECT_EQ(reloaded->ReadInteger("CONTRAST", 0), 33);
@@ -177,7 +163,7 @@ TEST_F(IniStorage, LineBreaksAndNulsInAValueCannotBreakTheFile) {
 
 TEST_F(IniStorage, DuplicateKeysAndSectionsAddressTheLastAndAreAllKept) {
   WriteBytes(file, "[CONFIG]\r\nCONTRAST=1\r\nCONTRAST=2\r\n[Main]\r\nFlags=0\r\n[config]\r\nDEVICE=abc\r\n");
-  auto storage = OpenSettings(file);
+  auto storage = test::OpenMainSettings(file);
   // The second "config" section is the one found; its first has no DEVICE.
   EXPECT_EQ(storage->ReadString("DEVICE"), "abc");
   EXPECT_FALSE(storage->ValueStored("CONTRAST"));
@@ -190,7 +176,7 @@ TEST_F(IniStorage, DuplicateKeysAndSectionsAddressTheLastAndAreAllKept) {
 
 TEST_F(IniStorage, WritingADuplicatedKeyReplacesTheLastOccurrenceInPlace) {
   WriteBytes(file, "[CONFIG]\r\nCONTRAST=1\r\nDEVICE=a\r\ncontrast=2\r\nSETCLOCK=TRUE\r\n");
-  auto storage = OpenSettings(file);
+  auto storage = test::OpenMainSettings(file);
   EXPECT_EQ(storage->ReadInteger("CONTRAST", 0), 2);
   storage->WriteInteger("CONTRAST", 30);
   EXPECT_EQ(ReadBytes(file), "[CONFIG]\r\nCONTRAST=1\r\nDEVICE=a\r\nCONTRAST=30\r\nSETCLOCK=TRUE\r\n\r\n");
@@ -200,7 +186,7 @@ TEST_F(IniStorage, RewriteDropsCommentsAndStrayLinesButKeepsLinesWithoutEquals) 
   WriteBytes(file,
              "; written by hand\r\nstray=1\r\n\r\n[CONFIG]\r\n; inside\r\n  KEY  =  some value  \r\n"
              "plain line\r\n\r\n[Empty]\r\n");
-  auto storage = OpenSettings(file);
+  auto storage = test::OpenMainSettings(file);
   EXPECT_FALSE(storage->ValueStored("plain line"));
   EXPECT_FALSE(storage->ValueStored("stray"));
   storage->WriteInteger("X", 1);
@@ -209,22 +195,22 @@ TEST_F(IniStorage, RewriteDropsCommentsAndStrayLinesButKeepsLinesWithoutEquals) 
 
 TEST_F(IniStorage, TextEndsAtANulByte) {
   WriteBytes(file, std::string("[CONFIG]\r\nA=1\r\n\0B=2\r\n", 20));
-  auto storage = OpenSettings(file);
+  auto storage = test::OpenMainSettings(file);
   EXPECT_EQ(storage->ReadInteger("A", 0), 1);
   EXPECT_FALSE(storage->ValueStored("B"));
 }
 
 TEST_F(IniStorage, AByteOrderMarkHidesTheFirstSection) {
   WriteBytes(file, "\xEF\xBB\xBF[CONFIG]\r\nCONTRAST=5\r\n[Main]\r\nFlags=3\r\n");
-  auto storage = OpenSettings(file);
+  auto storage = test::OpenMainSettings(file);
   EXPECT_EQ(storage->ReadInteger("CONTRAST", 20), 20);
   EXPECT_EQ(storage->ReadInteger("Main\\Flags", 0), 3);
 }
 
 TEST_F(IniStorage, ReloadsWhenAnotherProgramChangesTheFile) {
   WriteBytes(file, "[CONFIG]\r\nCONTRAST=1\r\n");
-  auto reloading = OpenSettings(file);
-  auto once = OpenSettings(file);
+  auto reloading = test::OpenMainSettings(file);
+  auto once = test::OpenMainSettings(file);
   once->SetAutoReload(false);
   EXPECT_EQ(reloading->ReadInteger("CONTRAST", 0), 1);
   EXPECT_EQ(once->ReadInteger("CONTRAST", 0), 1);
@@ -244,7 +230,7 @@ TEST_F(IniStorage, ReloadsWhenAnotherProgramChangesTheFile) {
 TEST_F(IniStorage, ReadOnlyFileIgnoresWritesInMemoryToo) {
   WriteBytes(file, "[CONFIG]\r\nCONTRAST=1\r\n");
   MakeReadOnly(file);
-  auto storage = OpenSettings(file);
+  auto storage = test::OpenMainSettings(file);
   EXPECT_TRUE(storage->ReadOnly());
   storage->WriteInteger("CONTRAST", 5);
   storage->WriteString("DEVICE", "x");
@@ -256,7 +242,7 @@ TEST_F(IniStorage, ReadOnlyFileIgnoresWritesInMemoryToo) {
 
 TEST_F(IniStorage, ReadOnlyPropertyIgnoresWrites) {
   WriteBytes(file, "[CONFIG]\r\nCONTRAST=1\r\n");
-  auto storage = OpenSettings(file);
+  auto storage = test::OpenMainSettings(file);
   storage->SetReadOnly(true);
   storage->WriteInteger("CONTRAST", 5);
   EXPECT_EQ(storage->ReadInteger("CONTRAST", 0), 1);
@@ -265,7 +251,7 @@ TEST_F(IniStorage, ReadOnlyPropertyIgnoresWrites) {
 }
 
 TEST_F(IniStorage, UpdateBracketWritesTheFileOnceAtTheEnd) {
-  auto storage = OpenSettings(file);
+  auto storage = test::OpenMainSettings(file);
   storage->BeginUpdate();
   storage->BeginUpdate();
   storage->WriteInteger("Main\\Flags", 0);
@@ -279,7 +265,7 @@ TEST_F(IniStorage, UpdateBracketWritesTheFileOnceAtTheEnd) {
 }
 
 TEST_F(IniStorage, EveryWriteOutsideABracketRewritesTheFile) {
-  auto storage = OpenSettings(file);
+  auto storage = test::OpenMainSettings(file);
   storage->WriteInteger("CONTRAST", 20);
   WriteBytes(file, "changed by hand");
   storage->WriteInteger("CONTRAST", 20);
@@ -288,7 +274,7 @@ TEST_F(IniStorage, EveryWriteOutsideABracketRewritesTheFile) {
 
 TEST_F(IniStorage, FlushOnDestroyWritesWhatAutoFlushDidNot) {
   {
-    auto storage = OpenSettings(file);
+    auto storage = test::OpenMainSettings(file);
     storage->SetAutoFlush(false);
     storage->WriteInteger("CONTRAST", 7);
     EXPECT_FALSE(std::filesystem::exists(file));
@@ -296,7 +282,7 @@ TEST_F(IniStorage, FlushOnDestroyWritesWhatAutoFlushDidNot) {
   EXPECT_EQ(ReadBytes(file), "[CONFIG]\r\nCONTRAST=7\r\n\r\n");
 
   {
-    auto storage = OpenSettings(file);
+    auto storage = test::OpenMainSettings(file);
     storage->SetAutoFlush(false);
     storage->SetFlushOnDestroy(false);
     storage->WriteInteger("CONTRAST", 8);
@@ -306,7 +292,7 @@ TEST_F(IniStorage, FlushOnDestroyWritesWhatAutoFlushDidNot) {
 
 TEST_F(IniStorage, FlushCreatesMissingFolders) {
   const std::string nested = (folder.Path() / "a" / "b" / "settings").string();
-  auto storage = OpenSettings(nested);
+  auto storage = test::OpenMainSettings(nested);
   EXPECT_EQ(storage->FileName(), nested + ".ini");
   storage->WriteInteger("CONTRAST", 1);
   EXPECT_EQ(ReadBytes(nested + ".ini"), "[CONFIG]\r\nCONTRAST=1\r\n\r\n");
@@ -317,7 +303,7 @@ TEST_F(IniStorage, AFailedFlushLeavesTheOldFileWholeAndNoTemporaryFile) {
   // Declared before the storage: its flush on destroy may still report.
   std::vector<std::string> errors;
   auto onError = [&](void*, const std::string& message) { errors.push_back(message); };
-  auto storage = OpenSettings(file);
+  auto storage = test::OpenMainSettings(file);
   storage->OnError = TAppStorageErrorEvent::Callable(&onError);
 
   // Enough content for several chunks; the write fails after the first.
@@ -345,7 +331,7 @@ TEST_F(IniStorage, AFolderThatCannotBeCreatedIsReportedAndTheValuesKept) {
   const std::string blocked = (folder.Path() / "blocker" / "sub" / "x.ini").string();
   std::vector<std::string> errors;
   auto onError = [&](void*, const std::string& message) { errors.push_back(message); };
-  auto storage = OpenSettings(blocked);
+  auto storage = test::OpenMainSettings(blocked);
   storage->OnError = TAppStorageErrorEvent::Callable(&onError);
   storage->WriteInteger("CONTRAST", 3);
   EXPECT_EQ(errors, std::vector<std::string>{"Unable to create directory"});
@@ -370,7 +356,7 @@ TEST_F(IniStorage, AFileThatCannotBeReadFailsTheAccessThatLoadsIt) {
 }
 
 TEST_F(IniStorage, PathWithoutSectionNeedsADefaultSection) {
-  auto storage = OpenSettings(file);
+  auto storage = test::OpenMainSettings(file);
   storage->SetDefaultSection("");
   const std::string text = "TAppIniFileStorage.ReadValue: Section undefined";
   ExpectError<EAppStorageError>([&] { storage->ReadString("DEVICE"); }, text);
@@ -384,7 +370,7 @@ TEST_F(IniStorage, PathWithoutSectionNeedsADefaultSection) {
 }
 
 TEST_F(IniStorage, DeepPathsUseEverythingBeforeTheLastSegmentAsSection) {
-  auto storage = OpenSettings(file);
+  auto storage = test::OpenMainSettings(file);
   storage->WriteString("A\\B\\C", "1");
   EXPECT_EQ(ReadBytes(file), "[A\\B]\r\nC=1\r\n\r\n");
 }
@@ -392,7 +378,7 @@ TEST_F(IniStorage, DeepPathsUseEverythingBeforeTheLastSegmentAsSection) {
 TEST_F(IniStorage, NewFileNameFlushesNothingAndLoadsTheNewFile) {
   const std::string other = folder.File("other.ini");
   WriteBytes(other, "[CONFIG]\r\nCONTRAST=33\r\n");
-  auto storage = OpenSettings(file);
+  auto storage = test::OpenMainSettings(file);
   storage->SetAutoFlush(false);
   storage->WriteInteger("CONTRAST", 1);
   storage->SetFileName(other);

@@ -4,6 +4,7 @@
 #include <dbt.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 
 #include "hid/HidControllerClass.h"
@@ -43,6 +44,16 @@ void PumpMessages(DWORD ms) {
     }
     Sleep(5);
   }
+}
+
+// Runs the message loop until pred holds or two seconds passed.
+bool PumpUntil(const std::function<bool()>& pred) {
+  const DWORD end = GetTickCount() + 2000;
+  while (!pred()) {
+    if (static_cast<LONG>(end - GetTickCount()) <= 0) return false;
+    PumpMessages(5);
+  }
+  return true;
 }
 
 // Copies the planted library beside the executable under both library names
@@ -131,9 +142,8 @@ TEST(WinHidBinding, FirstPassRunsFromTheLoopAndBroadcastsStartPasses) {
   ASSERT_NE(platform.NotifyWindow(), nullptr);
   EXPECT_EQ(platform.ScanCount(), 0);  // nothing ran inside the constructor
 
-  PumpMessages(300);
-  EXPECT_EQ(platform.ScanCount(), 1);
-  EXPECT_EQ(counter.changes, 1);  // forced, even without any device
+  ASSERT_TRUE(PumpUntil([&] { return counter.changes == 1; }));
+  EXPECT_EQ(platform.ScanCount(), 1);  // forced, even without any device
   EXPECT_EQ(controller.ChangeParam(), -1);
   controller.EnumerateDevices();
   EXPECT_EQ(counter.gauges, 0);
@@ -141,8 +151,7 @@ TEST(WinHidBinding, FirstPassRunsFromTheLoopAndBroadcastsStartPasses) {
   // The broadcast the system sends when the device tree changes.
   DWORD_PTR result = 0;
   SendMessageTimeoutA(HWND_BROADCAST, WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0, SMTO_ABORTIFHUNG, 2000, &result);
-  PumpMessages(200);
-  EXPECT_EQ(platform.ScanCount(), 2);
+  ASSERT_TRUE(PumpUntil([&] { return platform.ScanCount() == 2; }));
   EXPECT_EQ(controller.ChangeParam(), 0);
 
   // Other device-change events start nothing.
@@ -152,8 +161,7 @@ TEST(WinHidBinding, FirstPassRunsFromTheLoopAndBroadcastsStartPasses) {
 
   // A -1 notice forces the change event again.
   PostMessageA(platform.NotifyWindow(), WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, -1);
-  PumpMessages(200);
-  EXPECT_EQ(counter.changes, 2);
+  EXPECT_TRUE(PumpUntil([&] { return counter.changes == 2; }));
 }
 
 TEST(WinHidBinding, DestroyingTheControllerRemovesTheWindowAndReleasesTheLibraries) {

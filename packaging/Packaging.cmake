@@ -1,0 +1,116 @@
+# The Debian package of ovgauge, made by CPack's DEB generator from the same
+# install rules as "cmake --install": the program, the udev rule, the manual
+# page, the bash completion, the service bench's systemd unit and the Debian
+# documentation files. dpkg-shlibdeps computes the library dependencies from
+# the built binary. Build it with "cmake --build build/linux --target deb".
+if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux" OR CMAKE_CROSSCOMPILING OR OVG_SANITIZE OR OVG_FUZZ)
+  return()
+endif()
+
+set(OVG_DEB_RELEASE 1)
+set(OVG_DEB_VERSION "${PROJECT_VERSION}-${OVG_DEB_RELEASE}")
+set(OVG_DEB_MAINTAINER "OVGauge Update developers <ovgauge@example.org>" CACHE STRING
+    "Maintainer of the Debian package: name <address>")
+# adduser --group makes the user's group of the same name: the group the udev
+# rule gives the gauges to.
+set(OVG_SERVICE_USER "${OVG_GAUGE_GROUP}")
+
+# One date for the changelog and the manual page, so a rebuild of the same
+# commit gives the same package: SOURCE_DATE_EPOCH when the builder sets it,
+# else the time of the last commit.
+set(OVG_SOURCE_DATE_EPOCH "$ENV{SOURCE_DATE_EPOCH}")
+if(NOT OVG_SOURCE_DATE_EPOCH)
+  execute_process(COMMAND git log -1 --format=%ct WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}"
+                  OUTPUT_VARIABLE OVG_SOURCE_DATE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+endif()
+if(NOT OVG_SOURCE_DATE_EPOCH)
+  string(TIMESTAMP OVG_SOURCE_DATE_EPOCH "%s" UTC)
+endif()
+execute_process(COMMAND date -u -R -d "@${OVG_SOURCE_DATE_EPOCH}"
+                OUTPUT_VARIABLE OVG_DEB_CHANGELOG_DATE OUTPUT_STRIP_TRAILING_WHITESPACE)
+
+set(_pkg "${CMAKE_BINARY_DIR}/packaging")
+set(_src "${CMAKE_CURRENT_LIST_DIR}")
+
+# Manual page: scdoc source, gzip -9n as Debian wants it. The source names
+# the gauge IDs and the group as @-variables, filled in from the udev rule's.
+find_program(OVG_SCDOC scdoc)
+if(NOT OVG_SCDOC)
+  message(FATAL_ERROR "scdoc not found: it makes the manual page ovgauge(1); install the Debian package 'scdoc'")
+endif()
+set(OVG_MAN_PAGE "${_pkg}/ovgauge.1")
+configure_file("${PROJECT_SOURCE_DIR}/docs/ovgauge.1.scd" "${_pkg}/ovgauge.1.scd" @ONLY)
+add_custom_command(
+  OUTPUT "${OVG_MAN_PAGE}" "${OVG_MAN_PAGE}.gz"
+  COMMAND "${CMAKE_COMMAND}" -E env SOURCE_DATE_EPOCH=${OVG_SOURCE_DATE_EPOCH}
+          sh -c "\"$1\" < \"$2\" > \"$3\"" sh "${OVG_SCDOC}" "${_pkg}/ovgauge.1.scd" "${OVG_MAN_PAGE}"
+  COMMAND gzip -9nkf "${OVG_MAN_PAGE}"
+  DEPENDS "${_pkg}/ovgauge.1.scd"
+  COMMENT "Generating the manual page ovgauge(1)"
+  VERBATIM)
+
+configure_file("${_src}/changelog.in" "${_pkg}/changelog.Debian" @ONLY)
+add_custom_command(
+  OUTPUT "${_pkg}/changelog.Debian.gz"
+  COMMAND gzip -9nkf "${_pkg}/changelog.Debian"
+  DEPENDS "${_pkg}/changelog.Debian"
+  VERBATIM)
+add_custom_target(ovgauge_docs ALL DEPENDS "${OVG_MAN_PAGE}.gz" "${_pkg}/changelog.Debian.gz")
+
+configure_file("${_src}/copyright.in" "${_pkg}/copyright" @ONLY)
+configure_file("${_src}/postinst.in" "${_pkg}/control/postinst" @ONLY)
+configure_file("${_src}/prerm" "${_pkg}/control/prerm" COPYONLY)
+configure_file("${_src}/postrm.in" "${_pkg}/control/postrm" @ONLY)
+
+install(FILES "${OVG_MAN_PAGE}.gz" DESTINATION share/man/man1)
+install(FILES "${_src}/ovgauge.bash-completion" DESTINATION share/bash-completion/completions RENAME ovgauge)
+install(FILES "${_pkg}/copyright" "${_pkg}/changelog.Debian.gz" DESTINATION share/doc/ovgauge)
+install(FILES "${_src}/lintian-overrides" DESTINATION share/lintian/overrides RENAME ovgauge)
+# The unit names the program by its installed path, known only at install
+# time (/usr for the package, /usr/local for a plain "cmake --install").
+install(CODE "
+  set(OVG_INSTALL_BINDIR \"\${CMAKE_INSTALL_PREFIX}/bin\")
+  set(OVG_SERVICE_USER \"${OVG_SERVICE_USER}\")
+  set(OVG_GAUGE_GROUP \"${OVG_GAUGE_GROUP}\")
+  configure_file(\"${_src}/ovgauge-watch.service.in\" \"${_pkg}/ovgauge-watch.service\" @ONLY)")
+install(FILES "${_pkg}/ovgauge-watch.service" DESTINATION lib/systemd/system)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME ovgauge)
+set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
+set(CPACK_PACKAGE_DIRECTORY "${CMAKE_BINARY_DIR}/packages")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PACKAGE_CONTACT "${OVG_DEB_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${OVG_DEB_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${OVG_DEB_RELEASE})
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The postinst creates the service bench's user with adduser; everything
+# else is computed from the binary.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS adduser)
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS jq)
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "command-line updater for Orvane-Gauge USB display gauges
+ovgauge lists the Orvane-Gauge display gauges connected over USB by their
+serial numbers, shows their boot-loader, BIOS and database versions, writes
+the firmware images a gauge needs and sets its clock and display contrast.
+.
+The package gives the user at the machine access to the gauges through a
+udev rule, and carries a systemd unit for an unattended service bench that
+updates every gauge as it is plugged in (installed disabled).")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA "${_pkg}/control/postinst;${_pkg}/control/prerm;${_pkg}/control/postrm")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+include(CPack)
+
+add_custom_target(deb
+  COMMAND "${CMAKE_CPACK_COMMAND}" --config "${CMAKE_BINARY_DIR}/CPackConfig.cmake"
+  WORKING_DIRECTORY "${CMAKE_BINARY_DIR}"
+  DEPENDS ovgauge ovgauge_docs
+  COMMENT "Building the Debian package of ovgauge"
+  VERBATIM)
+
+if(OVG_BUILD_TESTS)
+  add_subdirectory("${PROJECT_SOURCE_DIR}/tests/packaging" "${CMAKE_BINARY_DIR}/tests/packaging")
+endif()

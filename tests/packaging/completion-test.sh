@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# completion-test.sh COMPLETION OVGAUGE
+#
+# Completes command lines the way bash does on Tab, with the completion
+# script under test, and compares the offered words. The serial numbers come
+# from the program: the real one run on simulated gauges, stand-ins for a
+# machine without a gauge, and no program at all.
+set -uo pipefail
+completion=$1 ovgauge=$2
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/real" "$work/none" "$work/stub" "$work/files"
+ln -s "$ovgauge" "$work/real/ovgauge"
+# Stand-in for a machine without gauges: what ovgauge says, on standard error.
+cat >"$work/none/ovgauge" <<'STUB'
+#!/bin/sh
+echo "ovgauge: no gauge found. Check that it is plugged in (lsusb lists 16c0:2aa6)." >&2
+exit 1
+STUB
+# Stand-in for one gauge without a serial number beside one with.
+printf '#!/bin/sh\nprintf "SERIAL IS MISSING\\nA1B2C3\\n"\n' >"$work/stub/ovgauge"
+chmod +x "$work/none/ovgauge" "$work/stub/ovgauge"
+touch "$work/files/BIOS.bin" "$work/files/FLASH.bin"
+
+source /usr/share/bash-completion/bash_completion
+source "$completion"
+# compopt works only inside a completion bash itself started; its effect
+# (no space after a word) is not what these cases compare.
+compopt() { :; }
+
+# Completes LINE (the cursor at its end) with PATH set to DIR; prints the
+# offered words sorted on one line, and anything written to standard error.
+complete_line() {
+  local dir=$1 line=$2
+  (
+    PATH="$dir:/usr/bin:/bin"
+    cd "$work/files" || exit 1
+    # bash breaks words at blanks and at "=", as COMP_WORDBREAKS says.
+    local spaced=${line//=/ = }
+    read -r -a COMP_WORDS <<<"$spaced"
+    [[ $line == *' ' || $line == *= ]] && COMP_WORDS+=('')
+    COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+    COMP_LINE=$line
+    COMP_POINT=${#line}
+    COMPREPLY=()
+    _ovgauge ovgauge "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
+    printf '%s\n' "${COMPREPLY[@]}" | sort | paste -sd' '
+  ) 2>&1
+}
+
+serials_simulated=$("$ovgauge" --simulate=up-to-date,refuses-block list | sort | paste -sd' ')
+update_options='--all --bios --contrast --database --every --help --json --log --no-clock --no-contrast --serial --simulate --simulate-delay --simulate-interval --trace --version --wait'
+
+failures=0
+# PATH directory | command line | words offered
+cases=(
+  "real|ovgauge |info list set update watch"
+  "real|ovgauge up|update"
+  "real|ovgauge --trace w|watch"
+  "real|ovgauge update --|$update_options"
+  "real|ovgauge watch --|$update_options"
+  "real|ovgauge set --n|--no-clock --no-contrast"
+  "real|ovgauge list --s|--simulate --simulate-delay --simulate-interval"
+  "real|ovgauge info --s|--serial --simulate --simulate-delay --simulate-interval"
+  "real|ovgauge --log out.csv update --e|--every"
+  "real|ovgauge update --wait 10 --a|--all"
+  "real|ovgauge update --contrast |"
+  "real|ovgauge update --bios |BIOS.bin FLASH.bin"
+  "real|ovgauge --simulate=needs-update,ref|needs-update,refuses-block"
+  "real|ovgauge --simulate=up-to-date,refuses-block info --serial |$serials_simulated"
+  "real|ovgauge --simulate=up-to-date,refuses-block update --serial OVG-SIM-0001 --serial OVG-SIM-0002|OVG-SIM-0002"
+  "stub|ovgauge info --serial |A1B2C3"
+  "none|ovgauge update --serial |"
+  "none|ovgauge in|info"
+  "/nonexistent|ovgauge update --serial |"
+  "/nonexistent|ovgauge update --ev|--every"
+)
+[ -n "$serials_simulated" ] || { echo "FAIL: ovgauge lists no simulated gauges"; failures=1; }
+for row in "${cases[@]}"; do
+  IFS='|' read -r dir line want <<<"$row"
+  [[ $dir == /* ]] || dir="$work/$dir"
+  got=$(complete_line "$dir" "$line")
+  if [ "$got" != "$want" ]; then
+    echo "FAIL: '$line' (PATH ${dir##*/}): offered '$got', wanted '$want'"
+    failures=1
+  fi
+done
+[ "$failures" -eq 0 ] && echo "${#cases[@]} command lines complete as expected"
+exit "$failures"
