@@ -1,6 +1,7 @@
 #include "cli/CommandLine.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 
 namespace ovg::cli {
@@ -75,6 +76,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
         o.command = Command::Update;
       } else if (argument == "set") {
         o.command = Command::Set;
+      } else if (argument == "watch") {
+        o.command = Command::Watch;
       } else {
         result.error = "unknown command '" + argument + "'";
         return result;
@@ -99,7 +102,21 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
     } else if (name == "--serial") {
       auto v = takeValue("a serial number");
       if (!v) return result;
-      o.serial = *v;
+      if (std::find(o.serials.begin(), o.serials.end(), *v) != o.serials.end()) {
+        result.error = "serial number " + *v + " is given twice";
+        return result;
+      }
+      o.serials.push_back(*v);
+    } else if (name == "--every") {
+      o.every = true;
+    } else if (name == "--bios" || name == "--database") {
+      auto v = takeValue("a file name");
+      if (!v) return result;
+      if (v->empty()) {
+        result.error = "option " + name + " needs a file name";
+        return result;
+      }
+      (name == "--bios" ? o.biosFile : o.databaseFile) = *v;
     } else if (name == "--log") {
       auto v = takeValue("a file name");
       if (!v) return result;
@@ -129,6 +146,16 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
       o.waitSeconds = static_cast<int>(wait);
     } else if (name == "--simulate") {
       o.simulate = value ? SplitList(*value) : std::vector<std::string>{"needs-update"};
+      // A number instead of kinds: that many gauges that need both images.
+      long long count = 0;
+      if (value && !value->empty() && std::isdigit(static_cast<unsigned char>((*value)[0]))) {
+        if (!ParseInt(*value, 1, kMostSimulatedGauges, count)) {
+          result.error = "--simulate takes kinds or a number of gauges from 1 to " +
+                         std::to_string(kMostSimulatedGauges) + ", not '" + *value + "'";
+          return result;
+        }
+        o.simulate.assign(static_cast<std::size_t>(count), "needs-update");
+      }
       for (const auto& kind : o.simulate) {
         const auto& kinds = SimulatedGaugeKinds();
         if (std::find(kinds.begin(), kinds.end(), kind) == kinds.end()) {
@@ -145,6 +172,15 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
         return result;
       }
       o.simulateDelayMs = static_cast<int>(delay);
+    } else if (name == "--simulate-interval") {
+      auto v = takeValue("milliseconds");
+      if (!v) return result;
+      long long interval = 0;
+      if (!ParseInt(*v, 0, 600000, interval)) {
+        result.error = "--simulate-interval takes milliseconds, not '" + *v + "'";
+        return result;
+      }
+      o.simulateIntervalMs = static_cast<int>(interval);
     } else {
       result.error = "unknown option '" + name + "'";
       return result;
@@ -161,13 +197,38 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
     result.error = "no command given";
     return result;
   }
-  const bool gaugeOptions = o.serial.has_value();
+  const bool gaugeOptions = !o.serials.empty();
   if (o.command == Command::List && gaugeOptions) {
     result.error = "list takes no --serial";
     return result;
   }
-  if (o.command != Command::Update && (o.all || o.waitSeconds)) {
-    result.error = "--all and --wait belong to update";
+  if (o.command == Command::Info && o.serials.size() > 1) {
+    result.error = "info takes one --serial";
+    return result;
+  }
+  if (o.command == Command::Watch && gaugeOptions) {
+    result.error = "watch works on every gauge plugged in and takes no --serial";
+    return result;
+  }
+  if (o.every && o.command != Command::Update && o.command != Command::Set) {
+    result.error = "--every belongs to update and set";
+    return result;
+  }
+  if (o.every && gaugeOptions) {
+    result.error = "--every and --serial exclude each other";
+    return result;
+  }
+  if (o.command != Command::Update && o.command != Command::Watch && o.all) {
+    result.error = "--all belongs to update and watch";
+    return result;
+  }
+  if (o.command != Command::Update && o.waitSeconds) {
+    result.error = "--wait belongs to update";
+    return result;
+  }
+  if ((o.biosFile || o.databaseFile) && o.command != Command::Update && o.command != Command::Watch &&
+      o.command != Command::Info) {
+    result.error = "--bios and --database belong to info, update and watch";
     return result;
   }
   if ((o.command == Command::List || o.command == Command::Info) &&
@@ -178,37 +239,53 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
   return result;
 }
 
+bool SeveralGauges(const Options& options) {
+  if (options.command == Command::Watch) return true;
+  const bool updateOrSet = options.command == Command::Update || options.command == Command::Set;
+  return updateOrSet && (options.every || options.serials.size() > 1);
+}
+
 std::string UsageText() {
   return "usage: ovgauge [global options] COMMAND [options]\n"
          "\n"
          "Commands:\n"
          "  list                 the connected gauges, one serial number per line\n"
-         "  info                 the gauge's boot-loader, BIOS and database versions beside the carried ones\n"
+         "  info                 the gauge's boot-loader, BIOS and database versions beside the images'\n"
          "  update               write the images the gauge needs, then set its clock and contrast\n"
          "  set                  set the gauge's clock and contrast only\n"
+         "  watch                stay running and update each gauge as it is plugged in (Ctrl+C ends)\n"
          "\n"
          "Options of info, update and set:\n"
-         "  --serial S           the gauge with serial number S (needed when several are connected)\n"
+         "  --serial S           the gauge with serial number S (needed when several are connected);\n"
+         "                       update and set take it more than once for several gauges\n"
          "Options of update and set:\n"
+         "  --every              every connected gauge, each on its own thread\n"
+         "Options of update, set and watch:\n"
          "  --no-clock           leave the gauge's clock alone\n"
          "  --no-contrast        leave the display contrast alone\n"
          "  --contrast N         display contrast, 0 to 47 (default 20)\n"
-         "Options of update:\n"
+         "Options of update and watch:\n"
          "  --all                write both images, whatever the gauge holds\n"
+         "  --bios FILE          write this BIOS image instead of the carried one (info too)\n"
+         "  --database FILE      write this database image instead of the carried one (info too)\n"
+         "Options of update:\n"
          "  --wait [SECONDS]     wait for a gauge to be plugged in (no limit without SECONDS)\n"
          "\n"
          "Global options:\n"
          "  --simulate[=KINDS]   use simulated gauges instead of real ones; KINDS is a comma-separated\n"
          "                       list of needs-update (default), up-to-date, no-bios, refuses-block,\n"
-         "                       vanishes\n"
+         "                       vanishes, or a number of gauges that need an update\n"
          "  --simulate-delay MS  plug the simulated gauges in after MS milliseconds\n"
+         "  --simulate-interval MS\n"
+         "                       plug the simulated gauges in one after another, MS milliseconds apart\n"
          "  --trace              print every report exchanged with the gauge in hexadecimal\n"
-         "  --json               print the results of list and info as JSON\n"
-         "  --log FILE           append a service record of this run to FILE (CSV)\n"
+         "  --json               print results as JSON (watch: one line per gauge); other text goes\n"
+         "                       to standard error\n"
+         "  --log FILE           append a service record of every gauge of this run to FILE (CSV)\n"
          "  --version            print the version and the carried images' versions\n"
          "  --help               print this text\n"
          "\n"
-         "Exit status: 0 success, 1 the gauge refused or failed, 2 usage error.\n";
+         "Exit status: 0 success (every gauge), 1 a gauge refused or failed, 2 usage error.\n";
 }
 
 }  // namespace ovg::cli

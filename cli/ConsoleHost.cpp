@@ -61,20 +61,7 @@ void ConsoleHost::SetProgressPosition(std::int64_t position) {
   std::fflush(out_);
 }
 
-LocalDateTime ConsoleHost::Now() {
-  const auto now = std::chrono::system_clock::now();
-  const std::tm local = LocalTime(std::chrono::system_clock::to_time_t(now));
-  LocalDateTime t;
-  t.Year = local.tm_year + 1900;
-  t.Month = local.tm_mon + 1;
-  t.Day = local.tm_mday;
-  t.Hour = local.tm_hour;
-  t.Minute = local.tm_min;
-  t.Second = local.tm_sec;
-  t.Millisecond = static_cast<int>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
-  return t;
-}
+LocalDateTime ConsoleHost::Now() { return LocalNow(); }
 
 void ConsoleHost::Sleep(unsigned milliseconds) {
   std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));

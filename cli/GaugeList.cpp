@@ -1,7 +1,9 @@
 #include "cli/GaugeList.h"
 
+#include <cstdio>
 #include <utility>
 
+#include "cli/GaugeSource.h"
 
 namespace ovg::cli {
 
@@ -42,6 +44,14 @@ bool GaugeList::Enumerate(THidDevice* device, std::int32_t index) {
     gauges_.push_back(std::move(*gauge));
   }
   return true;
+}
+
+void PrintNotFoundAdvice(const GaugeList& list, const GaugeSource& source, std::FILE* err) {
+  for (const auto& path : list.Inaccessible()) {
+    std::fprintf(err, "ovgauge: %s cannot be opened for reading and writing (access denied)\n", path.c_str());
+  }
+  const std::string advice = source.NotFoundAdvice();
+  if (!advice.empty()) std::fprintf(err, "%s\n", advice.c_str());
 }
 
 }  // namespace ovg::cli

@@ -3,6 +3,7 @@
 // simulated gauges on an in-memory HID platform. Either way the HID
 // controller delivers plug and unplug notices, and the command line waits for
 // them instead of polling.
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -22,6 +23,12 @@ class GaugeSource {
   // A line of advice when no gauge is found (e.g. about access rights).
   virtual std::string NotFoundAdvice() const { return {}; }
 };
+
+class GaugeList;
+
+// Why no gauge may have been found: the gauges that could not be opened, and
+// the source's advice.
+void PrintNotFoundAdvice(const GaugeList& list, const GaugeSource& source, std::FILE* err);
 
 // The simulated gauges of --simulate.
 std::unique_ptr<GaugeSource> MakeSimulatedSource(const Options& options);

@@ -9,14 +9,8 @@
 #include "app/ImageHeader.h"
 #include "cli/CommandLine.h"
 #include "cli/Runner.h"
+#include "cli/Terminal.h"
 
-#ifdef _WIN32
-#include <io.h>
-#define OVG_ISATTY(fd) _isatty(fd)
-#else
-#include <unistd.h>
-#define OVG_ISATTY(fd) isatty(fd)
-#endif
 
 int main(int argc, char** argv) {
   using namespace ovg::cli;
@@ -42,6 +36,7 @@ int main(int argc, char** argv) {
   }
   auto source = options.simulate.empty() ? MakeSystemSource() : MakeSimulatedSource(options);
   Console console;
-  console.terminal = OVG_ISATTY(1) != 0;
+  console.terminal = IsLiveTerminal(1);
+  console.errTerminal = IsLiveTerminal(2);
   return RunCommand(options, *source, console);
 }

@@ -1,8 +1,8 @@
 #include "cli/Runner.h"
 
+#include <cerrno>
 #include <chrono>
-#include <ctime>
-#include <fstream>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,7 +14,11 @@
 #include "base/Exception.h"
 #include "cli/ConsoleHost.h"
 #include "cli/GaugeList.h"
+#include "cli/ImageFiles.h"
+#include "cli/GaugeResult.h"
 #include "cli/LocalTime.h"
+#include "cli/ResultOutput.h"
+#include "cli/SeveralGauges.h"
 #include "cli/TextFormats.h"
 #include "cli/TracingDevice.h"
 #include "hid/HidControllerClass.h"
@@ -26,45 +30,6 @@ namespace {
 // command, should it restart and leave the bus for a moment.
 constexpr int kReturnWaitMs = 10000;
 
-struct Versions {
-  std::string boot = gauge::kNoVersion, bios = gauge::kNoVersion, database = gauge::kNoVersion;
-};
-
-// One run's record for --log.
-struct ServiceRecord {
-  std::string command;
-  std::string serial;
-  Versions before;
-  Versions after;
-  std::string clock = "no";
-  std::string contrast = "no";
-  std::string result;
-};
-
-std::string Timestamp() {
-  const std::tm local = LocalTime(std::time(nullptr));
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-  return text;
-}
-
-bool AppendServiceRecord(const std::string& file, const ServiceRecord& r) {
-  std::ifstream probe(file);
-  const bool fresh = !probe.good() || probe.peek() == std::ifstream::traits_type::eof();
-  probe.close();
-  std::ofstream log(file, std::ios::app | std::ios::binary);
-  if (!log) return false;
-  if (fresh) {
-    log << CsvLine({"date", "command", "serial", "bootloader", "bios_before", "database_before", "bios_after",
-                    "database_after", "clock_set", "contrast_set", "result"})
-        << "\r\n";
-  }
-  log << CsvLine({Timestamp(), r.command, r.serial, r.before.boot, r.before.bios, r.before.database, r.after.bios,
-                  r.after.database, r.clock, r.contrast, r.result})
-      << "\r\n";
-  return static_cast<bool>(log);
-}
-
 const char* CommandName(Command command) {
   switch (command) {
     case Command::List:
@@ -75,6 +40,8 @@ const char* CommandName(Command command) {
       return "update";
     case Command::Set:
       return "set";
+    case Command::Watch:
+      return "watch";
     case Command::None:
       break;
   }
@@ -83,24 +50,35 @@ const char* CommandName(Command command) {
 
 class Session {
  public:
-  Session(const Options& options, GaugeSource& source, const Console& console)
+  Session(const Options& options, const UpdateImages& images, GaugeSource& source, const Console& console)
       : options_(options),
+        images_(images),
         source_(source),
         console_(console),
-        host_(options, console.out, console.terminal),
+        human_(options.json ? console.err : console.out),
+        host_(options, human_, options.json ? console.errTerminal : console.terminal),
         controller_(source.Platform()),
         list_(controller_) {
-    host_.SetQuiet(options.json);
+    // list and info print JSON alone; update and set print their object at
+    // the end and tell the people's text to standard error meanwhile.
+    host_.SetQuiet(options.json && (options.command == Command::List || options.command == Command::Info));
     // The controller posted its first notice when it was built; deliver it.
     source_.DispatchPending();
   }
 
   int Run() {
     record_.command = CommandName(options_.command);
+    const auto start = std::chrono::steady_clock::now();
     const int status = RunCommand();
+    record_.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    record_.ok = status == kExitOk;
+    if (record_.message.empty()) record_.message = record_.ok ? "OK" : "failed";
+    const bool changesGauge = options_.command == Command::Update || options_.command == Command::Set;
+    if (options_.json && changesGauge && !record_.serial.empty()) {
+      std::fprintf(console_.out, "%s\n", ResultJson(record_).c_str());
+    }
     if (options_.logFile && options_.command != Command::List) {
-      if (record_.result.empty()) record_.result = status == kExitOk ? "OK" : "failed";
-      if (!AppendServiceRecord(*options_.logFile, record_)) {
+      if (!AppendServiceRecords(*options_.logFile, {record_})) {
         std::fprintf(console_.err, "ovgauge: cannot append to the log file %s\n", options_.logFile->c_str());
       }
     }
@@ -116,8 +94,8 @@ class Session {
     if (const int status = SelectGauge(gauge); status != kExitOk) return status;
     serialText_ = gauge->text;
     record_.serial = gauge->text;
-    updater_ = std::make_unique<GaugeUpdater>(host_, host_, OpenCarriedImage(CarriedImage::Bios),
-                                              OpenCarriedImage(CarriedImage::Flash));
+    updater_ = std::make_unique<GaugeUpdater>(host_, host_, images_.Open(CarriedImage::Bios),
+                                              images_.Open(CarriedImage::Flash));
     if (!Identify(*gauge)) return Fail(IdentifyError());
     record_.before = Shown();
     switch (options_.command) {
@@ -133,7 +111,7 @@ class Session {
   }
 
   int Fail(const std::string& message, int status = kExitGaugeFailed) {
-    record_.result = message;
+    record_.message = message;
     std::fprintf(console_.err, "ovgauge: %s\n", message.c_str());
     return status;
   }
@@ -155,21 +133,14 @@ class Session {
     return kExitOk;
   }
 
-  void PrintNotFoundAdvice() {
-    for (const auto& path : list_.Inaccessible()) {
-      std::fprintf(console_.err, "ovgauge: %s cannot be opened for reading and writing (access denied)\n",
-                   path.c_str());
-    }
-    const std::string advice = source_.NotFoundAdvice();
-    if (!advice.empty()) std::fprintf(console_.err, "%s\n", advice.c_str());
-  }
+  void PrintNotFoundAdvice() { cli::PrintNotFoundAdvice(list_, source_, console_.err); }
 
   // Waits for a gauge to be plugged in, by the controller's notices.
   void WaitForGauge(int seconds) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    if (list_.Gauges().empty() && !options_.json) {
-      std::fprintf(console_.out, "Waiting for a gauge to be plugged in...\n");
-      std::fflush(console_.out);
+    if (list_.Gauges().empty()) {
+      std::fprintf(human_, "Waiting for a gauge to be plugged in...\n");
+      std::fflush(human_);
     }
     while (list_.Gauges().empty()) {
       int slice = 1000;
@@ -184,9 +155,10 @@ class Session {
 
   int SelectGauge(const ListedGauge*& gauge) {
     const auto& gauges = list_.Gauges();
-    if (options_.serial) {
-      gauge = list_.Find(*options_.serial);
-      if (gauge == nullptr) return Fail("no gauge with serial number " + *options_.serial + " is connected");
+    if (!options_.serials.empty()) {
+      const std::string& serial = options_.serials.front();
+      gauge = list_.Find(serial);
+      if (gauge == nullptr) return Fail("no gauge with serial number " + serial + " is connected");
       return kExitOk;
     }
     if (gauges.empty()) {
@@ -206,7 +178,7 @@ class Session {
     host_.ClearLabels();
     host_.SetStatusText("");
     if (options_.trace) {
-      tracer_ = std::make_unique<TracingDevice>(*gauge.device, console_.out);
+      tracer_ = std::make_unique<TracingDevice>(*gauge.device, human_);
       updater_->SetCurrentDevice(tracer_.get());
     } else {
       updater_->SetCurrentDevice(gauge.device);
@@ -223,6 +195,9 @@ class Session {
     return bios ? FormatVersion(c.BiosImageVersion[0], c.BiosImageVersion[1])
                 : FormatVersion(c.FlashImageVersion[0], c.FlashImageVersion[1]);
   }
+
+  // Where the image an update would write comes from.
+  const char* Origin(CarriedImage image) const { return images_.FromFile(image) ? "file" : "carried"; }
 
   int Info(const ListedGauge& gauge) {
     const Versions v = Shown();
@@ -242,8 +217,10 @@ class Session {
     }
     std::fprintf(console_.out, "Gauge %s\n", gauge.text.c_str());
     std::fprintf(console_.out, "  Bootloader:   %s\n", v.boot.c_str());
-    std::fprintf(console_.out, "  Bios-Version: %-8s (carried %s)\n", v.bios.c_str(), Carried(true).c_str());
-    std::fprintf(console_.out, "  Database:     %-8s (carried %s)\n", v.database.c_str(), Carried(false).c_str());
+    std::fprintf(console_.out, "  Bios-Version: %-8s (%s %s)\n", v.bios.c_str(), Origin(CarriedImage::Bios),
+                 Carried(true).c_str());
+    std::fprintf(console_.out, "  Database:     %-8s (%s %s)\n", v.database.c_str(), Origin(CarriedImage::Flash),
+                 Carried(false).c_str());
     if (bios || flash) {
       std::fprintf(console_.out, "An update writes:%s%s\n", bios ? " BIOS" : "", flash ? " database" : "");
     } else {
@@ -253,18 +230,21 @@ class Session {
   }
 
   void NoteSetChoices() {
-    record_.clock = options_.setClock ? "yes" : "no";
-    record_.contrast = options_.setContrast ? std::to_string(options_.contrast) : "no";
+    record_.clockSet = options_.setClock;
+    record_.contrastSet = options_.setContrast ? options_.contrast : -1;
   }
 
   int Update() {
-    std::fprintf(console_.out, "Gauge %s: bootloader %s, BIOS %s, database %s\n", serialText_.c_str(),
+    std::fprintf(human_, "Gauge %s: bootloader %s, BIOS %s, database %s\n", serialText_.c_str(),
                  record_.before.boot.c_str(), record_.before.bios.c_str(), record_.before.database.c_str());
-    if (updater_->RunUpdate().end != RunEnd::Completed) {
+    const UpdateRun run = updater_->RunUpdate();
+    if (run.end != RunEnd::Completed) {
       // What the gauge holds after a run that stopped half-way is unknown.
       record_.after = {"?", "?", "?"};
       return Fail(host_.Status());
     }
+    record_.wroteBios = run.biosPart;
+    record_.wroteDatabase = run.flashPart;
     NoteSetChoices();
     return Verify();
   }
@@ -283,7 +263,7 @@ class Session {
       gauge = list_.Find(serialText_);
     }
     if (gauge == nullptr) {
-      record_.result = "OK, but the gauge did not come back to be checked";
+      record_.message = "OK, but the gauge did not come back to be checked";
       std::fprintf(console_.err, "ovgauge: warning: the gauge %s did not come back within %d seconds; "
                                  "its new versions could not be checked\n",
                    serialText_.c_str(), kReturnWaitMs / 1000);
@@ -294,14 +274,14 @@ class Session {
       return Fail("the gauge could not be identified after the update: " + IdentifyError());
     }
     record_.after = Shown();
-    std::fprintf(console_.out, "Gauge %s now: bootloader %s, BIOS %s, database %s\n", serialText_.c_str(),
+    std::fprintf(human_, "Gauge %s now: bootloader %s, BIOS %s, database %s\n", serialText_.c_str(),
                  record_.after.boot.c_str(), record_.after.bios.c_str(), record_.after.database.c_str());
     if (updater_->BiosUpdateNeeded() || updater_->FlashUpdateNeeded()) {
       return Fail("the gauge shows BIOS " + record_.after.bios + " and database " + record_.after.database +
                   " after the update, not the carried " + Carried(true) + " and " + Carried(false));
     }
-    record_.result = "OK";
-    std::fprintf(console_.out, "Update complete.\n");
+    record_.message = "OK";
+    std::fprintf(human_, "Update complete.\n");
     return kExitOk;
   }
 
@@ -313,29 +293,49 @@ class Session {
     }
     NoteSetChoices();
     record_.after = record_.before;
-    record_.result = "OK";
-    std::fprintf(console_.out, "Gauge %s: %s%s%s\n", serialText_.c_str(), options_.setClock ? "clock set" : "",
+    record_.message = "OK";
+    std::fprintf(human_, "Gauge %s: %s%s%s\n", serialText_.c_str(), options_.setClock ? "clock set" : "",
                  options_.setClock && options_.setContrast ? ", " : "",
                  options_.setContrast ? ("contrast " + std::to_string(options_.contrast)).c_str() : "");
     return kExitOk;
   }
 
   const Options& options_;
+  const UpdateImages& images_;
   GaugeSource& source_;
   const Console& console_;
+  std::FILE* human_;  // where the people's text goes
   ConsoleHost host_;
   THidDeviceController controller_;
   GaugeList list_;
   std::unique_ptr<GaugeUpdater> updater_;
   std::unique_ptr<TracingDevice> tracer_;
   std::string serialText_;
-  ServiceRecord record_;
+  GaugeResult record_;
 };
 
 }  // namespace
 
 int RunCommand(const Options& options, GaugeSource& source, const Console& console) {
-  Session session(options, source, console);
+  // Image files are read and checked before any gauge is touched.
+  std::string error;
+  const auto images = UpdateImages::Load(options.biosFile, options.databaseFile, error);
+  if (!images) {
+    std::fprintf(console.err, "ovgauge: %s\n", error.c_str());
+    return kExitUsage;
+  }
+  // So is the log: a run must not end with its records lost.
+  if (options.logFile && options.command != Command::List) {
+    std::FILE* log = std::fopen(options.logFile->c_str(), "ab");
+    if (log == nullptr) {
+      std::fprintf(console.err, "ovgauge: the log file %s cannot be written: %s\n", options.logFile->c_str(),
+                   std::strerror(errno));
+      return kExitUsage;
+    }
+    std::fclose(log);
+  }
+  if (SeveralGauges(options)) return RunSeveralGauges(options, *images, source, console);
+  Session session(options, *images, source, console);
   return session.Run();
 }
 

@@ -14,7 +14,8 @@ constexpr int kExitUsage = 2;
 struct Console {
   std::FILE* out = stdout;
   std::FILE* err = stderr;
-  bool terminal = false;  // out is a terminal: progress rewrites one line
+  bool terminal = false;     // out is a terminal: progress rewrites one line
+  bool errTerminal = false;  // err is a terminal (progress goes there with --json)
 };
 
 int RunCommand(const Options& options, GaugeSource& source, const Console& console);

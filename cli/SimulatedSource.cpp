@@ -1,17 +1,17 @@
 // The gauges of --simulate: simulated gauges plugged into an in-memory HID
-// platform, at start or after --simulate-delay.
+// platform, at start or after --simulate-delay, all at once or one after
+// another --simulate-interval apart.
+#include "cli/SimulatedSource.h"
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
 #include <thread>
-#include <vector>
 
 #include "app/CarriedImages.h"
 #include "app/GaugeIdentity.h"
 #include "base/Text.h"
-#include "cli/GaugeSource.h"
-#include "hid/inmemory/InMemoryHidPlatform.h"
-#include "sim/SimulatedGauge.h"
 
 namespace ovg::cli {
 namespace {
@@ -22,80 +22,96 @@ std::u16string SimulatedSerial(std::size_t index) {
   return WidenText(text);
 }
 
-class SimulatedSource final : public GaugeSource {
- public:
-  explicit SimulatedSource(const Options& options) {
-    const auto bios = CarriedImageBytes(CarriedImage::Bios);
-    const auto flash = CarriedImageBytes(CarriedImage::Flash);
-    for (std::size_t i = 0; i < options.simulate.size(); ++i) {
-      const std::string& kind = options.simulate[i];
-      auto gauge = std::make_unique<SimulatedGauge>(SimulatedSerial(i));
-      if (kind == "up-to-date") {
-        SimulatedGauge::MakeUpToDate(*gauge, bios, flash);
-      } else if (kind == "no-bios") {
-        SimulatedGauge::MakeWithoutBios(*gauge, flash);
-      } else {
-        SimulatedGauge::MakeNeedingBothImages(*gauge);
-      }
-      const std::uint32_t instance = static_cast<std::uint32_t>(1000 + i);
-      if (kind == "refuses-block") {
-        // The third BIOS block is refused by the gauge.
-        gauge->RefuseCommand({4, 1, 0x4400});
-      } else if (kind == "vanishes") {
-        // The gauge is pulled out half-way through the BIOS.
-        gauge->VanishAtCommand({4, 1, std::nullopt}, 50);
-        gauge->OnVanish = [this, instance] { platform_.Unplug(instance); };
-      }
-      InMemoryHidInterface hid;
-      hid.Instance = instance;
-      hid.Path = "sim:" + kind + ":" + std::to_string(i + 1);
-      hid.VendorID = gauge::kVendorId;
-      hid.ProductID = gauge::kProductId;
-      hid.VersionNumber = 0x0100;
-      hid.SerialUnits = gauge->SerialNumber();
-      hid.Backend = gauge.get();
-      interfaces_.push_back(hid);
-      gauges_.push_back(std::move(gauge));
+}  // namespace
+
+SimulatedSource::SimulatedSource(const Options& options) {
+  const auto bios = CarriedImageBytes(CarriedImage::Bios);
+  const auto flash = CarriedImageBytes(CarriedImage::Flash);
+  for (std::size_t i = 0; i < options.simulate.size(); ++i) {
+    const std::string& kind = options.simulate[i];
+    auto gauge = std::make_unique<SimulatedGauge>(SimulatedSerial(i));
+    if (kind == "up-to-date") {
+      SimulatedGauge::MakeUpToDate(*gauge, bios, flash);
+    } else if (kind == "no-bios") {
+      SimulatedGauge::MakeWithoutBios(*gauge, flash);
+    } else {
+      SimulatedGauge::MakeNeedingBothImages(*gauge);
     }
-    plugAt_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(options.simulateDelayMs);
-    if (options.simulateDelayMs == 0) PlugAll();
+    const std::uint32_t instance = static_cast<std::uint32_t>(1000 + i);
+    if (kind == "refuses-block") {
+      // The third BIOS block is refused by the gauge.
+      gauge->RefuseCommand({4, 1, 0x4400});
+    } else if (kind == "vanishes") {
+      // The gauge is pulled out half-way through the BIOS.
+      gauge->VanishAtCommand({4, 1, std::nullopt}, 50);
+      gauge->OnVanish = [this, instance] { platform_.Unplug(instance); };
+    }
+    InMemoryHidInterface hid;
+    hid.Instance = instance;
+    hid.Path = "sim:" + kind + ":" + std::to_string(i + 1);
+    hid.VendorID = gauge::kVendorId;
+    hid.ProductID = gauge::kProductId;
+    hid.VersionNumber = 0x0100;
+    hid.SerialUnits = gauge->SerialNumber();
+    links_.push_back(std::make_unique<Link>(*gauge, latency_));
+    hid.Backend = links_.back().get();
+    interfaces_.push_back(hid);
+    gauges_.push_back(std::move(gauge));
   }
+  const auto start = std::chrono::steady_clock::now() + std::chrono::milliseconds(options.simulateDelayMs);
+  for (std::size_t i = 0; i < interfaces_.size(); ++i) {
+    plugTimes_.push_back(start + std::chrono::milliseconds(options.simulateIntervalMs) * static_cast<int>(i));
+  }
+  PlugDue();
+}
 
-  HidPlatform& Platform() override { return platform_; }
-
-  void DispatchPending() override { platform_.DispatchPending(); }
-
-  bool WaitForNotice(int timeoutMs) override {
+bool SimulatedSource::WaitForNotice(int timeoutMs) {
+  if (platform_.PendingNotices() > 0) {
+    platform_.DispatchPending();
+    return true;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  // A gauge that vanishes during a run unplugs itself from its own thread;
+  // look for its notice now and then while waiting for the next plug.
+  auto wake = std::min(deadline, std::chrono::steady_clock::now() + kVanishPollInterval);
+  if (plugged_ < plugTimes_.size()) wake = std::min(wake, plugTimes_[plugged_]);
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_until(wake);
+    PlugDue();
     if (platform_.PendingNotices() > 0) {
       platform_.DispatchPending();
       return true;
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    if (!plugged_ && plugAt_ <= deadline) {
-      // Nothing else can happen to simulated gauges before they are plugged.
-      std::this_thread::sleep_until(plugAt_);
-      PlugAll();
-      platform_.DispatchPending();
-      return true;
-    }
-    std::this_thread::sleep_until(deadline);
-    return false;
+    wake = std::min(deadline, std::chrono::steady_clock::now() + kVanishPollInterval);
+    if (plugged_ < plugTimes_.size()) wake = std::min(wake, plugTimes_[plugged_]);
   }
+  return false;
+}
 
- private:
-  void PlugAll() {
-    for (const auto& hid : interfaces_) platform_.Plug(hid);
-    plugged_ = true;
-  }
+// Plugs in the gauges whose time has come.
+void SimulatedSource::PlugDue() {
+  const auto now = std::chrono::steady_clock::now();
+  while (plugged_ < plugTimes_.size() && plugTimes_[plugged_] <= now) platform_.Plug(interfaces_[plugged_++]);
+}
 
-  InMemoryHidPlatform platform_;
-  std::vector<std::unique_ptr<SimulatedGauge>> gauges_;
-  std::vector<InMemoryHidInterface> interfaces_;
-  std::chrono::steady_clock::time_point plugAt_;
-  bool plugged_ = false;
-};
+void SimulatedSource::Unplug(std::size_t index) { platform_.Unplug(interfaces_.at(index).Instance); }
 
-}  // namespace
+void SimulatedSource::Replug(std::size_t index) { platform_.Plug(interfaces_.at(index)); }
+
+bool SimulatedSource::Link::GetFeature(void* buffer, std::int32_t length) {
+  Wait();
+  return gauge_.GetFeature(buffer, length);
+}
+
+bool SimulatedSource::Link::SetFeature(void* buffer, std::int32_t length) {
+  Wait();
+  return gauge_.SetFeature(buffer, length);
+}
+
+void SimulatedSource::Link::Wait() const {
+  const auto latency = std::chrono::microseconds(latency_.load());
+  if (latency.count() > 0) std::this_thread::sleep_for(latency);
+}
 
 std::unique_ptr<GaugeSource> MakeSimulatedSource(const Options& options) {
   return std::make_unique<SimulatedSource>(options);

@@ -42,6 +42,7 @@
 #include <vector>
 
 #include "app/BiosScrambler.h"
+#include "app/ImageCheck.h"
 #include "base/FeatureReports.h"
 
 namespace ovg {
@@ -82,8 +83,8 @@ enum class GaugeBlock { Info, KeySource, Settings, BiosHeader, DataVersion };
 class SimulatedGauge final : public FeatureReportDevice {
  public:
   static constexpr std::uint32_t kBiosStart = 0x4000;
-  static constexpr std::uint32_t kBiosCapacity = 0x1C000;  // BIOS area 0x4000 to 0x20000
-  static constexpr std::size_t kDataFlashPages = 1024;
+  static constexpr std::uint32_t kBiosCapacity = ovg::kBiosCapacity;
+  static constexpr std::size_t kDataFlashPages = ovg::kDataFlashPages;
   static constexpr std::size_t kReplySize = 1025;
   // Non-zero results the gauge answers with.
   static constexpr std::uint16_t kUnknownCommand = 1;

@@ -36,11 +36,59 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{{"set", "--contrast", "2x"}, "0 to 47"}, UsageCase{{"set", "--contrast"}, "needs"},
                     UsageCase{{}, "no command"}, UsageCase{{"flash"}, "unknown command"},
                     UsageCase{{"list", "info"}, "unexpected argument"}, UsageCase{{"list", "--bogus"}, "unknown option"},
-                    UsageCase{{"list", "--serial", "A"}, "list takes no"}, UsageCase{{"set", "--all"}, "belong to update"},
+                    UsageCase{{"list", "--serial", "A"}, "list takes no"}, UsageCase{{"set", "--all"}, "belongs to update"},
                     UsageCase{{"info", "--no-clock"}, "belong to update and set"},
                     UsageCase{{"set", "--contrast", "5", "--no-contrast"}, "contradict"},
                     UsageCase{{"--simulate=broken", "list"}, "unknown simulated gauge"},
-                    UsageCase{{"update", "--wait", "soon"}, "unexpected argument"}));
+                    UsageCase{{"update", "--wait", "soon"}, "unexpected argument"},
+                    // Several gauges, watch and image files.
+                    UsageCase{{"update", "--every", "--wait", "5"}, nullptr},
+                    UsageCase{{"set", "--serial", "A", "--serial", "B"}, nullptr},
+                    UsageCase{{"--simulate=3", "--simulate-interval", "200", "watch", "--all", "--no-clock"}, nullptr},
+                    UsageCase{{"update", "--bios", "b.bin", "--database=f.bin"}, nullptr},
+                    UsageCase{{"info", "--bios", "b.bin"}, nullptr},
+                    UsageCase{{"update", "--every", "--serial", "A"}, "exclude each other"},
+                    UsageCase{{"update", "--serial", "A", "--serial", "A"}, "serial number A is given twice"},
+                    UsageCase{{"info", "--every"}, "--every belongs to update and set"},
+                    UsageCase{{"info", "--serial", "A", "--serial", "B"}, "info takes one --serial"},
+                    UsageCase{{"watch", "--serial", "A"}, "takes no --serial"},
+                    UsageCase{{"watch", "--wait"}, "--wait belongs to update"},
+                    UsageCase{{"set", "--bios", "b.bin"}, "belong to info, update and watch"},
+                    UsageCase{{"update", "--bios"}, "needs a file name"},
+                    UsageCase{{"update", "--database="}, "needs a file name"},
+                    UsageCase{{"--simulate=0", "list"}, "number of gauges from 1 to 64"},
+                    UsageCase{{"--simulate=65", "list"}, "number of gauges from 1 to 64"},
+                    UsageCase{{"--simulate=2x", "list"}, "not '2x'"},
+                    UsageCase{{"--simulate-interval", "-5", "list"}, "takes milliseconds, not '-5'"},
+                    UsageCase{{"--simulate-interval", "fast", "list"}, "takes milliseconds"}));
+
+TEST(CommandLine, SeveralGaugesMeansWatchEveryOrMoreThanOneSerial) {
+  struct Case {
+    std::vector<std::string> args;
+    bool several;
+  };
+  const Case cases[] = {{{"update"}, false},
+                        {{"update", "--serial", "A"}, false},
+                        {{"update", "--serial", "A", "--serial", "B"}, true},
+                        {{"set", "--every"}, true},
+                        {{"watch"}, true},
+                        {{"info", "--serial", "A"}, false}};
+  for (const auto& c : cases) {
+    const auto r = ParseCommandLine(c.args);
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_EQ(SeveralGauges(r.options), c.several) << c.args.front() << " " << c.args.size();
+  }
+}
+
+TEST(CommandLine, SimulateTakesKindsOrACount) {
+  auto r = ParseCommandLine({"--simulate=3", "list"});
+  ASSERT_TRUE(r.ok()) << r.error;
+  EXPECT_EQ(r.options.simulate, (std::vector<std::string>(3, "needs-update")));
+  r = ParseCommandLine({"--simulate=needs-update,refuses-block", "--simulate-interval=250", "list"});
+  ASSERT_TRUE(r.ok()) << r.error;
+  EXPECT_EQ(r.options.simulate.size(), 2u);
+  EXPECT_EQ(r.options.simulateIntervalMs, 250);
+}
 
 TEST(CommandLine, WaitTakesAnOptionalNumberOfSeconds) {
   auto r = ParseCommandLine({"update", "--wait", "7"});

@@ -1,0 +1,169 @@
+#include "cli/GaugeJob.h"
+
+#include <chrono>
+#include <memory>
+
+#include "app/GaugeUpdater.h"
+#include "base/Exception.h"
+#include "cli/GaugeHandle.h"
+#include "cli/JobHost.h"
+#include "cli/ResultOutput.h"
+#include "cli/TracingDevice.h"
+
+namespace ovg::cli {
+namespace {
+
+// How long an update waits for the gauge to come back after its closing
+// command, should it restart and leave the bus for a moment.
+constexpr auto kReturnWait = std::chrono::seconds(10);
+constexpr auto kReturnRetry = std::chrono::milliseconds(200);
+
+std::string FormatPair(const std::array<std::uint8_t, 2>& v) { return FormatVersion(v[0], v[1]); }
+
+class GaugeRun {
+ public:
+  GaugeRun(const JobContext& context, const GaugeEntry& gauge, int row, GaugeResult& result)
+      : context_(context),
+        gauge_(gauge),
+        result_(result),
+        host_(context.options, context.board, row, context.abort),
+        handle_(context.platform, gauge.path),
+        updater_(host_, host_, context.images.Open(CarriedImage::Bios), context.images.Open(CarriedImage::Flash)) {
+    if (context.options.trace) {
+      tracer_ = std::make_unique<TracingDevice>(handle_, context.traceOut, gauge.name);
+      updater_.SetCurrentDevice(tracer_.get());
+    } else {
+      updater_.SetCurrentDevice(&handle_);
+    }
+  }
+
+  void Go() {
+    if (!handle_.IsOpen()) return Fail("the gauge cannot be opened");
+    if (!updater_.IdentifyDevice()) return Fail(host_.IdentifyError());
+    result_.before = host_.Shown();
+    if (context_.options.command == Command::Set) return Set();
+    Update();
+  }
+
+ private:
+  void Fail(const std::string& message) {
+    result_.ok = false;
+    result_.message = message;
+  }
+
+  void NoteChoices() {
+    result_.clockSet = host_.ClockWasSet();
+    result_.contrastSet = context_.options.setContrast ? context_.options.contrast : -1;
+  }
+
+  void Set() {
+    try {
+      updater_.RunSet();
+    } catch (const Exception& error) {
+      result_.clockSet = false;
+      return Fail(error.Message());
+    }
+    NoteChoices();
+    result_.after = result_.before;
+    result_.ok = true;
+    result_.message = "OK";
+  }
+
+  void Update() {
+    const bool completed = updater_.RunUpdate().end == RunEnd::Completed;
+    result_.wroteBios = host_.BiosWritten();
+    result_.wroteDatabase = host_.DatabaseWritten();
+    if (!completed) {
+      // What the gauge holds after a run that stopped half-way is unknown.
+      result_.after = {"?", "?", "?"};
+      return Fail(host_.Status());
+    }
+    NoteChoices();
+    Verify();
+  }
+
+  // Identifies the gauge again and checks that it now carries the images.
+  void Verify() {
+    const auto deadline = std::chrono::steady_clock::now() + kReturnWait;
+    std::string failure;
+    for (;;) {
+      const auto path = context_.directory.PathOf(gauge_.key);
+      if (path && handle_.Reopen(*path)) {
+        host_.ClearLabels();
+        if (updater_.IdentifyDevice()) break;
+        failure = host_.IdentifyError();
+      }
+      if (std::chrono::steady_clock::now() >= deadline) {
+        if (!failure.empty()) {
+          result_.after = host_.Shown();
+          return Fail("the gauge could not be identified after the update: " + failure);
+        }
+        result_.ok = true;
+        result_.message = "OK, but the gauge did not come back to be checked";
+        return;
+      }
+      std::this_thread::sleep_for(kReturnRetry);
+    }
+    result_.after = host_.Shown();
+    if (updater_.BiosUpdateNeeded() || updater_.FlashUpdateNeeded()) {
+      const auto& images = updater_.Carried();
+      return Fail("the gauge shows BIOS " + result_.after.bios + " and database " + result_.after.database +
+                  " after the update, not " +
+                  FormatVersion(images.BiosImageVersion[0], images.BiosImageVersion[1]) + " and " +
+                  FormatPair(images.FlashImageVersion));
+    }
+    result_.ok = true;
+    result_.message = "OK";
+  }
+
+  const JobContext& context_;
+  const GaugeEntry& gauge_;
+  GaugeResult& result_;
+  JobHost host_;
+  GaugeHandle handle_;
+  GaugeUpdater updater_;
+  std::unique_ptr<TracingDevice> tracer_;
+};
+
+}  // namespace
+
+GaugeJob::GaugeJob(const JobContext& context, GaugeEntry gauge)
+    : context_(context), gauge_(std::move(gauge)), row_(context.board.AddRow(gauge_.name)) {
+  result_.command = context.options.command == Command::Set ? "set" : "update";
+  result_.serial = gauge_.name;
+  thread_ = std::thread([this] { Run(); });
+}
+
+GaugeJob::~GaugeJob() {
+  if (thread_.joinable()) thread_.join();
+}
+
+const GaugeResult& GaugeJob::Result() {
+  if (thread_.joinable()) thread_.join();
+  return result_;
+}
+
+void GaugeJob::Run() {
+  const auto start = std::chrono::steady_clock::now();
+  try {
+    Work();
+  } catch (const std::exception& error) {
+    // Nothing of one gauge's run may end the program and the other runs.
+    result_.ok = false;
+    result_.message = error.what();
+  }
+  result_.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  context_.board.Finish(row_, ResultLine(result_));
+  finished_ = true;
+}
+
+void GaugeJob::Work() {
+  if (context_.abort) {
+    result_.message = kRunStopped;
+    return;
+  }
+  GaugeRun run(context_, gauge_, row_, result_);
+  run.Go();
+}
+
+}  // namespace ovg::cli

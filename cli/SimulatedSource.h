@@ -1,0 +1,67 @@
+#pragma once
+// The gauges of --simulate: simulated gauges of the kinds given, plugged into
+// an in-memory HID platform at start or after a delay, all at once or one
+// after another. Tests and benchmarks also pull gauges out, plug them in
+// again and make every report take its time, as on a real bus.
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "cli/CommandLine.h"
+#include "cli/GaugeSource.h"
+#include "hid/inmemory/InMemoryHidPlatform.h"
+#include "sim/SimulatedGauge.h"
+
+namespace ovg::cli {
+
+class SimulatedSource final : public GaugeSource {
+ public:
+  // options.simulate names the kinds; the delay and interval options say
+  // when they are plugged in.
+  explicit SimulatedSource(const Options& options);
+
+  HidPlatform& Platform() override { return platform_; }
+  void DispatchPending() override { platform_.DispatchPending(); }
+  bool WaitForNotice(int timeoutMs) override;
+
+  std::size_t Count() const { return gauges_.size(); }
+  // The gauge itself; only to be looked at while no run uses it.
+  SimulatedGauge& Gauge(std::size_t index) { return *gauges_.at(index); }
+  void Unplug(std::size_t index);
+  // Plugs a pulled-out gauge in again, as a new device on the bus.
+  void Replug(std::size_t index);
+  // Every feature report from now on takes this long before the gauge
+  // answers.
+  void SetReportLatency(std::chrono::microseconds latency) { latency_ = latency.count(); }
+
+ private:
+  static constexpr auto kVanishPollInterval = std::chrono::milliseconds(20);
+
+  // Between the platform and a gauge: the report's time on the wire.
+  class Link final : public FeatureReportDevice {
+   public:
+    Link(SimulatedGauge& gauge, const std::atomic<std::int64_t>& latency) : gauge_(gauge), latency_(latency) {}
+    bool GetFeature(void* buffer, std::int32_t length) override;
+    bool SetFeature(void* buffer, std::int32_t length) override;
+
+   private:
+    void Wait() const;
+    SimulatedGauge& gauge_;
+    const std::atomic<std::int64_t>& latency_;
+  };
+
+  // Plugs in the gauges whose time has come.
+  void PlugDue();
+
+  InMemoryHidPlatform platform_;
+  std::atomic<std::int64_t> latency_{0};  // microseconds
+  std::vector<std::unique_ptr<SimulatedGauge>> gauges_;
+  std::vector<std::unique_ptr<Link>> links_;
+  std::vector<InMemoryHidInterface> interfaces_;
+  std::vector<std::chrono::steady_clock::time_point> plugTimes_;
+  std::size_t plugged_ = 0;  // interfaces plugged so far, in order
+};
+
+}  // namespace ovg::cli

@@ -1,0 +1,113 @@
+// Image files given with --bios and --database: read from real files and
+// checked as the build checks the carried images.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/CarriedImages.h"
+#include "app/ImageCheck.h"
+#include "cli/ImageFiles.h"
+#include "storage/TempFolder.h"
+
+namespace ovg::cli {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A BIOS image of size bytes whose end address fits it, unless told otherwise.
+Bytes Bios(std::size_t size, std::int64_t endAddress = -1) {
+  Bytes bytes(size, 0x5A);
+  if (size >= 4) std::copy_n("ER14", 4, bytes.begin());
+  const auto end = static_cast<std::uint32_t>(endAddress < 0 ? kBiosStartAddress + size : endAddress);
+  if (size >= 52) {
+    for (int i = 0; i < 4; ++i) bytes[48 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(end >> (8 * i));
+  }
+  return bytes;
+}
+
+Bytes Flash(std::size_t size) {
+  Bytes bytes(size, 0xA5);
+  if (size >= 4) std::copy_n("ER14", 4, bytes.begin());
+  return bytes;
+}
+
+std::string Text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+TEST(ImageFiles, RefusesWhatTheGaugeCannotTakeAndSaysWhy) {
+  struct Case {
+    const char* name;
+    CarriedImage image;
+    Bytes bytes;
+    const char* reason;  // nullptr: accepted
+  };
+  Bytes wrongSignature = Bios(1000);
+  wrongSignature[3] = '3';
+  const Case cases[] = {
+      {"bios ok", CarriedImage::Bios, Bios(52856), nullptr},
+      {"bios fills the area", CarriedImage::Bios, Bios(kBiosCapacity), nullptr},
+      {"flash ok", CarriedImage::Flash, Flash(349358), nullptr},
+      {"flash fills the data flash", CarriedImage::Flash, Flash(kDataFlashCapacity), nullptr},
+      {"empty", CarriedImage::Bios, {}, "is empty"},
+      {"bios header cut", CarriedImage::Bios, Bios(51), "is 51 bytes, shorter than its 52-byte header"},
+      {"flash header cut", CarriedImage::Flash, Flash(5), "is 5 bytes, shorter than its 6-byte header"},
+      {"ER13", CarriedImage::Bios, wrongSignature, "does not begin with the signature \"ER14\""},
+      {"end address off by one", CarriedImage::Bios, Bios(1000, kBiosStartAddress + 999),
+       "has the end address 0x43E7 at offset 48, not 0x4000 plus its size (0x43E8)"},
+      {"bios too large", CarriedImage::Bios, Bios(kBiosCapacity + 1),
+       "is 114689 bytes, more than the gauge's BIOS area holds (114688 bytes)"},
+      {"flash too large", CarriedImage::Flash, Flash(kDataFlashCapacity + 1),
+       "is 540673 bytes, more than the gauge's data flash holds (540672 bytes)"},
+  };
+  testing::TempFolder folder;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = folder.File("image.bin");
+    testing::WriteBytes(path, Text(c.bytes));
+    std::string reason;
+    const auto read = ReadImageFile(c.image, path, reason);
+    if (c.reason == nullptr) {
+      ASSERT_TRUE(read) << reason;
+      EXPECT_EQ(*read, c.bytes);
+    } else {
+      EXPECT_FALSE(read);
+      EXPECT_EQ(reason, c.reason);
+    }
+  }
+}
+
+TEST(ImageFiles, ACarriedImagePassesTheSameCheck) {
+  EXPECT_EQ(CheckImage(CarriedImage::Bios, CarriedImageBytes(CarriedImage::Bios)), "");
+  EXPECT_EQ(CheckImage(CarriedImage::Flash, CarriedImageBytes(CarriedImage::Flash)), "");
+}
+
+TEST(ImageFiles, AMissingFileOrAFolderIsNamedInOneLine) {
+  testing::TempFolder folder;
+  std::string error;
+  auto images = UpdateImages::Load(folder.File("nowhere.bin"), std::nullopt, error);
+  EXPECT_FALSE(images);
+  EXPECT_EQ(error.rfind("BIOS image " + folder.File("nowhere.bin") + " cannot be read: ", 0), 0u) << error;
+  EXPECT_EQ(error.find('\n'), std::string::npos);
+
+  images = UpdateImages::Load(std::nullopt, folder.Path().string(), error);
+  EXPECT_FALSE(images);
+  EXPECT_EQ(error, "database image " + folder.Path().string() + " is a directory");
+}
+
+TEST(ImageFiles, AFileTakesThePlaceOfOneCarriedImageOnly) {
+  testing::TempFolder folder;
+  const Bytes bios = Bios(2000);
+  testing::WriteBytes(folder.File("bios.bin"), Text(bios));
+  std::string error;
+  const auto images = UpdateImages::Load(folder.File("bios.bin"), std::nullopt, error);
+  ASSERT_TRUE(images) << error;
+  EXPECT_TRUE(images->FromFile(CarriedImage::Bios));
+  EXPECT_FALSE(images->FromFile(CarriedImage::Flash));
+  auto stream = images->Open(CarriedImage::Bios);
+  EXPECT_EQ(stream->Size(), 2000);
+  EXPECT_EQ(images->Open(CarriedImage::Flash)->Size(), static_cast<std::int64_t>(CarriedImageBytes(CarriedImage::Flash).size()));
+}
+
+}  // namespace
+}  // namespace ovg::cli

@@ -1,0 +1,192 @@
+#pragma once
+// Runs ovgauge as a separate program, as a script or a technician would, and
+// reads back what it printed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <variant>
+#include <vector>
+
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
+
+namespace ovg::testing {
+
+
+struct ProgramRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+  double seconds = 0;
+};
+
+inline std::filesystem::path TempDir() {
+  static const auto dir = [] {
+    auto d = std::filesystem::temp_directory_path() /
+             ("ovgauge-cli-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+    std::filesystem::create_directories(d);
+    return d;
+  }();
+  return dir;
+}
+
+inline std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// launcher goes before the program on the command line (e.g. "timeout 2").
+inline ProgramRun Ovgauge(const std::string& args, const std::string& launcher = "") {
+  const auto errFile = TempDir() / "stderr.txt";
+  const std::string command =
+      launcher + std::string("\"") + OVGAUGE_PATH + "\" " + args + " 2>\"" + errFile.string() + "\"";
+  ProgramRun run;
+  const auto start = std::chrono::steady_clock::now();
+#ifdef _WIN32
+  FILE* pipe = _popen(("\"" + command + "\"").c_str(), "rb");
+#else
+  FILE* pipe = popen(command.c_str(), "r");
+#endif
+  if (pipe == nullptr) return run;
+  char buffer[4096];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
+#ifdef _WIN32
+  run.status = _pclose(pipe);
+#else
+  const int raw = pclose(pipe);
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+#endif
+  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  run.err = ReadFile(errFile);
+  // Text mode on Windows ends lines with CR LF.
+  std::erase(run.out, '\r');
+  std::erase(run.err, '\r');
+  return run;
+}
+
+inline int CountLines(const std::string& text, const std::string& part) {
+  int count = 0;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) count += line.find(part) != std::string::npos;
+  return count;
+}
+
+inline std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// A small JSON reader, enough to read back what --json prints.
+struct Json {
+  std::variant<std::nullptr_t, bool, double, std::string, std::vector<Json>, std::map<std::string, Json>> value;
+  const Json& operator[](const std::string& key) const { return std::get<std::map<std::string, Json>>(value).at(key); }
+  const Json& operator[](std::size_t i) const { return std::get<std::vector<Json>>(value).at(i); }
+  std::size_t size() const { return std::get<std::vector<Json>>(value).size(); }
+  const std::string& str() const { return std::get<std::string>(value); }
+  bool boolean() const { return std::get<bool>(value); }
+  double number() const { return std::get<double>(value); }
+  bool null() const { return std::holds_alternative<std::nullptr_t>(value); }
+};
+
+class JsonReader {
+ public:
+  explicit JsonReader(const std::string& text) : text_(text) {}
+  Json Parse() {
+    Json j = Value();
+    Skip();
+    if (pos_ != text_.size()) throw std::runtime_error("trailing text");
+    return j;
+  }
+
+ private:
+  void Skip() {
+    while (pos_ < text_.size() && std::isspace(static_cast<unsigned char>(text_[pos_]))) ++pos_;
+  }
+  void Expect(char c) {
+    Skip();
+    if (pos_ >= text_.size() || text_[pos_] != c) throw std::runtime_error(std::string("expected ") + c);
+    ++pos_;
+  }
+  Json Value() {
+    Skip();
+    if (pos_ >= text_.size()) throw std::runtime_error("unexpected end");
+    const char c = text_[pos_];
+    if (c == '{') {
+      ++pos_;
+      std::map<std::string, Json> object;
+      Skip();
+      if (text_[pos_] == '}') return {(++pos_, object)};
+      for (;;) {
+        std::string key = String();
+        Expect(':');
+        object[key] = Value();
+        Skip();
+        if (text_[pos_] == '}') return {(++pos_, object)};
+        Expect(',');
+      }
+    }
+    if (c == '[') {
+      ++pos_;
+      std::vector<Json> array;
+      Skip();
+      if (text_[pos_] == ']') return {(++pos_, array)};
+      for (;;) {
+        array.push_back(Value());
+        Skip();
+        if (text_[pos_] == ']') return {(++pos_, array)};
+        Expect(',');
+      }
+    }
+    if (c == '"') return {String()};
+    if (c == '-' || std::isdigit(static_cast<unsigned char>(c))) {
+      std::size_t used = 0;
+      const double number = std::stod(text_.substr(pos_), &used);
+      pos_ += used;
+      return {number};
+    }
+    if (text_.compare(pos_, 4, "true") == 0) return {(pos_ += 4, true)};
+    if (text_.compare(pos_, 5, "false") == 0) return {(pos_ += 5, false)};
+    if (text_.compare(pos_, 4, "null") == 0) return {(pos_ += 4, nullptr)};
+    throw std::runtime_error("unexpected character");
+  }
+  std::string String() {
+    Expect('"');
+    std::string s;
+    while (pos_ < text_.size() && text_[pos_] != '"') {
+      if (text_[pos_] == '\\') {
+        ++pos_;
+        const char e = text_[pos_];
+        if (e == 'u') {
+          s += static_cast<char>(std::stoi(text_.substr(pos_ + 1, 4), nullptr, 16));
+          pos_ += 4;
+        } else {
+          s += e == 'n' ? '\n' : e == 't' ? '\t' : e == 'r' ? '\r' : e;
+        }
+      } else {
+        s += text_[pos_];
+      }
+      ++pos_;
+    }
+    Expect('"');
+    return s;
+  }
+  const std::string& text_;
+  std::size_t pos_ = 0;
+};
+
+}  // namespace ovg::testing

@@ -1,0 +1,247 @@
+// ovgauge over several simulated gauges at once: update and set --every,
+// repeated --serial, watch, image files, JSON lines and the service log.
+#include <map>
+
+#include "app/CarriedImages.h"
+#include "cli/OvgaugeRun.h"
+
+namespace {
+
+using namespace ovg::testing;
+
+// The JSON lines of a run, by serial number; every line must be JSON.
+std::map<std::string, Json> ResultsBySerial(const std::string& out) {
+  std::map<std::string, Json> results;
+  for (const auto& line : Lines(out)) {
+    Json json = JsonReader(line).Parse();
+    results[json["serial"].str()] = json;
+  }
+  return results;
+}
+
+// The text with each run of spaces made one space, to compare table rows.
+std::string Squeezed(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c != ' ' || out.empty() || out.back() != ' ') out += c;
+  }
+  return out;
+}
+
+std::string WriteFile(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+  const auto path = TempDir() / name;
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return path.string();
+}
+
+TEST(SeveralGauges, OneGaugesRefusalOrDisappearanceLeavesTheOthersUpdated) {
+  const ProgramRun run =
+      Ovgauge("--simulate=needs-update,refuses-block,needs-update,vanishes,no-bios --json update --every");
+  EXPECT_EQ(run.status, 1) << run.err;
+  const auto results = ResultsBySerial(run.out);
+  ASSERT_EQ(results.size(), 5u) << run.out;
+  struct Expected {
+    const char* serial;
+    const char* result;
+    const char* message;
+    std::size_t written;
+  };
+  const Expected expected[] = {{"OVG-SIM-0001", "ok", "OK", 2},
+                               {"OVG-SIM-0002", "failed", "Biosflash Program Error", 0},
+                               {"OVG-SIM-0003", "ok", "OK", 2},
+                               {"OVG-SIM-0004", "failed", "Biosflash Program Error", 0},
+                               {"OVG-SIM-0005", "ok", "OK", 1}};
+  for (const auto& e : expected) {
+    SCOPED_TRACE(e.serial);
+    const Json& r = results.at(e.serial);
+    EXPECT_EQ(r["result"].str(), e.result);
+    EXPECT_EQ(r["message"].str(), e.message);
+    EXPECT_EQ(r["written"].size(), e.written);
+    if (std::string(e.result) == "ok") {
+      // Checked by identifying the gauge again after its run.
+      EXPECT_EQ(r["after"]["bios"].str(), "v1.5");
+      EXPECT_EQ(r["after"]["database"].str(), "v1.0");
+      EXPECT_TRUE(r["clock_set"].boolean());
+      EXPECT_EQ(r["contrast_set"].number(), 20);
+    } else {
+      EXPECT_EQ(r["after"]["bios"].str(), "?");
+      EXPECT_TRUE(r["contrast_set"].null());
+    }
+    EXPECT_GE(r["seconds"].number(), 0);
+  }
+  // With --json the people's text goes to standard error: progress, result
+  // lines and the summary table.
+  EXPECT_NE(run.err.find("OVG-SIM-0001: Writing Bios"), std::string::npos);
+  const auto lines = Lines(run.err);
+  const auto table = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("SERIAL ", 0) == 0; });
+  ASSERT_EQ(lines.end() - table, 6) << run.err;
+  for (const char* row : {"OVG-SIM-0001 v1.4/v0.9 v1.5/v1.0 OK", "OVG-SIM-0002 v1.4/v0.9 ?/? Biosflash Program Error",
+                          "OVG-SIM-0005 NO BIOS/v1.0 v1.5/v1.0 OK"}) {
+    EXPECT_EQ(std::count_if(table, lines.end(), [&](std::string l) { return Squeezed(l).rfind(row, 0) == 0; }), 1)
+        << row << "\n" << run.err;
+  }
+}
+
+TEST(SeveralGauges, PlainLinesWhenTheOutputIsNoTerminal) {
+  const ProgramRun run = Ovgauge("--simulate=2 update --every");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out.find('\x1b'), std::string::npos) << "no cursor movement into a file";
+  for (const char* serial : {"OVG-SIM-0001", "OVG-SIM-0002"}) {
+    const std::string s = serial;
+    EXPECT_EQ(CountLines(run.out, s + ": Writing Bios"), 11) << run.out;  // the step, then 10% to 100%
+    EXPECT_EQ(CountLines(run.out, s + ": Writing Bios 50%"), 1);
+    EXPECT_EQ(CountLines(run.out, s + ": OK, BIOS v1.5, database v1.0"), 1);
+  }
+  EXPECT_NE(run.out.find("SERIAL        BEFORE     AFTER      RESULT  SECONDS"), std::string::npos) << run.out;
+}
+
+TEST(SeveralGauges, ExitStatusAndMessages) {
+  struct Case {
+    const char* args;
+    int status;
+    const char* inErr;  // nullptr: nothing to look for
+    const char* inOut;
+  };
+  const Case cases[] = {
+      {"--simulate=2 update --every", 0, nullptr, "OVG-SIM-0002: OK"},
+      {"--simulate=2 set --every --no-clock --contrast 7", 0, nullptr, "OVG-SIM-0001: OK"},
+      {"--simulate --simulate-delay 5000 update --every", 1, "ovgauge: no gauge connected", nullptr},
+      {"--simulate --simulate-delay 5000 set --every", 1, "ovgauge: no gauge connected", nullptr},
+      {"--simulate=2 update --serial OVG-SIM-0002 --serial NOPE", 1, nullptr,
+       "NOPE: no gauge with serial number NOPE is connected"},
+      {"--simulate update --every --serial OVG-SIM-0001", 2, "--every and --serial exclude each other", nullptr},
+      {"--simulate update --serial A --serial A", 2, "serial number A is given twice", nullptr},
+      {"--simulate update --every --frobnicate", 2, "unknown option '--frobnicate'", nullptr},
+      {"--simulate=2 update --every --log /", 2, "ovgauge: the log file / cannot be written: ", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    const ProgramRun run = Ovgauge(c.args);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    if (c.inErr) {
+      EXPECT_NE(run.err.find(c.inErr), std::string::npos) << run.err;
+    }
+    if (c.inOut) {
+      EXPECT_NE(run.out.find(c.inOut), std::string::npos) << run.out;
+    }
+    if (c.status == 2) {
+      // One line says what is wrong; the usage may follow it.
+      EXPECT_NE(run.err.substr(0, run.err.find('\n')).find(c.inErr), std::string::npos) << run.err;
+      const auto rest = run.err.substr(run.err.find('\n') + 1);
+      EXPECT_TRUE(rest.empty() || rest.rfind("\nusage:", 0) == 0) << run.err;
+    }
+  }
+}
+
+TEST(SeveralGauges, WaitForTheFirstGaugeThenUpdateEveryOne) {
+  const ProgramRun run = Ovgauge("--simulate=2 --simulate-delay 600 --simulate-interval 200 update --every --wait 10");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_GE(run.seconds, 0.6);
+  EXPECT_NE(run.out.find("Waiting for a gauge to be plugged in..."), std::string::npos);
+  // --every takes the gauges there when the first arrives.
+  EXPECT_EQ(CountLines(run.out, ": OK, BIOS v1.5"), 1) << run.out;
+}
+
+TEST(SeveralGauges, TheLogRecordsEveryGauge) {
+  const auto log = TempDir() / "several.csv";
+  std::filesystem::remove(log);
+  const ProgramRun run = Ovgauge("--simulate=needs-update,refuses-block,up-to-date update --every --no-contrast --log \"" +
+                                 log.string() + "\"");
+  EXPECT_EQ(run.status, 1);
+  const auto lines = Lines(ReadFile(log));
+  ASSERT_EQ(lines.size(), 4u) << ReadFile(log);
+  EXPECT_EQ(lines[0].rfind("date,command,serial,", 0), 0u);
+  const std::string text = ReadFile(log);
+  EXPECT_NE(text.find(",update,OVG-SIM-0001,v1.2,v1.4,v0.9,v1.5,v1.0,yes,no,OK\r"), std::string::npos) << text;
+  EXPECT_NE(text.find(",update,OVG-SIM-0002,v1.2,v1.4,v0.9,?,?,no,no,Biosflash Program Error\r"), std::string::npos);
+  EXPECT_NE(text.find(",update,OVG-SIM-0003,v1.2,v1.5,v1.0,v1.5,v1.0,yes,no,OK\r"), std::string::npos);
+}
+
+TEST(SeveralGauges, ImageFilesAreWrittenAndComparedInsteadOfTheCarriedOnes) {
+  // The carried BIOS as version 1.6: the gauges that hold 1.5 now need it.
+  auto bios = ovg::CarriedImageBytes(ovg::CarriedImage::Bios);
+  ASSERT_GT(bios.size(), 52u);
+  bios[13] = 6;
+  const std::string file = WriteFile("bios16.bin", bios);
+
+  ProgramRun run = Ovgauge("--simulate=up-to-date info --bios \"" + file + "\"");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("Bios-Version: v1.5     (file v1.6)"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Database:     v1.0     (carried v1.0)"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("An update writes: BIOS"), std::string::npos) << run.out;
+
+  run = Ovgauge("--simulate=up-to-date,needs-update --json update --every --bios \"" + file + "\"");
+  ASSERT_EQ(run.status, 0) << run.err;
+  for (const auto& [serial, r] : ResultsBySerial(run.out)) {
+    SCOPED_TRACE(serial);
+    EXPECT_EQ(r["after"]["bios"].str(), "v1.6");
+    EXPECT_EQ(r["after"]["database"].str(), "v1.0");
+  }
+}
+
+TEST(SeveralGauges, ABadImageFileIsRefusedBeforeAnythingIsSent) {
+  auto bios = ovg::CarriedImageBytes(ovg::CarriedImage::Bios);
+  auto badEnd = bios;
+  badEnd[48] ^= 0x10;
+  std::vector<std::uint8_t> huge(600000, 0);
+  std::copy_n("ER14", 4, huge.begin());
+  auto badSignature = bios;
+  badSignature[0] = 'X';
+  struct Case {
+    const char* option;
+    std::string file;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"--bios", (TempDir() / "missing.bin").string(), "cannot be read: "},
+      {"--bios", TempDir().string(), "is a directory"},
+      {"--database", WriteFile("empty.bin", {}), "is empty"},
+      {"--bios", WriteFile("short.bin", {'E', 'R', '1', '4', 0}), "is 5 bytes, shorter than its 52-byte header"},
+      {"--bios", WriteFile("sig.bin", badSignature), "does not begin with the signature \"ER14\""},
+      {"--bios", WriteFile("end.bin", badEnd), "not 0x4000 plus its size (0x10E78)"},
+      {"--database", WriteFile("huge.bin", huge), "is 600000 bytes, more than the gauge's data flash holds"},
+  };
+  for (const char* command : {"update --every", "update --serial OVG-SIM-0001", "info --serial OVG-SIM-0001"}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(command) + " " + c.option + " " + c.file);
+      const ProgramRun run =
+          Ovgauge(std::string("--simulate=2 --trace ") + command + " " + c.option + " \"" + c.file + "\"");
+      EXPECT_EQ(run.status, 2);
+      const std::string image = std::string(c.option) == "--bios" ? "BIOS" : "database";
+      EXPECT_EQ(run.err.rfind("ovgauge: " + image + " image " + c.file + " ", 0), 0u) << run.err;
+      EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
+      EXPECT_EQ(Lines(run.err).size(), 1u) << run.err;
+      EXPECT_EQ(CountLines(run.out, "trace "), 0) << "nothing may reach a gauge";
+    }
+  }
+}
+
+#ifndef _WIN32
+TEST(SeveralGauges, WatchUpdatesEachGaugeOnceAndEndsCleanlyOnSigint) {
+  // Three gauges plugged 300 ms apart, Ctrl+C after 2.5 s: each is updated
+  // once although it stays plugged, and the summary lists all three.
+  const ProgramRun run = Ovgauge("--simulate=needs-update,refuses-block,up-to-date --simulate-interval 300 --json watch",
+                                 "timeout --preserve-status -s INT 2.5 ");
+  EXPECT_EQ(run.status, 1) << run.err;
+  const auto results = ResultsBySerial(run.out);
+  EXPECT_EQ(Lines(run.out).size(), 3u) << run.out;
+  ASSERT_EQ(results.size(), 3u);
+  EXPECT_EQ(results.at("OVG-SIM-0001")["message"].str(), "OK");
+  EXPECT_EQ(results.at("OVG-SIM-0002")["message"].str(), "Biosflash Program Error");
+  EXPECT_EQ(results.at("OVG-SIM-0003")["written"].size(), 0u);
+  EXPECT_NE(run.err.find("Watching for gauges"), std::string::npos);
+  for (const char* serial : {"OVG-SIM-0001: OK", "OVG-SIM-0002: Biosflash Program Error (", "OVG-SIM-0003: OK"}) {
+    EXPECT_EQ(CountLines(run.err, serial), 1) << run.err;
+  }
+  EXPECT_NE(run.err.find("SERIAL        BEFORE"), std::string::npos) << run.err;
+}
+
+TEST(SeveralGauges, WatchWithoutGaugesEndsOnSigtermWithNothingDone) {
+  const ProgramRun run = Ovgauge("--simulate --simulate-delay 60000 watch", "timeout --preserve-status -s TERM 0.5 ");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("No gauge was plugged in."), std::string::npos) << run.out;
+}
+#endif
+
+}  // namespace

@@ -1,0 +1,158 @@
+// Several gauges inside the test process, over simulated gauges the test can
+// look into, pull out and plug in again: what each gauge received, watch
+// picking up a replugged gauge, and stop requests.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <thread>
+
+#include "app/CarriedImages.h"
+#include "cli/CommandLine.h"
+#include "cli/OvgaugeRun.h"
+#include "cli/Runner.h"
+#include "cli/SimulatedSource.h"
+#include "storage/TempFolder.h"
+
+namespace ovg::cli {
+namespace {
+
+using ovg::testing::Json;
+using ovg::testing::JsonReader;
+using ovg::testing::Lines;
+using ovg::testing::ReadFile;
+
+Options Parse(std::vector<std::string> arguments) {
+  const ParseResult parsed = ParseCommandLine(arguments);
+  EXPECT_TRUE(parsed.ok()) << parsed.error;
+  return parsed.options;
+}
+
+// RunCommand on a thread of its own, its output in files the test reads.
+class BackgroundRun {
+ public:
+  BackgroundRun(const Options& options, SimulatedSource& source) : options_(options) {
+    console_.out = std::fopen(folder_.File("out.txt").c_str(), "w");
+    console_.err = std::fopen(folder_.File("err.txt").c_str(), "w");
+    thread_ = std::thread([this, &source] { status_ = RunCommand(options_, source, console_); });
+  }
+  ~BackgroundRun() { Join(); }
+
+  // The JSON lines printed so far, once there are at least count of them
+  // or the time is up.
+  std::vector<Json> WaitForResults(std::size_t count, std::chrono::milliseconds most = std::chrono::seconds(20)) {
+    const auto deadline = std::chrono::steady_clock::now() + most;
+    for (;;) {
+      const auto lines = Lines(ReadFile(folder_.File("out.txt")));
+      if (lines.size() >= count || std::chrono::steady_clock::now() > deadline) {
+        std::vector<Json> results;
+        for (const auto& line : lines) results.push_back(JsonReader(line).Parse());
+        return results;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+  bool ErrHas(const std::string& text) const { return ReadFile(folder_.File("err.txt")).find(text) != std::string::npos; }
+  std::string Err() const { return ReadFile(folder_.File("err.txt")); }
+
+  int Join() {
+    if (thread_.joinable()) {
+      thread_.join();
+      std::fclose(console_.out);
+      std::fclose(console_.err);
+    }
+    return status_;
+  }
+
+ private:
+  ovg::testing::TempFolder folder_;
+  Options options_;
+  Console console_;
+  int status_ = -1;
+  std::thread thread_;
+};
+
+TEST(SeveralGaugesInProcess, EachGaugeHoldsExactlyTheImagesWhateverHappensToTheOthers) {
+  const Options options =
+      Parse({"--simulate=needs-update,refuses-block,needs-update,vanishes,needs-update", "--json", "update", "--every"});
+  SimulatedSource source(options);
+  // Reports that take their time make the runs overlap block by block.
+  source.SetReportLatency(std::chrono::microseconds(100));
+  BackgroundRun run(options, source);
+  EXPECT_EQ(run.Join(), 1);
+  const auto bios = CarriedImageBytes(CarriedImage::Bios);
+  const auto flash = CarriedImageBytes(CarriedImage::Flash);
+  for (std::size_t i : {0u, 2u, 4u}) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(source.Gauge(i).HoldsBios(bios));
+    EXPECT_TRUE(source.Gauge(i).HoldsDataFlash(flash));
+    EXPECT_TRUE(source.Gauge(i).BiosInstalled());
+    EXPECT_TRUE(source.Gauge(i).DatabaseInstalled());
+    EXPECT_EQ(source.Gauge(i).UpdateRunsEnded(), 1);
+  }
+  for (std::size_t i : {1u, 3u}) {
+    SCOPED_TRACE(i);
+    EXPECT_FALSE(source.Gauge(i).BiosInstalled());
+    EXPECT_EQ(source.Gauge(i).UpdateRunsEnded(), 0);
+  }
+}
+
+TEST(SeveralGaugesInProcess, WatchTakesAReplugButNotAGaugeThatStays) {
+  const Options options = Parse({"--simulate=needs-update", "--json", "watch"});
+  SimulatedSource source(options);
+  BackgroundRun run(options, source);
+  auto results = run.WaitForResults(1);
+  ASSERT_EQ(results.size(), 1u) << run.Err();
+  EXPECT_EQ(results[0]["written"].size(), 2u);
+
+  // Staying plugged: no second run.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(run.WaitForResults(1).size(), 1u);
+
+  // Pulled out long enough for a change pass to notice, then plugged in
+  // again: updated once more (now up to date, so only clock and contrast).
+  source.Unplug(0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  source.Replug(0);
+  results = run.WaitForResults(2);
+  ASSERT_EQ(results.size(), 2u) << run.Err();
+  EXPECT_EQ(results[1]["written"].size(), 0u);
+  EXPECT_TRUE(results[1]["clock_set"].boolean());
+  EXPECT_EQ(results[1]["message"].str(), "OK");
+
+  std::raise(SIGINT);
+  EXPECT_EQ(run.Join(), 0);
+  EXPECT_EQ(run.WaitForResults(3, std::chrono::milliseconds(300)).size(), 2u) << "no third run";
+  EXPECT_TRUE(run.ErrHas("SERIAL")) << run.Err();
+}
+
+TEST(SeveralGaugesInProcess, ASecondStopRequestEndsRunsBetweenBlocks) {
+  const Options options = Parse({"--simulate=2", "--json", "watch"});
+  SimulatedSource source(options);
+  source.SetReportLatency(std::chrono::milliseconds(1));
+  BackgroundRun run(options, source);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!(run.ErrHas("OVG-SIM-0001: Writing Bios 10%") && run.ErrHas("OVG-SIM-0002: Writing Bios 10%")) &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  std::raise(SIGINT);
+  std::raise(SIGINT);
+  EXPECT_EQ(run.Join(), 1);
+  const auto results = run.WaitForResults(2);
+  ASSERT_EQ(results.size(), 2u) << run.Err();
+  for (std::size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(results[i]["message"].str(), "stopped before the run ended");
+    // Every data report went out with its command: nothing was left
+    // half-sent.
+    std::size_t blockCommands = 0;
+    for (const auto& command : source.Gauge(i).Commands()) blockCommands += command.code == 4;
+    EXPECT_EQ(source.Gauge(i).DataWrites().size(), blockCommands);
+    EXPECT_GT(blockCommands, 10u);
+    EXPECT_FALSE(source.Gauge(i).BiosInstalled());
+  }
+}
+
+}  // namespace
+}  // namespace ovg::cli

@@ -1,0 +1,204 @@
+// ovgauge.exe under Wine, as a new user would run it, over the stand-in HID
+// and setup libraries and the device farm: it lists, identifies and updates
+// gauges, one or every one at once, and refuses what it must.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/CarriedImages.h"
+#include "driver/Driver.h"
+#include "farm/FarmLayout.h"
+
+namespace ovg::e2e {
+namespace {
+
+struct ExeRun {
+  DWORD status = 0xFFFFFFFF;
+  std::string out;
+  std::string err;
+};
+
+std::string ReadText(const std::string& path) {
+  std::string text;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
+    std::fclose(f);
+  }
+  std::erase(text, '\r');
+  return text;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  return lines;
+}
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+class OvgaugeExe : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    char temp[MAX_PATH];
+    GetTempPathA(sizeof temp, temp);
+    root_ = std::string(temp) + "ovg-ovgauge-" + std::to_string(GetCurrentProcessId());
+    // The stand-in inside each ovgauge.exe finds the farm by it.
+    SetEnvironmentVariableA("OVGSIM_FARM", root_.c_str());
+  }
+
+  void SetUp() override {
+    const char* program = std::getenv("OVG_E2E_OVGAUGE");
+    ASSERT_NE(program, nullptr) << "OVG_E2E_OVGAUGE names ovgauge.exe";
+    program_ = WindowsPath(program);
+    farm_ = std::make_unique<FarmDriver>(root_);
+  }
+
+  // Starts ovgauge.exe with its output in two files; does not wait.
+  PROCESS_INFORMATION Start(const std::string& args) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE out = CreateFileA(OutFile().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                             CREATE_ALWAYS, 0, nullptr);
+    HANDLE err = CreateFileA(ErrFile().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                             CREATE_ALWAYS, 0, nullptr);
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = out;
+    startup.hStdError = err;
+    std::string command = "\"" + program_ + "\" " + args;
+    PROCESS_INFORMATION process{};
+    const BOOL started =
+        CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
+    CloseHandle(out);
+    CloseHandle(err);
+    EXPECT_TRUE(started) << command;
+    return process;
+  }
+
+  ExeRun Finish(PROCESS_INFORMATION process, DWORD timeoutMs = 60000) {
+    ExeRun run;
+    if (WaitForSingleObject(process.hProcess, timeoutMs) != WAIT_OBJECT_0) {
+      TerminateProcess(process.hProcess, 99);
+      WaitForSingleObject(process.hProcess, 5000);
+      ADD_FAILURE() << "ovgauge.exe did not end in time";
+    }
+    GetExitCodeProcess(process.hProcess, &run.status);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+    run.out = ReadText(OutFile());
+    run.err = ReadText(ErrFile());
+    return run;
+  }
+
+  ExeRun Run(const std::string& args) { return Finish(Start(args)); }
+
+  std::string OutFile() const { return root_ + "\\ovgauge-out.txt"; }
+  std::string ErrFile() const { return root_ + "\\ovgauge-err.txt"; }
+
+  static std::string Gauge(const std::string& serial, const std::string& more = "") {
+    return "serial " + serial + "\npreset needs-both\n" + more;
+  }
+
+  bool HoldsCarriedImages(const std::string& serial) const {
+    const auto bios = CarriedImageBytes(CarriedImage::Bios);
+    const auto flash = CarriedImageBytes(CarriedImage::Flash);
+    const auto gaugeBios = farm_->Bios(serial);
+    const auto gaugeFlash = farm_->Flash(serial);
+    return gaugeBios.size() >= bios.size() && std::equal(bios.begin(), bios.end(), gaugeBios.begin()) &&
+           gaugeFlash.size() >= flash.size() && std::equal(flash.begin(), flash.end(), gaugeFlash.begin());
+  }
+
+  static std::string root_;
+  std::string program_;
+  std::unique_ptr<FarmDriver> farm_;
+};
+
+std::string OvgaugeExe::root_;
+
+TEST_F(OvgaugeExe, ListsIdentifiesAndUpdatesOneGauge) {
+  farm_->Plug(1, Gauge("OVG-E2E-0001"));
+  ExeRun run = Run("list");
+  EXPECT_EQ(run.status, 0u) << run.err;
+  EXPECT_EQ(run.out, "OVG-E2E-0001\n");
+
+  run = Run("info");
+  EXPECT_EQ(run.status, 0u) << run.err;
+  EXPECT_TRUE(Contains(run.out, "Bios-Version: v1.4     (carried v1.5)")) << run.out;
+  EXPECT_TRUE(Contains(run.out, "An update writes: BIOS database")) << run.out;
+
+  run = Run("update --no-clock");
+  EXPECT_EQ(run.status, 0u) << run.err;
+  EXPECT_TRUE(Contains(run.out, "Update complete.")) << run.out;
+  EXPECT_TRUE(HoldsCarriedImages("OVG-E2E-0001"));
+}
+
+TEST_F(OvgaugeExe, UpdatesEveryGaugeAtOnceAndReportsTheOneThatRefused) {
+  farm_->Plug(1, Gauge("OVG-E2E-0001"));
+  farm_->Plug(2, Gauge("OVG-E2E-0002", "refuse 4 1 0x4400\n"));
+  farm_->Plug(3, Gauge("OVG-E2E-0003"));
+  const ExeRun run = Run("--json update --every");
+  EXPECT_EQ(run.status, 1u) << run.err;
+  const auto lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), 3u) << run.out;
+  int ok = 0, refused = 0;
+  for (const auto& line : lines) {
+    ok += Contains(line, "\"result\": \"ok\"");
+    refused += Contains(line, "\"serial\": \"OVG-E2E-0002\"") && Contains(line, "\"message\": \"Biosflash Program Error\"");
+  }
+  EXPECT_EQ(ok, 2) << run.out;
+  EXPECT_EQ(refused, 1) << run.out;
+  EXPECT_TRUE(Contains(run.err, "SERIAL")) << run.err;
+  EXPECT_TRUE(HoldsCarriedImages("OVG-E2E-0001"));
+  EXPECT_TRUE(HoldsCarriedImages("OVG-E2E-0003"));
+  EXPECT_FALSE(HoldsCarriedImages("OVG-E2E-0002"));
+}
+
+TEST_F(OvgaugeExe, RefusesWhatItMustWithOneLine) {
+  ExeRun run = Run("update --every");
+  EXPECT_EQ(run.status, 1u);
+  EXPECT_TRUE(Contains(run.err, "ovgauge: no gauge connected")) << run.err;
+
+  farm_->Plug(1, Gauge("OVG-E2E-0001"));
+  run = Run("update --bios \"" + root_ + "\"");
+  EXPECT_EQ(run.status, 2u);
+  EXPECT_EQ(run.err, "ovgauge: BIOS image " + root_ + " is a directory\n");
+  EXPECT_TRUE(farm_->Log("OVG-E2E-0001").empty()) << "nothing reached the gauge";
+
+  run = Run("update --every --serial OVG-E2E-0001");
+  EXPECT_EQ(run.status, 2u);
+  EXPECT_TRUE(Contains(run.err, "--every and --serial exclude each other")) << run.err;
+}
+
+TEST_F(OvgaugeExe, WatchUpdatesAGaugePluggedInWhileItRuns) {
+  PROCESS_INFORMATION watch = Start("--json watch --no-clock");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  farm_->Plug(1, Gauge("OVG-E2E-0001"));
+  // The platform announces a device change after a plug; so does the test,
+  // again until the gauge's result is there.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (Lines(ReadText(OutFile())).empty() && std::chrono::steady_clock::now() < deadline) {
+    FarmDriver::AnnounceDeviceChange();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  }
+  const auto lines = Lines(ReadText(OutFile()));
+  TerminateProcess(watch.hProcess, 0);
+  const ExeRun run = Finish(watch);
+  ASSERT_EQ(lines.size(), 1u) << run.err;
+  EXPECT_TRUE(Contains(lines[0], "\"serial\": \"OVG-E2E-0001\"")) << lines[0];
+  EXPECT_TRUE(Contains(lines[0], "\"result\": \"ok\"")) << lines[0];
+  EXPECT_TRUE(HoldsCarriedImages("OVG-E2E-0001"));
+}
+
+}  // namespace
+}  // namespace ovg::e2e
