@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <iterator>
 
 namespace ovg::cli {
 namespace {
@@ -83,6 +84,13 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
         return result;
       }
       continue;
+    }
+
+    static const char* const kFlags[] = {"--help", "--version", "--trace", "--json", "--all",
+                                         "--no-clock", "--no-contrast", "--every"};
+    if (value && std::find(std::begin(kFlags), std::end(kFlags), name) != std::end(kFlags)) {
+      result.error = "option " + name + " takes no value";
+      return result;
     }
 
     if (name == "--help" || name == "-h") {

@@ -9,16 +9,12 @@
 #include "cli/JobHost.h"
 #include "cli/ResultOutput.h"
 #include "cli/TracingDevice.h"
+#include "cli/UpdateCheck.h"
 
 namespace ovg::cli {
 namespace {
 
-// How long an update waits for the gauge to come back after its closing
-// command, should it restart and leave the bus for a moment.
-constexpr auto kReturnWait = std::chrono::seconds(10);
 constexpr auto kReturnRetry = std::chrono::milliseconds(200);
-
-std::string FormatPair(const std::array<std::uint8_t, 2>& v) { return FormatVersion(v[0], v[1]); }
 
 class GaugeRun {
  public:
@@ -38,7 +34,8 @@ class GaugeRun {
   }
 
   void Go() {
-    if (!handle_.IsOpen()) return Fail("the gauge cannot be opened");
+    // Name the node, so that a missing access right can be told from a fault.
+    if (!handle_.IsOpen()) return Fail(gauge_.path + " cannot be opened for reading and writing");
     if (!updater_.IdentifyDevice()) return Fail(host_.IdentifyError());
     result_.before = host_.Shown();
     if (context_.options.command == Command::Set) return Set();
@@ -96,22 +93,16 @@ class GaugeRun {
       if (std::chrono::steady_clock::now() >= deadline) {
         if (!failure.empty()) {
           result_.after = host_.Shown();
-          return Fail("the gauge could not be identified after the update: " + failure);
+          return Fail(NotIdentifiedAfterUpdate(failure));
         }
         result_.ok = true;
-        result_.message = "OK, but the gauge did not come back to be checked";
+        result_.message = kNotBackToBeChecked;
         return;
       }
       std::this_thread::sleep_for(kReturnRetry);
     }
     result_.after = host_.Shown();
-    if (updater_.BiosUpdateNeeded() || updater_.FlashUpdateNeeded()) {
-      const auto& images = updater_.Carried();
-      return Fail("the gauge shows BIOS " + result_.after.bios + " and database " + result_.after.database +
-                  " after the update, not " +
-                  FormatVersion(images.BiosImageVersion[0], images.BiosImageVersion[1]) + " and " +
-                  FormatPair(images.FlashImageVersion));
-    }
+    if (const std::string wrong = CheckUpdatedVersions(updater_, result_.after); !wrong.empty()) return Fail(wrong);
     result_.ok = true;
     result_.message = "OK";
   }

@@ -46,9 +46,13 @@ bool GaugeList::Enumerate(THidDevice* device, std::int32_t index) {
   return true;
 }
 
+std::string AccessDeniedText(const std::string& path) {
+  return path + " cannot be opened for reading and writing (access denied)";
+}
+
 void PrintNotFoundAdvice(const GaugeList& list, const GaugeSource& source, std::FILE* err) {
   for (const auto& path : list.Inaccessible()) {
-    std::fprintf(err, "ovgauge: %s cannot be opened for reading and writing (access denied)\n", path.c_str());
+    std::fprintf(err, "ovgauge: %s\n", AccessDeniedText(path).c_str());
   }
   const std::string advice = source.NotFoundAdvice();
   if (!advice.empty()) std::fprintf(err, "%s\n", advice.c_str());

@@ -22,9 +22,14 @@ class GaugeSource {
   virtual bool WaitForNotice(int timeoutMs) = 0;
   // A line of advice when no gauge is found (e.g. about access rights).
   virtual std::string NotFoundAdvice() const { return {}; }
+  // Why a listed gauge may be denied to this user, and what helps.
+  virtual std::string AccessAdvice() const { return {}; }
 };
 
 class GaugeList;
+
+// The message for a gauge node this user may not open.
+std::string AccessDeniedText(const std::string& path);
 
 // Why no gauge may have been found: the gauges that could not be opened, and
 // the source's advice.

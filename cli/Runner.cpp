@@ -15,20 +15,18 @@
 #include "cli/ConsoleHost.h"
 #include "cli/GaugeList.h"
 #include "cli/ImageFiles.h"
+#include "cli/JsonWriter.h"
 #include "cli/GaugeResult.h"
 #include "cli/LocalTime.h"
 #include "cli/ResultOutput.h"
 #include "cli/SeveralGauges.h"
 #include "cli/TextFormats.h"
 #include "cli/TracingDevice.h"
+#include "cli/UpdateCheck.h"
 #include "hid/HidControllerClass.h"
 
 namespace ovg::cli {
 namespace {
-
-// How long update waits for the gauge to come back after its closing
-// command, should it restart and leave the bus for a moment.
-constexpr int kReturnWaitMs = 10000;
 
 const char* CommandName(Command command) {
   switch (command) {
@@ -96,6 +94,12 @@ class Session {
     record_.serial = gauge->text;
     updater_ = std::make_unique<GaugeUpdater>(host_, host_, images_.Open(CarriedImage::Bios),
                                               images_.Open(CarriedImage::Flash));
+    // A gauge listed without read-write access would answer nothing; name
+    // its node and say why instead of reporting it as a faulty gauge.
+    if (!gauge->device->HasReadWriteAccess()) {
+      const std::string advice = source_.AccessAdvice();
+      return Fail(AccessDeniedText(gauge->path) + (advice.empty() ? "" : "\n  " + advice));
+    }
     if (!Identify(*gauge)) return Fail(IdentifyError());
     record_.before = Shown();
     switch (options_.command) {
@@ -204,15 +208,22 @@ class Session {
     const bool bios = updater_->BiosUpdateNeeded();
     const bool flash = updater_->FlashUpdateNeeded();
     if (options_.json) {
-      std::string writes;
-      if (bios) writes += "\"bios\"";
-      if (flash) writes += std::string(bios ? ", " : "") + "\"database\"";
-      std::fprintf(console_.out,
-                   "{\"serial\": %s, \"gauge\": {\"bootloader\": %s, \"bios\": %s, \"database\": %s}, "
-                   "\"carried\": {\"bios\": %s, \"database\": %s}, \"update_writes\": [%s], \"up_to_date\": %s}\n",
-                   JsonString(gauge.serial).c_str(), JsonString(v.boot).c_str(), JsonString(v.bios).c_str(),
-                   JsonString(v.database).c_str(), JsonString(Carried(true)).c_str(),
-                   JsonString(Carried(false)).c_str(), writes.c_str(), bios || flash ? "false" : "true");
+      std::vector<std::string> writes;
+      if (bios) writes.emplace_back("bios");
+      if (flash) writes.emplace_back("database");
+      // "carried" holds the versions an update compares with and writes,
+      // "image_files" which of them come from --bios and --database.
+      const JsonObject json =
+          JsonObject()
+              .Add("serial", gauge.serial)
+              .Add("gauge", JsonObject().Add("bootloader", v.boot).Add("bios", v.bios).Add("database", v.database))
+              .Add("carried", JsonObject().Add("bios", Carried(true)).Add("database", Carried(false)))
+              .Add("image_files", JsonObject()
+                                      .Add("bios", images_.FromFile(CarriedImage::Bios))
+                                      .Add("database", images_.FromFile(CarriedImage::Flash)))
+              .Add("update_writes", writes)
+              .Add("up_to_date", !bios && !flash);
+      std::fprintf(console_.out, "%s\n", json.Text().c_str());
       return kExitOk;
     }
     std::fprintf(console_.out, "Gauge %s\n", gauge.text.c_str());
@@ -253,7 +264,7 @@ class Session {
   // the images of this tool.
   int Verify() {
     source_.DispatchPending();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReturnWaitMs);
+    const auto deadline = std::chrono::steady_clock::now() + kReturnWait;
     const ListedGauge* gauge = list_.Find(serialText_);
     while (gauge == nullptr) {
       const auto left =
@@ -263,23 +274,20 @@ class Session {
       gauge = list_.Find(serialText_);
     }
     if (gauge == nullptr) {
-      record_.message = "OK, but the gauge did not come back to be checked";
+      record_.message = kNotBackToBeChecked;
       std::fprintf(console_.err, "ovgauge: warning: the gauge %s did not come back within %d seconds; "
                                  "its new versions could not be checked\n",
-                   serialText_.c_str(), kReturnWaitMs / 1000);
+                   serialText_.c_str(), static_cast<int>(kReturnWait.count()));
       return kExitOk;
     }
     if (!Identify(*gauge)) {
       record_.after = Shown();
-      return Fail("the gauge could not be identified after the update: " + IdentifyError());
+      return Fail(NotIdentifiedAfterUpdate(IdentifyError()));
     }
     record_.after = Shown();
     std::fprintf(human_, "Gauge %s now: bootloader %s, BIOS %s, database %s\n", serialText_.c_str(),
                  record_.after.boot.c_str(), record_.after.bios.c_str(), record_.after.database.c_str());
-    if (updater_->BiosUpdateNeeded() || updater_->FlashUpdateNeeded()) {
-      return Fail("the gauge shows BIOS " + record_.after.bios + " and database " + record_.after.database +
-                  " after the update, not the carried " + Carried(true) + " and " + Carried(false));
-    }
+    if (const std::string wrong = CheckUpdatedVersions(*updater_, record_.after); !wrong.empty()) return Fail(wrong);
     record_.message = "OK";
     std::fprintf(human_, "Update complete.\n");
     return kExitOk;

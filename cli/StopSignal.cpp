@@ -1,14 +1,18 @@
 #include "cli/StopSignal.h"
 
+#include <atomic>
 #include <csignal>
 
 namespace ovg::cli {
 namespace {
 
-volatile std::sig_atomic_t requests = 0;
+// The handler may run on any thread (a gauge thread as well), so the count
+// is an atomic; a lock-free one may be touched by a signal handler.
+std::atomic<int> requests{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 void CountStopRequest(int signal) {
-  requests = requests + 1;
+  requests.fetch_add(1);
   // Some platforms reset the handler after each signal.
   std::signal(signal, CountStopRequest);
 }
@@ -26,6 +30,6 @@ void RestoreStopHandlers() {
   std::signal(SIGTERM, SIG_DFL);
 }
 
-int StopRequests() { return requests; }
+int StopRequests() { return requests.load(); }
 
 }  // namespace ovg::cli

@@ -6,6 +6,20 @@
 
 namespace ovg {
 
+namespace {
+
+// A listed device and a candidate are one interface only when both the
+// instance number and the open path agree. Instance numbers alone are not
+// enough: they may be handed out afresh on every enumeration (Wine numbers
+// from 0 each time) or reused after a removal, so a new device can carry the
+// number of one already listed; the path of one physical interface, in turn,
+// stays the same as long as it is plugged.
+bool SameInterface(const THidPnPInfo& a, const THidPnPInfo& b) {
+  return a.DeviceInstance == b.DeviceInstance && a.DevicePath == b.DevicePath;
+}
+
+}  // namespace
+
 THidDeviceController::THidDeviceController(HidPlatform& platform, HidDispatcher* dispatcher, bool loading)
     : platform_(platform), dispatcher_(dispatcher), loading_(loading) {
   hidLibraryBound_ = platform_.BindLibraries();
@@ -113,9 +127,9 @@ std::vector<std::unique_ptr<THidDevice>> THidDeviceController::Scan() {
 void THidDeviceController::DeviceChange() {
   bool changed = changeParam_ == kForcedChangeParam;
   std::vector<std::unique_ptr<THidDevice>> candidates = Scan();
-  auto isCandidate = [&](std::uint32_t instance) {
+  auto isCandidate = [&](const THidPnPInfo& listed) {
     return std::any_of(candidates.begin(), candidates.end(),
-                       [&](const auto& c) { return c && c->PnPInfo().DeviceInstance == instance; });
+                       [&](const auto& c) { return c && SameInterface(c->PnPInfo(), listed); });
   };
 
   // Removals, from the end of the list toward its start. Handlers may change
@@ -124,7 +138,7 @@ void THidDeviceController::DeviceChange() {
   for (std::size_t i = deviceList_.size(); i-- > 0;) {
     if (i >= deviceList_.size()) continue;
     THidDevice* device = deviceList_[i];
-    if (device->Plugged() && isCandidate(device->PnPInfo().DeviceInstance)) continue;
+    if (device->Plugged() && isCandidate(device->PnPInfo())) continue;
     device->Unplug();
     changed = true;
     if (onRemoval_) {
@@ -140,9 +154,8 @@ void THidDeviceController::DeviceChange() {
 
   // Candidates for devices already listed are discarded.
   for (auto& candidate : candidates) {
-    std::uint32_t instance = candidate->PnPInfo().DeviceInstance;
     bool known = std::any_of(deviceList_.begin(), deviceList_.end(), [&](const THidDevice* d) {
-      return d->Plugged() && d->PnPInfo().DeviceInstance == instance;
+      return d->Plugged() && SameInterface(d->PnPInfo(), candidate->PnPInfo());
     });
     if (known) {
       candidate->controller_ = nullptr;

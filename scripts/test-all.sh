@@ -5,6 +5,7 @@
 #   sanitize  the native tests built with clang, AddressSanitizer and UBSan
 #   other-images  the native tests of a build that carries generated images
 #             of other sizes and versions than the samples
+#   vm        ovgauge and OVGauge_Up.exe against virtual gauges in a QEMU guest
 #   fuzz      each libFuzzer target for 30 s (scripts/run-fuzzers.sh)
 # and ends on one summary line "N passed, N failed".
 set -uo pipefail
@@ -88,6 +89,17 @@ run_other_images() {
   ctest --test-dir "$build" --output-on-failure --output-junit "$results/other-images.xml" || true
 }
 run_other_images
+# --- VM stage --------------------------------------------------------------
+# Both tools against virtual gauges on a real kernel HID stack: Debian's
+# kernel booted under QEMU from this machine's root file system
+# (tests/vm/run-vm-stage.sh). Each scenario counts through vm.xml; a guest
+# that cannot boot is a failed case there, never a skip.
+echo "=== vm: scenarios in a QEMU guest"
+if ! bash tests/vm/run-vm-stage.sh --build "$root/build/linux" --windows "$root/build/windows" \
+       --junit "$results/vm.xml"; then
+  [ -f "$results/vm.xml" ] || failed_steps+=("vm stage")
+fi
+# --- end of the VM stage ----------------------------------------------------
 
 # The fuzz targets, 30 s each; counts as one passed or failed item.
 fuzz_passed=0

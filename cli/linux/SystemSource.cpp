@@ -1,7 +1,9 @@
 // The machine's gauges on Linux: hidraw nodes, with the udev monitor's
 // hot-plug events as notices.
+#include <cstdio>
 #include <memory>
 
+#include "app/GaugeIdentity.h"
 #include "cli/GaugeSource.h"
 #include "hid/linux/LinuxHidPlatform.h"
 
@@ -20,9 +22,18 @@ class LinuxSource final : public GaugeSource {
     return true;
   }
   std::string NotFoundAdvice() const override {
-    return "ovgauge: no gauge found. Check that it is plugged in (lsusb lists 16c0:2aa6). If its hidraw node\n"
-           "  exists but cannot be opened, install the udev rule: sudo cp 70-orvane-gauge.rules\n"
-           "  /etc/udev/rules.d/ && sudo udevadm control --reload && sudo udevadm trigger, then replug it.";
+    char usbId[16];
+    std::snprintf(usbId, sizeof usbId, "%04x:%04x", gauge::kVendorId, gauge::kProductId);
+    return std::string("ovgauge: no gauge found. Check that it is plugged in (lsusb lists ") + usbId +
+           "). If its hidraw node\n"
+           "  exists but cannot be opened, install the udev rule (the ovgauge package does; from a build:\n"
+           "  sudo cp build/linux/cli/70-orvane-gauge.rules /etc/udev/rules.d/ && sudo udevadm control --reload\n"
+           "  && sudo udevadm trigger), then replug it.";
+  }
+  std::string AccessAdvice() const override {
+    return "Either the udev rule 70-orvane-gauge.rules is not installed (see README), or you are not the user\n"
+           "  at the machine (a remote login does not get the access): add yourself to the group " OVG_GAUGE_GROUP "\n"
+           "  (sudo adduser $USER " OVG_GAUGE_GROUP ", then log in again).";
   }
 
  private:

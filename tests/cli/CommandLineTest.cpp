@@ -56,6 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{{"set", "--bios", "b.bin"}, "belong to info, update and watch"},
                     UsageCase{{"update", "--bios"}, "needs a file name"},
                     UsageCase{{"update", "--database="}, "needs a file name"},
+                    UsageCase{{"update", "--every=yes"}, "option --every takes no value"},
+                    UsageCase{{"--json=1", "list"}, "option --json takes no value"},
                     UsageCase{{"--simulate=0", "list"}, "number of gauges from 1 to 64"},
                     UsageCase{{"--simulate=65", "list"}, "number of gauges from 1 to 64"},
                     UsageCase{{"--simulate=2x", "list"}, "not '2x'"},

@@ -1,13 +1,22 @@
 // ovgauge over several simulated gauges at once: update and set --every,
 // repeated --serial, watch, image files, JSON lines and the service log.
+#include <cctype>
+#include <cstdio>
 #include <map>
 
 #include "app/CarriedImages.h"
 #include "cli/OvgaugeRun.h"
+#include "support/CarriedFigures.h"
 
 namespace {
 
 using namespace ovg::testing;
+
+// The versions of the carried images as the tool shows them.
+std::string CarriedBios() { return ovg::test::Carried().BiosLabel(); }
+std::string CarriedDatabase() { return ovg::test::Carried().DatabaseLabel(); }
+// "v1.5/v1.0": both, as the summary table shows them.
+std::string CarriedPair() { return CarriedBios() + "/" + CarriedDatabase(); }
 
 // The JSON lines of a run, by serial number; every line must be JSON.
 std::map<std::string, Json> ResultsBySerial(const std::string& out) {
@@ -60,8 +69,8 @@ TEST(SeveralGauges, OneGaugesRefusalOrDisappearanceLeavesTheOthersUpdated) {
     EXPECT_EQ(r["written"].size(), e.written);
     if (std::string(e.result) == "ok") {
       // Checked by identifying the gauge again after its run.
-      EXPECT_EQ(r["after"]["bios"].str(), "v1.5");
-      EXPECT_EQ(r["after"]["database"].str(), "v1.0");
+      EXPECT_EQ(r["after"]["bios"].str(), CarriedBios());
+      EXPECT_EQ(r["after"]["database"].str(), CarriedDatabase());
       EXPECT_TRUE(r["clock_set"].boolean());
       EXPECT_EQ(r["contrast_set"].number(), 20);
     } else {
@@ -76,8 +85,9 @@ TEST(SeveralGauges, OneGaugesRefusalOrDisappearanceLeavesTheOthersUpdated) {
   const auto lines = Lines(run.err);
   const auto table = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("SERIAL ", 0) == 0; });
   ASSERT_EQ(lines.end() - table, 6) << run.err;
-  for (const char* row : {"OVG-SIM-0001 v1.4/v0.9 v1.5/v1.0 OK", "OVG-SIM-0002 v1.4/v0.9 ?/? Biosflash Program Error",
-                          "OVG-SIM-0005 NO BIOS/v1.0 v1.5/v1.0 OK"}) {
+  for (const std::string& row :
+       {"OVG-SIM-0001 v1.4/v0.9 " + CarriedPair() + " OK", std::string("OVG-SIM-0002 v1.4/v0.9 ?/? Biosflash Program Error"),
+        "OVG-SIM-0005 NO BIOS/" + CarriedDatabase() + " " + CarriedPair() + " OK"}) {
     EXPECT_EQ(std::count_if(table, lines.end(), [&](std::string l) { return Squeezed(l).rfind(row, 0) == 0; }), 1)
         << row << "\n" << run.err;
   }
@@ -90,8 +100,18 @@ TEST(SeveralGauges, PlainLinesWhenTheOutputIsNoTerminal) {
   for (const char* serial : {"OVG-SIM-0001", "OVG-SIM-0002"}) {
     const std::string s = serial;
     EXPECT_EQ(CountLines(run.out, s + ": Writing Bios"), 11) << run.out;  // the step, then 10% to 100%
-    EXPECT_EQ(CountLines(run.out, s + ": Writing Bios 50%"), 1);
-    EXPECT_EQ(CountLines(run.out, s + ": OK, BIOS v1.5, database v1.0"), 1);
+    // One line per tenth: the one of the fifth tenth reads "50%" or a little
+    // more, as the blocks fall.
+    const auto fifthTenth = Lines(run.out);
+    EXPECT_EQ(std::count_if(fifthTenth.begin(), fifthTenth.end(),
+                            [&](const std::string& l) {
+                              const std::string head = s + ": Writing Bios 5";
+                              return l.size() == head.size() + 2 && l.rfind(head, 0) == 0 &&
+                                     std::isdigit(static_cast<unsigned char>(l[head.size()])) && l.back() == '%';
+                            }),
+              1)
+        << run.out;
+    EXPECT_EQ(CountLines(run.out, s + ": OK, BIOS " + CarriedBios() + ", database " + CarriedDatabase()), 1);
   }
   EXPECT_NE(run.out.find("SERIAL        BEFORE     AFTER      RESULT  SECONDS"), std::string::npos) << run.out;
 }
@@ -140,7 +160,7 @@ TEST(SeveralGauges, WaitForTheFirstGaugeThenUpdateEveryOne) {
   EXPECT_GE(run.seconds, 0.6);
   EXPECT_NE(run.out.find("Waiting for a gauge to be plugged in..."), std::string::npos);
   // --every takes the gauges there when the first arrives.
-  EXPECT_EQ(CountLines(run.out, ": OK, BIOS v1.5"), 1) << run.out;
+  EXPECT_EQ(CountLines(run.out, ": OK, BIOS " + CarriedBios()), 1) << run.out;
 }
 
 TEST(SeveralGauges, TheLogRecordsEveryGauge) {
@@ -153,45 +173,64 @@ TEST(SeveralGauges, TheLogRecordsEveryGauge) {
   ASSERT_EQ(lines.size(), 4u) << ReadFile(log);
   EXPECT_EQ(lines[0].rfind("date,command,serial,", 0), 0u);
   const std::string text = ReadFile(log);
-  EXPECT_NE(text.find(",update,OVG-SIM-0001,v1.2,v1.4,v0.9,v1.5,v1.0,yes,no,OK\r"), std::string::npos) << text;
+  const std::string carried = CarriedBios() + "," + CarriedDatabase();
+  EXPECT_NE(text.find(",update,OVG-SIM-0001,v1.2,v1.4,v0.9," + carried + ",yes,no,OK\r"), std::string::npos) << text;
   EXPECT_NE(text.find(",update,OVG-SIM-0002,v1.2,v1.4,v0.9,?,?,no,no,Biosflash Program Error\r"), std::string::npos);
-  EXPECT_NE(text.find(",update,OVG-SIM-0003,v1.2,v1.5,v1.0,v1.5,v1.0,yes,no,OK\r"), std::string::npos);
+  EXPECT_NE(text.find(",update,OVG-SIM-0003,v1.2," + carried + "," + carried + ",yes,no,OK\r"), std::string::npos);
 }
 
 TEST(SeveralGauges, ImageFilesAreWrittenAndComparedInsteadOfTheCarriedOnes) {
-  // The carried BIOS as version 1.6: the gauges that hold 1.5 now need it.
-  auto bios = ovg::CarriedImageBytes(ovg::CarriedImage::Bios);
+  // The carried BIOS with another minor version: the gauges that hold the
+  // carried one now need it.
+  const auto& figures = ovg::test::Carried();
+  auto bios = figures.bios;
   ASSERT_GT(bios.size(), 52u);
-  bios[13] = 6;
-  const std::string file = WriteFile("bios16.bin", bios);
+  bios[13] = static_cast<std::uint8_t>((figures.biosMinor + 1) % 10);
+  const std::string fileBios = ovg::FormatVersion(bios[12], bios[13]);
+  const std::string file = WriteFile("bios-other.bin", bios);
+  // Versions in an eight-wide column, as info prints them.
+  auto column = [](std::string text) { return text.append(text.size() < 8 ? 8 - text.size() : 0, ' '); };
 
   ProgramRun run = Ovgauge("--simulate=up-to-date info --bios \"" + file + "\"");
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.out.find("Bios-Version: v1.5     (file v1.6)"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("Database:     v1.0     (carried v1.0)"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Bios-Version: " + column(CarriedBios()) + " (file " + fileBios + ")"), std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("Database:     " + column(CarriedDatabase()) + " (carried " + CarriedDatabase() + ")"),
+            std::string::npos)
+      << run.out;
   EXPECT_NE(run.out.find("An update writes: BIOS"), std::string::npos) << run.out;
+  run = Ovgauge("--simulate=up-to-date --json info --bios \"" + file + "\"");
+  ASSERT_EQ(run.status, 0) << run.err;
+  const Json info = JsonReader(run.out).Parse();
+  EXPECT_EQ(info["carried"]["bios"].str(), "v1.6");
+  EXPECT_TRUE(info["image_files"]["bios"].boolean());
+  EXPECT_FALSE(info["image_files"]["database"].boolean());
+  EXPECT_EQ(info["update_writes"].size(), 1u);
 
   run = Ovgauge("--simulate=up-to-date,needs-update --json update --every --bios \"" + file + "\"");
   ASSERT_EQ(run.status, 0) << run.err;
   for (const auto& [serial, r] : ResultsBySerial(run.out)) {
     SCOPED_TRACE(serial);
-    EXPECT_EQ(r["after"]["bios"].str(), "v1.6");
-    EXPECT_EQ(r["after"]["database"].str(), "v1.0");
+    EXPECT_EQ(r["after"]["bios"].str(), fileBios);
+    EXPECT_EQ(r["after"]["database"].str(), CarriedDatabase());
   }
 }
 
 TEST(SeveralGauges, ABadImageFileIsRefusedBeforeAnythingIsSent) {
-  auto bios = ovg::CarriedImageBytes(ovg::CarriedImage::Bios);
+  const auto& bios = ovg::test::Carried().bios;
   auto badEnd = bios;
   badEnd[48] ^= 0x10;
   std::vector<std::uint8_t> huge(600000, 0);
   std::copy_n("ER14", 4, huge.begin());
   auto badSignature = bios;
   badSignature[0] = 'X';
+  char endAddress[64];
+  std::snprintf(endAddress, sizeof endAddress, "not 0x4000 plus its size (0x%X)",
+                static_cast<unsigned>(ovg::kBiosStartAddress + bios.size()));
   struct Case {
     const char* option;
     std::string file;
-    const char* reason;
+    std::string reason;
   };
   const Case cases[] = {
       {"--bios", (TempDir() / "missing.bin").string(), "cannot be read: "},
@@ -199,7 +238,7 @@ TEST(SeveralGauges, ABadImageFileIsRefusedBeforeAnythingIsSent) {
       {"--database", WriteFile("empty.bin", {}), "is empty"},
       {"--bios", WriteFile("short.bin", {'E', 'R', '1', '4', 0}), "is 5 bytes, shorter than its 52-byte header"},
       {"--bios", WriteFile("sig.bin", badSignature), "does not begin with the signature \"ER14\""},
-      {"--bios", WriteFile("end.bin", badEnd), "not 0x4000 plus its size (0x10E78)"},
+      {"--bios", WriteFile("end.bin", badEnd), endAddress},
       {"--database", WriteFile("huge.bin", huge), "is 600000 bytes, more than the gauge's data flash holds"},
   };
   for (const char* command : {"update --every", "update --serial OVG-SIM-0001", "info --serial OVG-SIM-0001"}) {

@@ -13,6 +13,7 @@
 #include "cli/Runner.h"
 #include "cli/SimulatedSource.h"
 #include "storage/TempFolder.h"
+#include "support/CarriedFigures.h"
 
 namespace ovg::cli {
 namespace {
@@ -149,7 +150,8 @@ TEST(SeveralGaugesInProcess, ASecondStopRequestEndsRunsBetweenBlocks) {
     std::size_t blockCommands = 0;
     for (const auto& command : source.Gauge(i).Commands()) blockCommands += command.code == 4;
     EXPECT_EQ(source.Gauge(i).DataWrites().size(), blockCommands);
-    EXPECT_GT(blockCommands, 10u);
+    // Stopped after a tenth of the BIOS at the earliest.
+    EXPECT_GE(blockCommands, ovg::test::Carried().biosBlocks / 10);
     EXPECT_FALSE(source.Gauge(i).BiosInstalled());
   }
 }

@@ -14,6 +14,7 @@
 #include "app/CarriedImages.h"
 #include "driver/Driver.h"
 #include "farm/FarmLayout.h"
+#include "support/CarriedFigures.h"
 
 namespace ovg::e2e {
 namespace {
@@ -134,7 +135,7 @@ TEST_F(OvgaugeExe, ListsIdentifiesAndUpdatesOneGauge) {
 
   run = Run("info");
   EXPECT_EQ(run.status, 0u) << run.err;
-  EXPECT_TRUE(Contains(run.out, "Bios-Version: v1.4     (carried v1.5)")) << run.out;
+  EXPECT_TRUE(Contains(run.out, "Bios-Version: v1.4     (carried " + test::Carried().BiosLabel() + ")")) << run.out;
   EXPECT_TRUE(Contains(run.out, "An update writes: BIOS database")) << run.out;
 
   run = Run("update --no-clock");

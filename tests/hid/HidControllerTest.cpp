@@ -381,5 +381,58 @@ TEST_F(HidController, HandlerPropertiesFollowDevicesThatCarriedThePreviousOne) {
   EXPECT_FALSE(At(2)->DataErrorHandler().IsSet());
 }
 
+
+// A device is the one already listed only when its instance number and its
+// path both agree; instance numbers may be handed out again to another device.
+struct IdentityCase {
+  const char* name;
+  std::vector<std::pair<std::uint32_t, const char*>> before;  // instance, path
+  std::vector<std::pair<std::uint32_t, const char*>> after;
+  Events events;
+  std::vector<std::string> listedPaths;
+};
+
+class HidControllerIdentity : public HidController, public ::testing::WithParamInterface<IdentityCase> {};
+
+TEST_P(HidControllerIdentity, DeviceIsKnownOnlyByInstanceAndPathTogether) {
+  auto make = [](std::uint32_t instance, const char* path) {
+    InMemoryHidInterface itf = Interface(instance);
+    itf.Path = path;
+    return itf;
+  };
+  std::vector<InMemoryHidInterface> before;
+  for (const auto& [instance, path] : GetParam().before) before.push_back(make(instance, path));
+  StartWith(before);
+  for (const auto& [instance, path] : GetParam().before) platform.Unplug(instance);
+  for (const auto& [instance, path] : GetParam().after) platform.Plug(make(instance, path));
+  platform.DispatchPending();
+
+  EXPECT_EQ(rec.events, GetParam().events);
+  std::vector<std::string> paths;
+  for (THidDevice* dev : controller->DeviceList()) paths.push_back(dev->PnPInfo().DevicePath);
+  EXPECT_EQ(paths, GetParam().listedPaths);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HidControllerIdentity,
+    ::testing::Values(
+        // Nothing changed: same numbers, same paths.
+        IdentityCase{"Unchanged", {{0, "mouse"}, {1, "kbd"}}, {{0, "mouse"}, {1, "kbd"}}, {}, {"mouse", "kbd"}},
+        // Enumeration numbered afresh: the gauge plugged in takes the mouse's
+        // number 0 and the mouse moves to 1. Both are announced, the gauge
+        // among them.
+        IdentityCase{"RenumberedOnPlug",
+                     {{0, "mouse"}},
+                     {{0, "gauge"}, {1, "mouse"}},
+                     {"unplug:0", "removal:0", "arrival:0", "arrival:1", "change"},
+                     {"gauge", "mouse"}},
+        // One gauge swapped for another between two passes, the number reused.
+        IdentityCase{"InstanceReusedBySwap",
+                     {{5, "gauge-a"}},
+                     {{5, "gauge-b"}},
+                     {"unplug:5", "removal:5", "arrival:5", "change"},
+                     {"gauge-b"}}),
+    [](const auto& param) { return std::string(param.param.name); });
+
 }  // namespace
 }  // namespace ovg::test

@@ -1,0 +1,149 @@
+#!/bin/bash
+# Runs inside the VM stage's guest as root: the host's root file system,
+# read-only, with tmpfs on /tmp and /run and the results share on
+# /tmp/results. Starts udev, plugs virtual gauges through /dev/uhid and runs
+# the scenarios against ovgauge (and, when asked, OVGauge_Up.exe under Wine).
+# Each scenario adds "PASS name seconds" or "FAIL name seconds: why" to
+# /tmp/results/results.txt; its output goes to /tmp/results/<name>.log.
+set -u
+out=/tmp/results
+# shellcheck source=/dev/null
+source "$out/env.sh"   # OVG_SOURCE, OVG_BUILD, OVG_WINDOWS, OVG_WINEPREFIX, OVG_BIOS, OVG_FLASH, OVG_SCENARIOS
+export PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
+export HOME=/tmp/home LANG=C.UTF-8
+mkdir -p "$HOME"
+ovgauge=$OVG_BUILD/cli/ovgauge
+vgauge=$OVG_BUILD/tests/vm/ovg_virtual_gauge
+work=/tmp/work
+mkdir -p "$work"
+: >"$out/results.txt"
+
+echo "guest kernel $(uname -r), $(nproc) CPU"
+/lib/systemd/systemd-udevd --daemon || echo "systemd-udevd did not start"
+
+uptime_s() { cut -d' ' -f1 /proc/uptime; }
+
+# --- Virtual gauges ---------------------------------------------------------
+declare -A gaugePid
+# plug NAME [ovg_virtual_gauge options]: plugs a gauge and waits for its node.
+plug() {
+  local name=$1
+  shift
+  local before
+  before=$(ls /dev/hidraw* 2>/dev/null | wc -l)
+  rm -rf "$work/$name.dump"
+  "$vgauge" --log "$work/$name.log" --dump "$work/$name.dump" "$@" &
+  gaugePid[$name]=$!
+  wait_nodes $((before + 1))
+}
+# wait_nodes N: until N hidraw nodes exist and udev has handled them.
+wait_nodes() {
+  local i
+  for i in $(seq 100); do
+    [ "$(ls /dev/hidraw* 2>/dev/null | wc -l)" -eq "$1" ] && break
+    sleep 0.1
+  done
+  udevadm settle -t 10 2>/dev/null
+  [ "$(ls /dev/hidraw* 2>/dev/null | wc -l)" -eq "$1" ]
+}
+# unplug NAME: ends the gauge, which writes what it holds to NAME.dump.
+unplug() {
+  local pid=${gaugePid[$1]:-}
+  [ -n "$pid" ] || return 0
+  kill -TERM "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+  unset "gaugePid[$1]"
+  udevadm settle -t 10 2>/dev/null
+}
+# snapshot NAME: what the gauge holds now, without unplugging it.
+snapshot() {
+  local n
+  n=$(grep -c ' dumped$' "$work/$1.log" || true)
+  kill -USR2 "${gaugePid[$1]}"
+  for _ in $(seq 50); do
+    [ "$(grep -c ' dumped$' "$work/$1.log" || true)" -gt "$n" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+unplug_all() {
+  local name
+  for name in "${!gaugePid[@]}"; do unplug "$name"; done
+}
+node_count() { ls /dev/hidraw* 2>/dev/null | wc -l; }
+
+# --- Checks -----------------------------------------------------------------
+# Each check prints why it failed and returns non-zero.
+fail() {
+  echo "CHECK FAILED: $*"
+  return 1
+}
+# run_ovgauge ARGS...: runs ovgauge, leaving status, stdout and stderr in
+# $status, $work/out and $work/err.
+run_ovgauge() {
+  echo "\$ ovgauge $*"
+  "$ovgauge" "$@" >"$work/out" 2>"$work/err" && status=0 || status=$?
+  sed 's/^/  out: /' "$work/out"
+  sed 's/^/  err: /' "$work/err"
+  echo "  exit status $status"
+}
+expect_status() { [ "$status" -eq "$1" ] || fail "exit status $status, expected $1"; }
+expect_out() { grep -qF -- "$1" "$work/out" || fail "standard output lacks: $1"; }
+expect_err() { grep -qF -- "$1" "$work/err" || fail "standard error lacks: $1"; }
+state_of() { sed -n "s/^$2 //p" "$work/$1.dump/state.txt"; }
+# holds_carried NAME: the gauge holds exactly the carried BIOS and database,
+# both installed, all six clock fields and contrast 20 set.
+holds_carried() {
+  local d=$work/$1.dump f
+  [ -f "$d/state.txt" ] || fail "no state written by gauge $1" || return 1
+  cmp -n "$(stat -c %s "$OVG_BIOS")" "$OVG_BIOS" "$d/bios.bin" || fail "BIOS area differs from the carried BIOS" || return 1
+  cmp -n "$(stat -c %s "$OVG_FLASH")" "$OVG_FLASH" "$d/flash.bin" || fail "data flash differs from the carried database" || return 1
+  [ "$(state_of "$1" bios-installed)" = 1 ] || fail "BIOS not installed" || return 1
+  [ "$(state_of "$1" database-installed)" = 1 ] || fail "database not installed" || return 1
+  for f in 0 1 2 3 6 7; do
+    [ "$(state_of "$1" clock-$f)" != unset ] || fail "clock field $f not set" || return 1
+  done
+  [ "$(state_of "$1" clock-7)" -ge 2000 ] || fail "clock year $(state_of "$1" clock-7)" || return 1
+  [ "$(state_of "$1" display-contrast)" = 20 ] || fail "display contrast $(state_of "$1" display-contrast)" || return 1
+  [ "$(state_of "$1" stored-contrast)" = 20 ] || fail "stored contrast $(state_of "$1" stored-contrast)" || return 1
+}
+# closed_last NAME: the update run ended with 1/5: after the last 1/5 the
+# gauge received no data block, clock field or contrast command.
+closed_last() {
+  awk '/ set 2 ok 1 5 / { closed = NR; bad = 0; next }
+       closed && (/ set 1 / || / set 2 ok (3|20) / || (/ set 2 ok 5 / && $6 != 256)) { bad = NR }
+       END { exit !(closed && !bad) }' "$work/$1.log" || fail "1/5 missing or not last: $(grep -c ' set 2 ok 1 5 ' "$work/$1.log") seen"
+}
+
+# --- Scenarios --------------------------------------------------------------
+scenario() {
+  local name=$1 start end result
+  echo "=== scenario $name"
+  start=$(uptime_s)
+  ( set -eE
+    trap 'echo "CHECK FAILED: command failed: $BASH_COMMAND"' ERR
+    trap unplug_all EXIT
+    "scenario_$name" ) >"$out/$name.log" 2>&1
+  result=$?
+  # Every gauge of the scenario is gone before the next one starts.
+  if ! wait_nodes 0; then
+    echo "CHECK FAILED: nodes left behind: $(ls /dev/hidraw*)" >>"$out/$name.log"
+    result=1
+  fi
+  end=$(uptime_s)
+  local secs
+  secs=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.1f", b - a }')
+  cp "$work"/*.log "$out/" 2>/dev/null
+  if [ $result -eq 0 ]; then
+    echo "PASS $name $secs" >>"$out/results.txt"
+  else
+    echo "FAIL $name $secs: $(grep -m1 'CHECK FAILED' "$out/$name.log" | cut -c15-)" >>"$out/results.txt"
+  fi
+  tail -n 1 "$out/results.txt"
+  rm -f "$work"/*.log
+}
+
+source "$OVG_SOURCE/tests/vm/scenarios.sh"
+
+for s in $OVG_SCENARIOS; do scenario "$s"; done
+echo "DONE" >>"$out/results.txt"

@@ -1,0 +1,46 @@
+#!/bin/busybox sh
+# PID 1 of the VM stage's initramfs: loads the modules the stage needs, mounts
+# the host's root file system (read-only, over virtio-9p) with tmpfs for /tmp
+# and /run and the results share, runs the guest script inside it as root and
+# powers the machine off.
+/bin/busybox --install -s /bin
+export PATH=/bin
+mount -t proc proc /proc
+mount -t sysfs sys /sys
+mount -t devtmpfs dev /dev
+
+# Order matters: each module needs the ones before it.
+for m in virtio_ring virtio virtio_pci_legacy_dev virtio_pci_modern_dev virtio_pci \
+         netfs fscache 9pnet 9pnet_virtio 9p overlay hid uhid hid-generic; do
+  insmod /modules/$m.ko || echo "ovg-vm: cannot load $m"
+done
+
+script=
+for word in $(cat /proc/cmdline); do
+  case $word in ovg.script=*) script=${word#ovg.script=} ;; esac
+done
+
+r=/newroot
+mkdir -p $r
+# A large msize, so big reads (Wine maps executable sections with one read)
+# come back whole.
+if mount -t 9p -o trans=virtio,version=9p2000.L,ro,msize=512000,cache=loose hostroot $r; then
+  mount -t proc proc $r/proc
+  mount -t sysfs sys $r/sys
+  mount -t devtmpfs dev $r/dev
+  mkdir -p $r/dev/pts $r/dev/shm
+  mount -t devpts devpts $r/dev/pts
+  mount -t tmpfs shm $r/dev/shm
+  mount -t tmpfs tmp $r/tmp
+  chmod 1777 $r/tmp
+  mount -t tmpfs run $r/run
+  mkdir -p $r/tmp/results
+  mount -t 9p -o trans=virtio,version=9p2000.L,msize=512000 results $r/tmp/results
+  echo "ovg-vm: running $script"
+  chroot $r /bin/bash "$script"
+  echo "ovg-vm: guest script ended with status $?"
+else
+  echo "ovg-vm: cannot mount the host's root file system"
+fi
+sync
+poweroff -f

@@ -1,0 +1,206 @@
+#!/usr/bin/env bash
+# The VM stage: boots Debian's kernel under QEMU with a small initramfs, the
+# host's root file system read-only over virtio-9p as the guest's root, and
+# runs tests/vm/guest.sh there as root against virtual gauges made through
+# /dev/uhid, so ovgauge (and OVGauge_Up.exe under Wine) reach them through the
+# kernel's HID core, hidraw and udev.
+#
+#   tests/vm/run-vm-stage.sh [--build DIR] [--windows DIR] [--junit FILE] [scenario...]
+#
+# DIR is the native build (default build/linux, with ovgauge and
+# ovg_virtual_gauge built). With --windows (the windows preset's build, with
+# OVGauge_Up.exe and ovg_vm_program_run.exe) the Windows program's scenario
+# runs too, in a second boot. Writes build/vm/results/ (console logs, one log
+# per scenario) and, with --junit, a JUnit file with one case per scenario.
+# Exits non-zero when a guest cannot be booted or any scenario fails.
+set -uo pipefail
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+build=$source_dir/build/linux
+windows=
+junit=
+scenarios=()
+while [ $# -gt 0 ]; do
+  case $1 in
+    --build) build=$(cd "$2" && pwd) || exit 1; shift 2 ;;
+    --windows) windows=$(realpath -m "$2"); shift 2 ;;
+    --junit) junit=$2; shift 2 ;;
+    *) scenarios+=("$1"); shift ;;
+  esac
+done
+native=()
+wine=()
+if [ ${#scenarios[@]} -eq 0 ]; then
+  native=(list info update refused_block vanish wait_for_plug two_gauges every unprivileged stalled)
+  [ -z "$windows" ] || wine=(wine_program)
+else
+  for s in "${scenarios[@]}"; do
+    case $s in wine_*) wine+=("$s") ;; *) native+=("$s") ;; esac
+  done
+fi
+
+vm=$source_dir/build/vm
+results=$vm/results
+rm -rf "$vm"
+mkdir -p "$results" "$vm/initramfs"
+started=$(date +%s)
+
+# Writes the JUnit file from results.txt, or a failing case when the guest did
+# not get as far as its scenarios; prints the verdict and exits.
+finish() {
+  local boot_error=$1 total=0 failures=0 cases="" line name secs why all
+  all=$(cat "$results"/*/results.txt 2>/dev/null)
+  while read -r line; do
+    case $line in
+      PASS\ *|FAIL\ *)
+        read -r _ name secs _ <<<"$line"
+        secs=${secs%:}
+        total=$((total + 1))
+        if [ "${line%% *}" = FAIL ]; then
+          failures=$((failures + 1))
+          why=$(sed 's/^[^:]*: //; s/&/\&amp;/g; s/</\&lt;/g; s/"/\&quot;/g' <<<"$line")
+          cases+="  <testcase classname=\"vm\" name=\"$name\" time=\"$secs\"><failure message=\"$why\"/></testcase>"$'\n'
+        else
+          cases+="  <testcase classname=\"vm\" name=\"$name\" time=\"$secs\"/>"$'\n'
+        fi ;;
+    esac
+  done <<<"$all"
+  if [ -n "$boot_error" ]; then
+    total=$((total + 1))
+    failures=$((failures + 1))
+    boot_error=$(sed 's/&/\&amp;/g; s/</\&lt;/g; s/"/\&quot;/g' <<<"$boot_error")
+    cases+="  <testcase classname=\"vm\" name=\"guest\"><failure message=\"$boot_error\"/></testcase>"$'\n'
+    echo "VM STAGE FAILED: $boot_error (consoles: $results/*/console.log)"
+  fi
+  if [ -n "$junit" ]; then
+    {
+      echo '<?xml version="1.0" encoding="UTF-8"?>'
+      echo "<testsuite name=\"vm\" tests=\"$total\" failures=\"$failures\" skipped=\"0\" disabled=\"0\" time=\"$(($(date +%s) - started))\">"
+      printf '%s' "$cases"
+      echo '</testsuite>'
+    } >"$junit"
+  fi
+  grep -E '^(PASS|FAIL)' <<<"$all"
+  cat "$results"/*/stalled-timeout.txt 2>/dev/null
+  echo "VM stage: $((total - failures)) passed, $failures failed, $(($(date +%s) - started)) s"
+  [ "$failures" -eq 0 ]
+  exit
+}
+
+# The newest installed kernel that has UHID as a module, with its modules.
+kernel=
+for k in $(ls -v /boot/vmlinuz-* 2>/dev/null | tac); do
+  version=${k#/boot/vmlinuz-}
+  if [ -r "$k" ] && [ -f "/lib/modules/$version/kernel/drivers/hid/uhid.ko" ]; then
+    kernel=$k
+    break
+  fi
+done
+[ -n "$kernel" ] || finish "no readable /boot/vmlinuz-* with /lib/modules/<version>/kernel/drivers/hid/uhid.ko (install linux-image-amd64)"
+qemu=$(command -v qemu-system-x86_64) || finish "qemu-system-x86_64 is missing (install qemu-system-x86)"
+busybox=
+for b in /bin/busybox /usr/bin/busybox; do
+  if [ -x "$b" ] && file -L "$b" | grep -q 'statically linked'; then busybox=$b; break; fi
+done
+[ -n "$busybox" ] || finish "no statically linked busybox (install busybox-static)"
+for tool in "$build/cli/ovgauge" "$build/tests/vm/ovg_virtual_gauge"; do
+  [ -x "$tool" ] || finish "$tool is not built"
+done
+# Without the Windows program its scenario fails, and the native ones still run.
+boot_errors=
+if [ ${#wine[@]} -gt 0 ]; then
+  for tool in "$windows/app/win32/OVGauge_Up.exe" "$windows/tests/vm/ovg_vm_program_run.exe"; do
+    [ -f "$tool" ] || boot_errors+="$tool is not built; "
+  done
+  command -v wine >/dev/null || boot_errors+="wine is missing; "
+  [ -z "$boot_errors" ] || wine=()
+fi
+echo "VM stage: kernel $kernel, $("$qemu" --version | head -n 1)"
+
+# The initramfs: busybox, the modules and the init script.
+modules=/lib/modules/$version/kernel
+ird=$vm/initramfs
+mkdir -p "$ird/bin" "$ird/modules" "$ird/proc" "$ird/sys" "$ird/dev"
+cp "$busybox" "$ird/bin/busybox"
+for m in virtio_ring virtio virtio_pci_legacy_dev virtio_pci_modern_dev virtio_pci \
+         netfs fscache 9pnet 9pnet_virtio 9p overlay hid uhid hid-generic; do
+  path=$(find "$modules" -name "$m.ko" | head -n 1)
+  [ -n "$path" ] || finish "module $m.ko missing under $modules"
+  cp "$path" "$ird/modules/"
+done
+cp "$source_dir/tests/vm/init.sh" "$ird/init"
+chmod 755 "$ird/init"
+(cd "$ird" && find . | cpio -o -H newc --quiet | gzip -1) >"$vm/initramfs.gz" || finish "cannot pack the initramfs"
+
+bios=$(sed -n 's/^OVG_BIOS_IMAGE:[A-Z]*=//p' "$build/CMakeCache.txt")
+flash=$(sed -n 's/^OVG_FLASH_IMAGE:[A-Z]*=//p' "$build/CMakeCache.txt")
+
+# A Wine prefix for the guest, made here where Wine runs at full speed:
+# Wine's HID bus reads hidraw nodes (not the input layer, nor SDL). The guest
+# mounts it read-only under a tmpfs overlay.
+prefix=$vm/wineprefix
+if [ ${#wine[@]} -gt 0 ]; then
+  echo "VM stage: preparing the Wine prefix"
+  (
+    export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+    key='HKLM\System\CurrentControlSet\Services\winebus'
+    wineboot -i >/dev/null 2>&1 &&
+      wine reg add "$key" /v DisableHidraw /t REG_DWORD /d 0 /f >/dev/null 2>&1 &&
+      wine reg add "$key" /v DisableInput /t REG_DWORD /d 1 /f >/dev/null 2>&1 &&
+      wine reg add "$key" /v "Enable SDL" /t REG_DWORD /d 0 /f >/dev/null 2>&1 &&
+      wineserver -w
+  ) || { boot_errors+="cannot prepare the Wine prefix; "; wine=(); }
+fi
+
+# boot NAME SECONDS SCENARIOS [QEMU CPU OPTIONS...]: one guest run.
+boot() {
+  local name=$1 seconds=$2 list=$3
+  shift 3
+  local dir=$results/$name
+  mkdir -p "$dir"
+  chmod 777 "$dir"
+  cat >"$dir/env.sh" <<ENV
+OVG_SOURCE='$source_dir'
+OVG_BUILD='$build'
+OVG_WINDOWS='$windows'
+OVG_WINEPREFIX='$prefix'
+OVG_BIOS='$bios'
+OVG_FLASH='$flash'
+OVG_SCENARIOS='$list'
+ENV
+  echo "=== VM boot '$name': $list"
+  timeout "$seconds" "$qemu" -accel tcg "$@" -m 1536 -smp 1 \
+    -display none -monitor none -serial stdio -no-reboot \
+    -kernel "$kernel" -initrd "$vm/initramfs.gz" \
+    -append "console=ttyS0 quiet loglevel=3 panic=-1 ovg.script=$source_dir/tests/vm/guest.sh" \
+    -fsdev local,id=root,path=/,security_model=none,readonly=on,multidevs=remap \
+    -device virtio-9p-pci,fsdev=root,mount_tag=hostroot \
+    -fsdev local,id=results,path="$dir",security_model=none \
+    -device virtio-9p-pci,fsdev=results,mount_tag=results \
+    </dev/null 2>&1 | tee "$dir/console.log"
+  local status=${PIPESTATUS[0]}
+  if [ "$status" -eq 124 ]; then
+    echo "boot '$name' ran out of time ($seconds s)" >"$dir/boot-error"
+  elif [ "$status" -ne 0 ]; then
+    echo "boot '$name': qemu ended with status $status" >"$dir/boot-error"
+  elif ! grep -qx DONE "$dir/results.txt" 2>/dev/null; then
+    echo "boot '$name' did not run its scenarios to the end" >"$dir/boot-error"
+  fi
+}
+
+# TCG: KVM may be present but unusable here (-cpu host aborts on an MSR).
+# The "max" CPU model runs the native tools fastest; Wine crashes on it under
+# emulation, so its boot keeps QEMU's default model.
+# The two boots run side by side, one emulated CPU each; the native one's
+# console goes to the terminal, the Wine one's only to its log.
+pids=()
+if [ ${#wine[@]} -gt 0 ]; then
+  boot wine 270 "${wine[*]}" >/dev/null &
+  pids+=($!)
+fi
+[ ${#native[@]} -eq 0 ] || boot native 240 "${native[*]}" -cpu max
+wait "${pids[@]}"
+[ ${#wine[@]} -eq 0 ] || sed -n '/^===\|^PASS\|^FAIL/p' "$results/wine/console.log"
+for error in "$results"/*/boot-error; do
+  [ -f "$error" ] && boot_errors+="$(cat "$error"); "
+done
+finish "${boot_errors%; }"

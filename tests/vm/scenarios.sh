@@ -1,0 +1,219 @@
+# The scenarios of the VM stage, sourced by guest.sh (which holds the helpers:
+# plug, unplug, snapshot, run_ovgauge, expect_*, holds_carried, closed_last).
+# Each runs with set -e in a subshell of its own; its gauges are unplugged
+# when it ends.
+
+scenario_list() {
+  plug a --serial OVG-VM-0001
+  plug b --serial ""
+  run_ovgauge list
+  expect_status 0
+  [ "$(cat "$work/out")" = "$(printf 'OVG-VM-0001\nSERIAL IS MISSING')" ] || fail "list shows: $(cat "$work/out")"
+}
+
+scenario_info() {
+  plug a --serial OVG-VM-0001
+  run_ovgauge info
+  expect_status 0
+  expect_out "Gauge OVG-VM-0001"
+  expect_out "Bootloader:   v1.2"
+  expect_out "Bios-Version: v1.4     (carried v1.5)"
+  expect_out "Database:     v0.9     (carried v1.0)"
+  expect_out "An update writes: BIOS database"
+  run_ovgauge --json info
+  expect_status 0
+  expect_out '"serial": "OVG-VM-0001", "gauge": {"bootloader": "v1.2", "bios": "v1.4", "database": "v0.9"}'
+  expect_out '"update_writes": ["bios", "database"], "up_to_date": false'
+}
+
+scenario_update() {
+  plug a --serial OVG-VM-0001
+  run_ovgauge update
+  expect_status 0
+  expect_out "Gauge OVG-VM-0001 now: bootloader v1.2, BIOS v1.5, database v1.0"
+  expect_out "Update complete."
+  unplug a
+  holds_carried a
+  closed_last a
+}
+
+scenario_refused_block() {
+  # The third BIOS block (address 0x4400) is refused.
+  plug a --serial OVG-VM-0001 --refuse 4,1,0x4400
+  run_ovgauge update
+  expect_status 1
+  expect_err "Biosflash Program Error"
+  run_ovgauge info
+  expect_status 0
+  expect_out "Bios-Version: NO BIOS"
+  run_ovgauge update
+  expect_status 0
+  expect_out "Update complete."
+  unplug a
+  holds_carried a
+}
+
+scenario_vanish() {
+  # Pulled out at the 50th BIOS block, plugged in again afterwards.
+  plug a --serial OVG-VM-0001 --vanish-command 4,1@50
+  run_ovgauge update
+  expect_status 1
+  expect_err "Biosflash Program Error"
+  grep -q ' vanished$' "$work/a.log" || fail "the gauge did not vanish"
+  [ "$(node_count)" -eq 0 ] || fail "the node is still there"
+  kill -USR1 "${gaugePid[a]}"
+  wait_nodes 1 || fail "the gauge did not come back"
+  run_ovgauge update
+  expect_status 0
+  expect_out "Update complete."
+  unplug a
+  holds_carried a
+}
+
+scenario_wait_for_plug() {
+  "$ovgauge" update --wait 60 >"$work/out" 2>"$work/err" &
+  local pid=$!
+  sleep 2
+  kill -0 "$pid" 2>/dev/null || fail "ovgauge did not wait"
+  plug a --serial OVG-VM-0001
+  wait "$pid" && status=0 || status=$?
+  cat "$work/out" "$work/err"
+  expect_status 0
+  expect_out "Waiting for a gauge to be plugged in..."
+  expect_out "Update complete."
+  unplug a
+  holds_carried a
+}
+
+scenario_two_gauges() {
+  plug a --serial OVG-VM-0001
+  plug b --serial OVG-VM-0002
+  run_ovgauge list
+  expect_status 0
+  expect_out "OVG-VM-0001"
+  expect_out "OVG-VM-0002"
+  run_ovgauge update
+  expect_status 2
+  expect_err "choose one with --serial"
+  run_ovgauge update --serial OVG-VM-0002
+  expect_status 0
+  expect_out "Gauge OVG-VM-0002 now: bootloader v1.2, BIOS v1.5, database v1.0"
+  unplug a
+  unplug b
+  holds_carried b
+  ! grep -q ' set 1 \| set 2 ok \(3\|20\|14\) ' "$work/a.log" || fail "the other gauge was written to"
+  [ "$(state_of a bios-installed)" = 1 ] || fail "the other gauge lost its BIOS"
+}
+
+# Three gauges updated at once by --every, each on its own thread and its own
+# hidraw handle; the second refuses its third BIOS block and fails alone.
+scenario_every() {
+  plug a --serial OVG-VM-0001
+  plug b --serial OVG-VM-0002 --refuse 4,1,0x4400
+  plug c --serial OVG-VM-0003
+  run_ovgauge --json update --every
+  expect_status 1
+  [ "$(wc -l <"$work/out")" -eq 3 ] || fail "not one JSON line per gauge"
+  grep -q '"serial": "OVG-VM-0001".*"result": "ok"' "$work/out" || fail "OVG-VM-0001 not updated"
+  grep -q '"serial": "OVG-VM-0002".*"result": "failed", "message": "Biosflash Program Error"' "$work/out" ||
+    fail "OVG-VM-0002 did not fail with its refusal"
+  grep -q '"serial": "OVG-VM-0003".*"result": "ok"' "$work/out" || fail "OVG-VM-0003 not updated"
+  expect_err "SERIAL"
+  unplug a
+  unplug b
+  unplug c
+  holds_carried a
+  holds_carried c
+  closed_last a
+  closed_last c
+  [ "$(state_of b bios-installed)" != 1 ] || fail "the refusing gauge counts its BIOS as installed"
+}
+
+scenario_unprivileged() {
+  plug a --serial OVG-VM-0001
+  local node
+  node=$(ls /dev/hidraw*)
+  ls -l "$node"
+  for cmd in info update; do
+    echo "\$ (as nobody) ovgauge $cmd"
+    setpriv --reuid=65534 --regid=65534 --clear-groups "$ovgauge" $cmd >"$work/out" 2>"$work/err" && status=0 || status=$?
+    cat "$work/out" "$work/err"
+    expect_status 1
+    expect_err "ovgauge: $node cannot be opened for reading and writing (access denied)"
+    expect_err "70-orvane-gauge.rules"
+    expect_err "you are not the user"
+    expect_err "add yourself to the group ovgauge"
+  done
+  ! grep -q ' set \| get ' "$work/a.log" || fail "reports reached the gauge"
+}
+
+# A gauge that leaves one status request unanswered in the middle of the
+# BIOS: the kernel gives up after its time-out, ovgauge ends with the step's
+# message and sends nothing more, and the gauge is identified again later.
+scenario_stalled() {
+  plug a --serial OVG-VM-0001 --withhold-get 60
+  local before after withheld
+  before=$(uptime_s)
+  run_ovgauge update
+  after=$(uptime_s)
+  expect_status 1
+  expect_err "Biosflash Program Error"
+  snapshot a
+  withheld=$(sed -n 's/ withheld get .*//p' "$work/a.log")
+  [ -n "$withheld" ] || fail "no request was withheld"
+  echo "withheld at $withheld s, ovgauge ended at $after s (started $before s)"
+  awk -v w="$withheld" -v e="$after" 'BEGIN { printf "kernel time-out measured: %.2f s (withheld request to ovgauge exit)\n", e - w }' |
+    tee "$out/stalled-timeout.txt"
+  # The request ends by the kernel's time-out (5 s for uhid), not earlier.
+  awk -v w="$withheld" -v e="$after" 'BEGIN { exit !(e - w >= 4.9) }' || fail "ovgauge ended before the kernel gave up"
+  ! sed -n '/ withheld get /,$p' "$work/a.log" | tail -n +2 | grep -q ' set \| get ' || fail "reports sent after the stalled request"
+  run_ovgauge info
+  expect_status 0
+  expect_out "Gauge OVG-VM-0001"
+  expect_out "Bios-Version: NO BIOS"
+}
+
+# OVGauge_Up.exe under Wine, through Wine's own HID stack (winebus on hidraw,
+# no stand-in libraries): the gauge is plugged in while the program runs,
+# identified, and updated by START UPDATE.
+scenario_wine_program() {
+  # The driver copies the program into the work folder it runs it from.
+  local bin=/tmp/wine-bin run=/tmp/wine-run prefix=/tmp/wineprefix
+  mkdir -p "$bin" "$run" "$prefix" /tmp/wine-upper /tmp/wine-work
+  mount -t overlay overlay -o "lowerdir=$OVG_WINEPREFIX,upperdir=/tmp/wine-upper,workdir=/tmp/wine-work" "$prefix"
+  # Wine maps each section of an executable with one read, which a 9p share
+  # may return short: the executables run from tmpfs.
+  cp "$OVG_WINDOWS/app/win32/OVGauge_Up.exe" "$OVG_WINDOWS/tests/vm/ovg_vm_program_run.exe" "$bin/"
+  Xvfb :7 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  for _ in $(seq 100); do [ -S /tmp/.X11-unix/X7 ] && break; sleep 0.2; done
+  [ -S /tmp/.X11-unix/X7 ] || fail "Xvfb did not start"
+  export DISPLAY=:7 WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  # Its output goes straight to the results share, so a run cut short by the
+  # boot's time limit still shows how far it came.
+  echo "starting the program at $(uptime_s) s"
+  wine "$bin/ovg_vm_program_run.exe" "$bin/OVGauge_Up.exe" "$run" >"$out/program.out" 2>&1 &
+  local pid=$!
+  local i
+  for i in $(seq 400); do
+    [ -f "$run/started" ] && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.5
+  done
+  [ -f "$run/started" ] || { cat "$out/program.out"; fail "the program did not start"; }
+  echo "program started after $(uptime_s) s of guest time; plugging the gauge in"
+  plug a --serial OVG-VM-0001
+  wait "$pid" && status=0 || status=$?
+  echo "program run ended at $(uptime_s) s"
+  tr -d '\r' <"$out/program.out"
+  wineserver -k 2>/dev/null || true
+  expect_status 0
+  # Wine's HidD_GetIndexedString(0) fails, so the language-list rule lists
+  # the gauge without its serial number.
+  sed -n '/^gauge identified:/,/^[a-z]/p' "$out/program.out" | tr -d '\r' >"$work/identified"
+  grep -qx '  list: SERIAL IS MISSING' "$work/identified" || fail "not listed as SERIAL IS MISSING"
+  grep -qx '  bios: v1.4' "$work/identified" || fail "BIOS version not shown"
+  grep -qx '  database: v0.9' "$work/identified" || fail "database version not shown"
+  unplug a
+  holds_carried a
+  closed_last a
+}
