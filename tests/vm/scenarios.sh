@@ -209,16 +209,16 @@ scenario_watch_bench() {
   node=$(ls /dev/hidraw*)
   ls -l "$node"
   [ "$(stat -c '%U %G %a' "$node")" = "root ovgauge 660" ] || fail "the rule did not apply to $node"
-  wait_until 120 results_at_least 1 || fail "the first gauge was not updated"
+  wait_until 60 results_at_least 1 || fail "the first gauge was not updated"
   plug b --serial OVG-VM-0002
-  wait_until 120 results_at_least 2 || fail "the second gauge was not updated"
+  wait_until 60 results_at_least 2 || fail "the second gauge was not updated"
   unplug a
   holds_carried a
   closed_last a
   # Plugged in again: a fresh gauge with the same serial number.
   plug a2 --serial OVG-VM-0001
   # The stop request comes in the middle of its BIOS; the run goes on to its end.
-  wait_until 120 grep -q ' set 1 ' "$work/a2.log" || fail "the gauge plugged in again was not taken up"
+  wait_until 60 grep -q ' set 1 ' "$work/a2.log" || fail "the gauge plugged in again was not taken up"
   local stopped
   stopped=$(uptime_s)
   echo "stop request at $stopped s"
