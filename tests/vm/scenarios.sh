@@ -215,14 +215,20 @@ scenario_watch_bench() {
   unplug a
   holds_carried a
   closed_last a
-  # Plugged in again: a fresh gauge with the same serial number.
+  # Plugged in again: a fresh gauge with the same serial number. The stop
+  # request comes as its BIOS begins, from a watcher started beforehand
+  # (plug itself returns only once udev has settled, after the run began);
+  # the run goes on to its end.
+  # The log exists first, so tail follows it through inotify, not by polling.
+  : >"$work/a2.log"
+  ( timeout 60 tail -n +1 -f "$work/a2.log" | grep -q -m1 ' set 2 ok 4 2 ' &&
+      read -r stopped _ </proc/uptime && echo "$stopped" >"$work/stopped" && kill -TERM "$watchPid" ) &
+  local stopper=$!
   plug a2 --serial OVG-VM-0001
-  # The stop request comes in the middle of its BIOS; the run goes on to its end.
-  wait_until 60 grep -q ' set 1 ' "$work/a2.log" || fail "the gauge plugged in again was not taken up"
+  wait "$stopper" || fail "the gauge plugged in again was not taken up"
   local stopped
-  stopped=$(uptime_s)
+  stopped=$(cat "$work/stopped")
   echo "stop request at $stopped s"
-  kill -TERM "$watchPid"
   wait "$watchPid" && status=0 || status=$?
   watchPid=
   sed 's/^/  out: /' "$work/out"
