@@ -187,9 +187,11 @@ EXPECTED
 scenario_watch_bench() {
   reload_udev_rules() { SYSTEMD_IGNORE_CHROOT=1 udevadm control --reload; }
   watchPid=
+  rm -rf /tmp/etc-upper /tmp/etc-work
   mkdir -p /tmp/etc-upper /tmp/etc-work /run/udev/rules.d
   mount -t overlay overlay -o lowerdir=/etc,upperdir=/tmp/etc-upper,workdir=/tmp/etc-work /etc
-  trap '[ -z "$watchPid" ] || kill -KILL "$watchPid"; unplug_all
+  trap '[ -z "$watchPid" ] || { kill -KILL "$watchPid"; sed "s/^/  out: /" "$work/out"; sed "s/^/  err: /" "$work/err"; }
+        unplug_all
         rm -f /run/udev/rules.d/70-orvane-gauge.rules; reload_udev_rules; umount /etc' EXIT
   groupadd --system ovgauge
   useradd --system --no-log-init --no-create-home --gid nogroup --groups ovgauge --shell /usr/sbin/nologin ovgbench
@@ -204,6 +206,9 @@ scenario_watch_bench() {
   watchPid=$!
   local node
   results_at_least() { [ "$(grep -c . "$work/out")" -ge "$1" ]; }
+  # The bench is up before the first gauge comes: a gauge listed while udev
+  # is still applying the rule to its node is another matter.
+  wait_until 60 grep -q '^Watching for gauges' "$work/err" || fail "ovgauge watch did not start"
 
   plug a --serial OVG-VM-0001
   node=$(ls /dev/hidraw*)
