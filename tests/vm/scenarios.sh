@@ -213,7 +213,9 @@ scenario_watch_bench() {
   plug a --serial OVG-VM-0001
   node=$(ls /dev/hidraw*)
   ls -l "$node"
-  [ "$(stat -c '%U %G %a' "$node")" = "root ovgauge 660" ] || fail "the rule did not apply to $node"
+  # plug waits for the node; udev may still be applying the rule to it.
+  node_for_group() { [ "$(stat -c '%U %G %a' "$node")" = "root ovgauge 660" ]; }
+  wait_until 10 node_for_group || fail "the rule did not apply to $node: $(stat -c '%U %G %a' "$node")"
   wait_until 60 results_at_least 1 || fail "the first gauge was not updated"
   plug b --serial OVG-VM-0002
   wait_until 60 results_at_least 2 || fail "the second gauge was not updated"
