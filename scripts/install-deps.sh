@@ -12,7 +12,7 @@ packages=(
   wine wine64 xvfb xauth xdotool x11-utils imagemagick  # Windows tests under Wine
   dpkg-dev file lintian scdoc man-db  # the Debian package: dpkg-shlibdeps, its checks, the manual page
   bash-completion systemd udev        # the completion, unit and udev rule checks
-  qemu-system-x86 linux-image-amd64 busybox-static cpio  # VM stage (tests/vm; also file and udev)
+  qemu-system-x86 linux-image-amd64 busybox-static cpio python3  # VM stage (tests/vm; also file and udev)
 )
 
 if dpkg-query -W -f='${Status}\n' "${packages[@]}" 2>/dev/null | grep -vq 'install ok installed' \

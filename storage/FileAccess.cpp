@@ -1,8 +1,7 @@
 // The portable half of the file services: path text and the replacing write.
 #include "storage/FileAccess.h"
 
-#include <filesystem>
-#include <system_error>
+#include <algorithm>
 
 #include "storage/StorageErrors.h"
 #include "storage/TempFile.h"
@@ -60,14 +59,6 @@ bool IsAbsolutePath(const std::string& path) {
 #else
   return !path.empty() && path[0] == '/';
 #endif
-}
-
-void ForceDirectories(const std::string& dir) {
-  std::error_code error;
-  std::filesystem::create_directories(std::filesystem::path(dir), error);
-  if (error || !std::filesystem::is_directory(std::filesystem::path(dir), error)) {
-    throw EFileUtilsError("Unable to create directory");
-  }
 }
 
 void ReplaceFileContents(const std::string& path, std::string_view content, const WriteHook& hook) {

@@ -51,4 +51,18 @@ void Bitmap::OrFrom(const Bitmap& source, int dx, int dy) {
   Combine(source, dx, dy, [](std::uint32_t d, std::uint32_t s) { return d | s; });
 }
 
+Bitmap ScaledNearest(const Bitmap& source, int width, int height) {
+  Bitmap result(width, height);
+  if (source.Empty() || result.Empty()) return result;
+  for (int y = 0; y < result.Height(); ++y) {
+    // The centre of each target pixel, mapped back into the source.
+    const int sy = static_cast<int>((2LL * y + 1) * source.Height() / (2LL * result.Height()));
+    for (int x = 0; x < result.Width(); ++x) {
+      const int sx = static_cast<int>((2LL * x + 1) * source.Width() / (2LL * result.Width()));
+      result.SetColor(x, y, source.GetColor(sx, sy));
+    }
+  }
+  return result;
+}
+
 }  // namespace ovg::ui

@@ -56,6 +56,12 @@ class Bitmap {
   std::vector<std::uint32_t> pixels_;
 };
 
+// `source` resized to width x height, each pixel taking the colour of the
+// source pixel it falls on: colours stay exactly those of the source, so a
+// mask stays black and white and a lamp's body keeps the colour that
+// recolouring looks for.
+Bitmap ScaledNearest(const Bitmap& source, int width, int height);
+
 // Conversions between TColor (0x00BBGGRR) and the stored 0x00RRGGBB word.
 constexpr std::uint32_t ToPixel(TColor c) {
   return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);

@@ -72,6 +72,11 @@ void TLED::RecolorImage() {
   Repaint();
 }
 
+void TLED::ReloadImages() {
+  mask_ = platform_.Images->LoadMask();
+  RecolorImage();
+}
+
 void TLED::Repaint() {
   ++repaints_;
   if (platform_.Invalidate) platform_.Invalidate();

@@ -52,6 +52,10 @@ class TLED {
   // The colour the lamp shows now: ColorOn or ColorOff, following Status.
   TColor Color() const { return color_; }
 
+  // Loads both pictures again from the image source (which now gives them at
+  // another size) and repaints.
+  void ReloadImages();
+
   // Blink timer tick: toggles Status unless the application is minimised.
   void ToggleTimer();
 

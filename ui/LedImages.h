@@ -49,4 +49,20 @@ class TableLedImages final : public LedImageSource {
   static const TableLedImages& Instance();
 };
 
+// Another source's pictures at `side` x `side` pixels: the lamp on a display
+// of more pixels per inch. A side of 0 leaves them at their own size.
+class ScaledLedImages final : public LedImageSource {
+ public:
+  explicit ScaledLedImages(const LedImageSource& source) : source_(source) {}
+  void SetSide(int side) { side_ = side; }
+  int Side() const { return side_; }
+  Bitmap LoadLamp() const override { return Scaled(source_.LoadLamp()); }
+  Bitmap LoadMask() const override { return Scaled(source_.LoadMask()); }
+
+ private:
+  Bitmap Scaled(Bitmap image) const { return side_ > 0 ? ScaledNearest(image, side_, side_) : image; }
+  const LedImageSource& source_;
+  int side_ = 0;
+};
+
 }  // namespace ovg::ui

@@ -15,12 +15,24 @@
 #include "storage/AppIniStorage.h"
 #include "storage/FormPlacement.h"
 #include "storage/win32/Win32PlacementWindow.h"
+#include "ui/win32/Dpi.h"
 #include "ui/win32/MainWindow.h"
 #include "ui/win32/SecondaryWindows.h"
 
 namespace {
 
 using namespace ovg;
+
+// The placement's pixels per inch are those of the main window's monitor,
+// which with per-monitor awareness may differ from the desktop's.
+class MainWindowScreen final : public TWin32Screen {
+ public:
+  void SetWindow(HWND window) { window_ = window; }
+  int PixelsPerInch() const override { return ui::win32::WindowDpi(window_); }
+
+ private:
+  HWND window_ = nullptr;
+};
 
 // The main window and everything it owns, in the order they are created;
 // they are destroyed in the opposite order.
@@ -62,6 +74,7 @@ class Program {
     window_.Create(std::move(events));
     HWND handle = window_.Handle();
     placementWindow_.SetHandle(handle);
+    screen_.SetWindow(handle);
     platform_.SetMainWindow(handle);
     platform_.SetOnPump([this] { hidQueue_.RunPending(); });
     hidQueue_.SetWake([handle] { PostMessageA(handle, win32::MainWindow::kWakeMessage, 0, 0); });
@@ -126,7 +139,7 @@ class Program {
   win32::WinHidPlatform hidPlatform_;
   HidCallQueue hidQueue_;
   THidDeviceController hidCtrl_;
-  TWin32Screen screen_;
+  MainWindowScreen screen_;
   TWin32PlacementWindow placementWindow_;
   TFormStorage formStorage1_;
   std::unique_ptr<TMain> main_;
@@ -137,6 +150,9 @@ class Program {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
+  // Before the first window: the manifest asks for per-monitor awareness,
+  // this covers systems that do not read that part of it.
+  ovg::ui::win32::EnablePerMonitorDpiAwareness();
   INITCOMMONCONTROLSEX init{sizeof init, ICC_BAR_CLASSES | ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&init);
   Program program(instance);

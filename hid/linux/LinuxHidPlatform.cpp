@@ -31,6 +31,10 @@ struct UdevDeviceDeleter {
 };
 using UdevDevice = std::unique_ptr<udev_device, UdevDeviceDeleter>;
 
+// Whether the udev daemon runs on this system: it answers on its control
+// socket.
+bool UdevRuns() { return ::access("/run/udev/control", F_OK) == 0; }
+
 // The udev record of a device node, found by its device number.
 UdevDevice DeviceOfNode(udev* context, const std::string& path) {
   struct stat info {};
@@ -314,7 +318,14 @@ bool LinuxHidPlatform::ListInterfaces(std::vector<HidInterfaceEntry>& interfaces
   if (udev_ == nullptr) return false;
   udev_enumerate* enumerate = udev_enumerate_new(udev_);
   if (enumerate == nullptr) return false;
-  bool ok = udev_enumerate_add_match_subsystem(enumerate, "hidraw") >= 0 && udev_enumerate_scan_devices(enumerate) >= 0;
+  bool ok = udev_enumerate_add_match_subsystem(enumerate, "hidraw") >= 0;
+  // A node udev has not finished with yet may still lack the owner, group
+  // and mode its rules give it, so opening it now would be refused although
+  // it will be open to us a moment later. Where udev runs, such a node is
+  // left for the pass its "add" event brings; without udev (a container, a
+  // chroot) no node is ever marked finished, so every node is taken.
+  if (ok && UdevRuns()) ok = udev_enumerate_add_match_is_initialized(enumerate) >= 0;
+  ok = ok && udev_enumerate_scan_devices(enumerate) >= 0;
   if (ok) {
     udev_list_entry* entry = nullptr;
     udev_list_entry_foreach(entry, udev_enumerate_get_list_entry(enumerate)) {

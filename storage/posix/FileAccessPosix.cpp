@@ -31,6 +31,14 @@ bool NotWritable(const struct stat& st, const std::string& path) {
 
 }  // namespace
 
+void ForceDirectories(const std::string& dir) {
+  std::error_code error;
+  std::filesystem::create_directories(std::filesystem::path(dir), error);
+  if (error || !std::filesystem::is_directory(std::filesystem::path(dir), error)) {
+    throw EFileUtilsError("Unable to create directory");
+  }
+}
+
 std::int32_t FileAge(const std::string& path) {
   struct stat st {};
   if (path.empty() || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;

@@ -43,6 +43,25 @@ std::string WithDelimiter(std::string dir) {
 
 }  // namespace
 
+// Parents first, with the system's own calls: the standard library's
+// file-system support would bring its locale and stream machinery into the
+// program, several times the size of everything else.
+void ForceDirectories(const std::string& dir) {
+  std::string path = dir;
+  while (!path.empty() && IsPathDelimiter(path.back())) path.pop_back();
+  if (path.empty()) throw EFileUtilsError("Unable to create directory");
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return;
+    throw EFileUtilsError("Unable to create directory");
+  }
+  const std::string parent = ExtractFileDir(path);
+  if (!parent.empty() && parent.size() < path.size()) ForceDirectories(parent);
+  if (!CreateDirectoryA(path.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+    throw EFileUtilsError("Unable to create directory");
+  }
+}
+
 std::int32_t FileAge(const std::string& path) {
   if (path.empty()) return -1;
   WIN32_FIND_DATAA data{};

@@ -155,7 +155,10 @@ TEST(SeveralGauges, ExitStatusAndMessages) {
 }
 
 TEST(SeveralGauges, WaitForTheFirstGaugeThenUpdateEveryOne) {
-  const ProgramRun run = Ovgauge("--simulate=2 --simulate-delay 600 --simulate-interval 200 update --every --wait 10");
+  // The second gauge comes long after the first one's run has ended (about a
+  // second), so that a slow machine cannot have it plugged in already when
+  // the first one is taken.
+  const ProgramRun run = Ovgauge("--simulate=2 --simulate-delay 600 --simulate-interval 30000 update --every --wait 10");
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_GE(run.seconds, 0.6);
   EXPECT_NE(run.out.find("Waiting for a gauge to be plugged in..."), std::string::npos);

@@ -170,6 +170,66 @@ TEST_F(LedTest, AutoSizeForcesTheLampsSize) {
   EXPECT_EQ(height, 17);
 }
 
+// On denser displays the lamp's pictures are scaled by whole source pixels:
+// each target pixel shows the source pixel under its centre, so the mask
+// stays two-coloured and the lamp's body is still found by recolouring.
+TEST(LedImages, ScaledPicturesKeepTheSourceColours) {
+  const Bitmap lamp = BuildLedLampImage();
+  int sourceInside = 0;
+  for (int y = 0; y < 17; ++y)
+    for (int x = 0; x < 17; ++x) sourceInside += IsInsideLamp(x, y);
+  for (int side : {9, 17, 26, 34}) {
+    SCOPED_TRACE(testing::Message() << "side " << side);
+    ScaledLedImages images(TableLedImages::Instance());
+    images.SetSide(side);
+    const Bitmap scaledLamp = images.LoadLamp();
+    const Bitmap scaledMask = images.LoadMask();
+    ASSERT_EQ(scaledLamp.Width(), side);
+    ASSERT_EQ(scaledMask.Height(), side);
+    int inside = 0;
+    for (int y = 0; y < side; ++y) {
+      for (int x = 0; x < side; ++x) {
+        const TColor l = scaledLamp.GetColor(x, y), m = scaledMask.GetColor(x, y);
+        ASSERT_TRUE(l == clBlack || l == kGrey || l == clWhite || l == clLime) << x << "," << y;
+        // Mask and lamp still cover each other exactly.
+        ASSERT_EQ(m, l == clBlack ? clWhite : clBlack) << x << "," << y;
+        inside += m == clBlack;
+      }
+    }
+    // The lamp covers the same share of the picture, give or take the
+    // rounding along its edge.
+    const double expected = sourceInside * (side * side) / (17.0 * 17.0);
+    EXPECT_NEAR(inside, expected, side * 1.5);
+  }
+  // Doubling copies every source pixel into a 2 x 2 block.
+  const Bitmap doubled = ScaledNearest(lamp, 34, 34);
+  for (int y = 0; y < 34; ++y)
+    for (int x = 0; x < 34; ++x) ASSERT_EQ(doubled.GetColor(x, y), lamp.GetColor(x / 2, y / 2));
+  EXPECT_TRUE(ScaledNearest(Bitmap(), 5, 5) == Bitmap(5, 5));
+}
+
+TEST_F(LedTest, ReloadedAtAnotherSizeKeepsItsColour) {
+  ScaledLedImages images(TableLedImages::Instance());
+  TLED::Platform platform = MakePlatform();
+  platform.Images = &images;
+  TLED led(std::move(platform));
+  led.SetStatus(false);
+  const int before = invalidations;
+  images.SetSide(34);
+  led.ReloadImages();
+  EXPECT_GT(invalidations, before);
+  ASSERT_EQ(led.LampImage().Width(), 34);
+  ASSERT_EQ(led.MaskImage().Width(), 34);
+  // The body is red (off), rim and highlight as drawn, the outside masked.
+  EXPECT_EQ(led.LampImage().GetColor(20, 20), clRed);
+  EXPECT_EQ(led.LampImage().GetColor(12, 12), clWhite);
+  EXPECT_EQ(led.MaskImage().GetColor(0, 0), clWhite);
+  Bitmap area(40, 40, clNavy);
+  led.Compose(area);
+  EXPECT_EQ(area.GetColor(23, 23), clRed);
+  EXPECT_EQ(area.GetColor(3, 3), clNavy);
+}
+
 TEST_F(LedTest, BlinksOnlyWhileActiveAndNotWhileMinimised) {
   TLED led(MakePlatform());
   auto tick = [&] { led.ToggleTimer(); };

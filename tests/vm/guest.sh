@@ -107,6 +107,47 @@ holds_carried() {
   [ "$(state_of "$1" display-contrast)" = 20 ] || fail "display contrast $(state_of "$1" display-contrast)" || return 1
   [ "$(state_of "$1" stored-contrast)" = 20 ] || fail "stored contrast $(state_of "$1" stored-contrast)" || return 1
 }
+# json_results FILE: each line of FILE must be one JSON object; prints one
+# line per object: serial, result, written images (comma-separated or -),
+# clock_set, contrast_set, then the message.
+json_results() {
+  python3 - "$1" <<'PY'
+import json, sys
+for number, line in enumerate(open(sys.argv[1]), 1):
+    try:
+        r = json.loads(line)
+    except ValueError as error:
+        sys.exit(f"line {number} is not JSON ({error}): {line.rstrip()}")
+    if not isinstance(r, dict):
+        sys.exit(f"line {number} is not an object: {line.rstrip()}")
+    print(r["serial"], r["result"], ",".join(r["written"]) or "-",
+          str(r["clock_set"]).lower(), r["contrast_set"], r["message"])
+PY
+}
+# summary_rows ERE: how many rows of the summary table (on standard error)
+# match ERE.
+summary_rows() {
+  sed -n '/^SERIAL  *BEFORE  *AFTER  *RESULT  *SECONDS$/,$p' "$work/err" | grep -cE -- "$1"
+}
+# summary_row SERIAL ERE: the table has a row for SERIAL whose other cells
+# match ERE.
+summary_row() {
+  [ "$(summary_rows "^$1 +$2 +[0-9]+[.][0-9]$")" -ge 1 ] || fail "the summary table has no row for $1 matching: $2"
+}
+# wait_until SECONDS COMMAND...: until COMMAND succeeds, polling.
+wait_until() {
+  local deadline=$(($(date +%s) + $1))
+  shift
+  until "$@"; do
+    [ "$(date +%s)" -lt "$deadline" ] || return 1
+    sleep 0.2
+  done
+}
+# runs_of NAME: update runs the gauge took part in, as "begun ended" (BIOS
+# preparations and 1/5 closings in its log).
+runs_of() {
+  echo "$(grep -c ' set 2 ok 4 2 ' "$work/$1.log") $(grep -c ' set 2 ok 1 5 ' "$work/$1.log")"
+}
 # closed_last NAME: the update run ended with 1/5: after the last 1/5 the
 # gauge received no data block, clock field or contrast command.
 closed_last() {

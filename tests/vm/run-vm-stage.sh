@@ -30,7 +30,8 @@ done
 native=()
 wine=()
 if [ ${#scenarios[@]} -eq 0 ]; then
-  native=(list info update refused_block vanish wait_for_plug two_gauges every unprivileged stalled)
+  native=(list info update refused_block vanish wait_for_plug two_gauges unprivileged stalled
+          every_refused watch_bench)
   [ -z "$windows" ] || wine=(wine_program)
 else
   for s in "${scenarios[@]}"; do

@@ -107,27 +107,6 @@ scenario_two_gauges() {
 
 # Three gauges updated at once by --every, each on its own thread and its own
 # hidraw handle; the second refuses its third BIOS block and fails alone.
-scenario_every() {
-  plug a --serial OVG-VM-0001
-  plug b --serial OVG-VM-0002 --refuse 4,1,0x4400
-  plug c --serial OVG-VM-0003
-  run_ovgauge --json update --every
-  expect_status 1
-  [ "$(wc -l <"$work/out")" -eq 3 ] || fail "not one JSON line per gauge"
-  grep -q '"serial": "OVG-VM-0001".*"result": "ok"' "$work/out" || fail "OVG-VM-0001 not updated"
-  grep -q '"serial": "OVG-VM-0002".*"result": "failed", "message": "Biosflash Program Error"' "$work/out" ||
-    fail "OVG-VM-0002 did not fail with its refusal"
-  grep -q '"serial": "OVG-VM-0003".*"result": "ok"' "$work/out" || fail "OVG-VM-0003 not updated"
-  expect_err "SERIAL"
-  unplug a
-  unplug b
-  unplug c
-  holds_carried a
-  holds_carried c
-  closed_last a
-  closed_last c
-  [ "$(state_of b bios-installed)" != 1 ] || fail "the refusing gauge counts its BIOS as installed"
-}
 
 scenario_unprivileged() {
   plug a --serial OVG-VM-0001
@@ -171,6 +150,117 @@ scenario_stalled() {
   expect_status 0
   expect_out "Gauge OVG-VM-0001"
   expect_out "Bios-Version: NO BIOS"
+}
+
+# update --every on three gauges, the second refusing its third BIOS block:
+# the refusal ends only that gauge's run.
+scenario_every_refused() {
+  plug a --serial OVG-VM-0001
+  plug b --serial OVG-VM-0002 --refuse 4,1,0x4400
+  plug c --serial OVG-VM-0003
+  run_ovgauge --json update --every
+  expect_status 1
+  json_results "$work/out" | sort >"$work/results"
+  cat "$work/results"
+  diff -u - "$work/results" <<'EXPECTED' || fail "the JSON results differ from the expected ones"
+OVG-VM-0001 ok bios,database true 20 OK
+OVG-VM-0002 failed - false None Biosflash Program Error
+OVG-VM-0003 ok bios,database true 20 OK
+EXPECTED
+  summary_row OVG-VM-0001 "v1.4/v0.9 +v1.5/v1.0 +OK"
+  summary_row OVG-VM-0002 "v1.4/v0.9 +[^ ]+ +Biosflash Program Error"
+  summary_row OVG-VM-0003 "v1.4/v0.9 +v1.5/v1.0 +OK"
+  unplug_all
+  holds_carried a
+  holds_carried c
+  closed_last a
+  closed_last c
+  [ "$(state_of b bios-installed)" = 0 ] || fail "the refusing gauge holds a BIOS"
+}
+
+# The service bench: the build's udev rule gives the group ovgauge the gauge's
+# nodes, and "ovgauge watch --json" runs as a user with no other right to them.
+# /etc is read-only in the guest, so the group and the user are made in a
+# tmpfs overlay on it; the rule goes to udev's runtime rules folder.
+# A virtual gauge has no USB device above its HID device, so the rule's match
+# on the USB attributes becomes a match on the HID device's name, which
+# carries the same IDs (0003:VVVV:PPPP.N); what the rule does is kept as it is.
+# udevadm refuses to reload udev from inside a chroot unless told the chroot
+# is meant.
+scenario_watch_bench() {
+  reload_udev_rules() { SYSTEMD_IGNORE_CHROOT=1 udevadm control --reload; }
+  watchPid=
+  rm -rf /tmp/etc-upper /tmp/etc-work
+  mkdir -p /tmp/etc-upper /tmp/etc-work /run/udev/rules.d
+  mount -t overlay overlay -o lowerdir=/etc,upperdir=/tmp/etc-upper,workdir=/tmp/etc-work /etc
+  trap '[ -z "$watchPid" ] || { kill -KILL "$watchPid"; sed "s/^/  out: /" "$work/out"; sed "s/^/  err: /" "$work/err"; }
+        unplug_all
+        rm -f /run/udev/rules.d/70-orvane-gauge.rules; reload_udev_rules; umount /etc' EXIT
+  groupadd --system ovgauge
+  useradd --system --no-log-init --no-create-home --gid nogroup --groups ovgauge --shell /usr/sbin/nologin ovgbench
+  sed -E '/^SUBSYSTEM/{s/ATTRS\{idVendor\}=="([0-9a-f]{4})", ATTRS\{idProduct\}=="([0-9a-f]{4})"/KERNELS=="0003:\U\1:\2\E.*"/}' \
+    "$OVG_BUILD/cli/70-orvane-gauge.rules" >/run/udev/rules.d/70-orvane-gauge.rules
+  grep -v '^#' /run/udev/rules.d/70-orvane-gauge.rules
+  grep -q '^SUBSYSTEM=="hidraw", KERNELS=="0003:[0-9A-F]\{4\}:[0-9A-F]\{4\}[.][*]", ' /run/udev/rules.d/70-orvane-gauge.rules ||
+    fail "the rule's USB match is not in the form this scenario rewrites"
+  reload_udev_rules
+  echo "\$ (as ovgbench: $(id ovgbench)) ovgauge watch --json"
+  setpriv --reuid=ovgbench --regid=nogroup --init-groups "$ovgauge" watch --json >"$work/out" 2>"$work/err" &
+  watchPid=$!
+  local node
+  results_at_least() { [ "$(grep -c . "$work/out")" -ge "$1" ]; }
+  # The bench is up before the first gauge comes: a gauge listed while udev
+  # is still applying the rule to its node is another matter.
+  wait_until 60 grep -q '^Watching for gauges' "$work/err" || fail "ovgauge watch did not start"
+
+  plug a --serial OVG-VM-0001
+  node=$(ls /dev/hidraw*)
+  ls -l "$node"
+  # plug waits for the node; udev may still be applying the rule to it.
+  node_for_group() { [ "$(stat -c '%U %G %a' "$node")" = "root ovgauge 660" ]; }
+  wait_until 10 node_for_group || fail "the rule did not apply to $node: $(stat -c '%U %G %a' "$node")"
+  wait_until 60 results_at_least 1 || fail "the first gauge was not updated"
+  plug b --serial OVG-VM-0002
+  wait_until 60 results_at_least 2 || fail "the second gauge was not updated"
+  unplug a
+  holds_carried a
+  closed_last a
+  # Plugged in again: a fresh gauge with the same serial number. The stop
+  # request comes as its BIOS begins, from a watcher started beforehand
+  # (plug itself returns only once udev has settled, after the run began);
+  # the run goes on to its end.
+  # The log exists first, so tail follows it through inotify, not by polling.
+  : >"$work/a2.log"
+  ( timeout 60 tail -n +1 -f "$work/a2.log" | grep -q -m1 ' set 2 ok 4 2 ' &&
+      read -r stopped _ </proc/uptime && echo "$stopped" >"$work/stopped" && kill -TERM "$watchPid" ) &
+  local stopper=$!
+  plug a2 --serial OVG-VM-0001
+  wait "$stopper" || fail "the gauge plugged in again was not taken up"
+  local stopped
+  stopped=$(cat "$work/stopped")
+  echo "stop request at $stopped s"
+  wait "$watchPid" && status=0 || status=$?
+  watchPid=
+  sed 's/^/  out: /' "$work/out"
+  sed 's/^/  err: /' "$work/err"
+  echo "  exit status $status"
+  expect_status 0
+  json_results "$work/out" >"$work/results"
+  diff -u - "$work/results" <<'EXPECTED' || fail "the JSON results differ from the expected ones"
+OVG-VM-0001 ok bios,database true 20 OK
+OVG-VM-0002 ok bios,database true 20 OK
+OVG-VM-0001 ok bios,database true 20 OK
+EXPECTED
+  [ "$(summary_rows '^OVG-VM-000[12] +v1.4/v0.9 +v1.5/v1.0 +OK ')" -eq 3 ] || fail "the summary table lacks a run"
+  unplug_all
+  holds_carried a2
+  holds_carried b
+  closed_last a2
+  for g in a b a2; do
+    [ "$(runs_of $g)" = "1 1" ] || fail "gauge $g: update runs begun and ended: $(runs_of $g), expected one of each"
+  done
+  awk -v s="$stopped" '/ set 2 ok 1 5 / { exit !($1 > s) }' "$work/a2.log" ||
+    fail "the last run had ended before the stop request"
 }
 
 # OVGauge_Up.exe under Wine, through Wine's own HID stack (winebus on hidraw,

@@ -8,12 +8,16 @@ namespace ovg::ui::win32 {
 
 LedControl::LedControl() {
   TLED::Platform platform;
-  platform.Images = &images_;
+  platform.Images = &scaledImages_;
   platform.Colors = &Win32SystemColors::Instance();
   platform.BlinkTimer = &timer_;
   // The lamp stands still while the application's window is minimised.
   platform.IsAppMinimized = [this] { return hwnd_ && IsIconic(GetAncestor(hwnd_, GA_ROOT)); };
-  platform.Invalidate = [this] { Invalidate(); };
+  // Every change of colour, blinking included, passes here.
+  platform.Invalidate = [this] {
+    UpdateText();
+    Invalidate();
+  };
   model_ = std::make_unique<TLED>(std::move(platform));
 }
 
@@ -32,7 +36,29 @@ std::unique_ptr<LedControl> LedControl::Create(const CreateArgs& args) {
   led.SetStatus(args.Status);
   led.SetInterval(args.Interval);
   led.SetActive(args.Active);
+  control->UpdateText();
   return control;
+}
+
+void LedControl::SetStatusTexts(std::string onText, std::string offText) {
+  onText_ = std::move(onText);
+  offText_ = std::move(offText);
+  UpdateText();
+}
+
+// Screen readers read the window text: the lamp's meaning, not its colour.
+void LedControl::UpdateText() {
+  if (!hwnd_ || !model_) return;
+  const std::string& text = model_->Status() ? onText_ : offText_;
+  char current[64] = "";
+  GetWindowTextA(hwnd_, current, sizeof current);
+  if (text != current) SetWindowTextA(hwnd_, text.c_str());
+}
+
+void LedControl::SetLampSide(int side) {
+  if (side == scaledImages_.Side()) return;
+  scaledImages_.SetSide(side);
+  model_->ReloadImages();
 }
 
 // The background is whatever the parent paints under the control: the
@@ -57,16 +83,6 @@ void LedControl::PaintTo(HDC dc) {
 
 LRESULT LedControl::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT: {
-      ScopedPaint paint(hwnd_);
-      PaintTo(paint.Get());
-      return 0;
-    }
-    case WM_PRINTCLIENT:
-      PaintTo(reinterpret_cast<HDC>(wParam));
-      return 0;
     case WM_TIMER:
       if (wParam == timer_.Id()) {
         model_->ToggleTimer();
@@ -90,7 +106,7 @@ LRESULT LedControl::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       timer_.Stop();
       break;
   }
-  return ControlWindow::HandleMessage(message, wParam, lParam);
+  return PaintedControl::HandleMessage(message, wParam, lParam);
 }
 
 }  // namespace ovg::ui::win32

@@ -5,15 +5,16 @@
 #include <windows.h>
 
 #include <memory>
+#include <string>
 
 #include "ui/Led.h"
-#include "ui/win32/ControlWindow.h"
+#include "ui/win32/PaintedControl.h"
 #include "ui/win32/ResourceLedImages.h"
 #include "ui/win32/Timers.h"
 
 namespace ovg::ui::win32 {
 
-class LedControl final : public ControlWindow {
+class LedControl final : public PaintedControl {
  public:
   static constexpr const char* kClassName = "OvgLED";
 
@@ -33,16 +34,25 @@ class LedControl final : public ControlWindow {
   TLED& Model() { return *model_; }
   bool Status() const { return model_->Status(); }
   void SetStatus(bool on) { model_->SetStatus(on); }
+  // The window text while the lamp is on and while it is off, which is what
+  // a screen reader says of it; both empty by default.
+  void SetStatusTexts(std::string onText, std::string offText);
+  // The lamp's pictures at side x side pixels (0: their own size), for a
+  // display of more pixels per inch.
+  void SetLampSide(int side);
 
-  // Draws the control's client area onto `dc` (what WM_PAINT shows).
-  void PaintTo(HDC dc);
+  void PaintTo(HDC dc) override;
 
  private:
   LedControl();
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
+  void UpdateText();
+
   WindowTimer timer_{1};
   ResourceLedImages images_;
+  ScaledLedImages scaledImages_{images_};
+  std::string onText_, offText_;
   std::unique_ptr<TLED> model_;
 };
 

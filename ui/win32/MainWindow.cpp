@@ -5,6 +5,9 @@
 #include <map>
 #include <stdexcept>
 
+#include "ui/Dpi.h"
+#include "ui/LedImages.h"
+#include "ui/win32/Dpi.h"
 #include "ui/win32/GdiHandles.h"
 #include "ui/win32/LedControl.h"
 #include "ui/win32/ProgressControl.h"
@@ -21,6 +24,24 @@ constexpr COLORREF kBlack = RGB(0, 0, 0);
 constexpr COLORREF kPanelFace = RGB(225, 225, 225);
 
 enum class FontId { Window, CaptionBold, Combo, CheckBox, PanelButton, StatusBar };
+
+// Fonts by name and height in pixels at 96 pixels per inch (negative:
+// character height without internal leading).
+struct FontSpec {
+  FontId id;
+  const char* face;
+  int height;
+  bool bold;
+  BYTE charset;
+};
+const FontSpec kFonts[] = {
+    {FontId::Window, "MS Sans Serif", -11, false, DEFAULT_CHARSET},
+    {FontId::CaptionBold, "Tahoma", -11, true, ANSI_CHARSET},
+    {FontId::Combo, "Tahoma", -12, false, ANSI_CHARSET},
+    {FontId::CheckBox, "Tahoma", -11, false, ANSI_CHARSET},
+    {FontId::PanelButton, "Verdana", -11, true, ANSI_CHARSET},
+    {FontId::StatusBar, "Tahoma", -11, true, DEFAULT_CHARSET},
+};
 
 enum class Kind { GroupBox, Panel, CaptionLabel, ValueLabel, ComboList, Lamp, Button, Check, Spin };
 
@@ -75,6 +96,15 @@ constexpr int kStatusPanel1Width = 50;
 constexpr int kHostedLeftMargin = 3;
 constexpr int kHostedTopMargin = 2;
 constexpr int kProgressWidth = 91;
+// A hosted control is as high as the status bar's client area less this.
+constexpr int kHostedHeightLess = 4;
+// The drop-down list's height includes its list.
+constexpr int kComboListHeight = 200;
+constexpr int kComboItemHeight = 14;
+
+// Single fixed border with the system menu and the close button only.
+constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+constexpr DWORD kWindowExStyle = WS_EX_CONTROLPARENT;
 
 // Containers pass the notifications of their children on to the window, as
 // if the children were the window's own.
@@ -172,18 +202,27 @@ struct MainWindow::Impl {
   SpinAdapter spin;
   MainControls controlSet;
 
+  int dpi = ui::kDesignDpi;
+
   HFONT FontOf(FontId id) { return fonts.at(id).Get(); }
+  int Scaled(int designPixels) const { return ui::ScaleToDpi(designPixels, dpi); }
 };
+
+namespace {
+
+std::map<FontId, Font> MakeFonts(int dpi) {
+  std::map<FontId, Font> fonts;
+  for (const FontSpec& spec : kFonts) {
+    fonts.emplace(spec.id, MakeFont(spec.face, ui::ScaleToDpi(spec.height, dpi), spec.bold, spec.charset));
+  }
+  return fonts;
+}
+
+}  // namespace
 
 MainWindow::MainWindow(HINSTANCE instance) : impl_(std::make_unique<Impl>()) {
   impl_->instance = instance;
-  auto& f = impl_->fonts;
-  f.emplace(FontId::Window, MakeFont("MS Sans Serif", -11, false, DEFAULT_CHARSET));
-  f.emplace(FontId::CaptionBold, MakeFont("Tahoma", -11, true, ANSI_CHARSET));
-  f.emplace(FontId::Combo, MakeFont("Tahoma", -12, false, ANSI_CHARSET));
-  f.emplace(FontId::CheckBox, MakeFont("Tahoma", -11, false, ANSI_CHARSET));
-  f.emplace(FontId::PanelButton, MakeFont("Verdana", -11, true, ANSI_CHARSET));
-  f.emplace(FontId::StatusBar, MakeFont("Tahoma", -11, true, DEFAULT_CHARSET));
+  impl_->fonts = MakeFonts(impl_->dpi);
 }
 
 MainWindow::~MainWindow() {
@@ -209,19 +248,12 @@ void MainWindow::Create(MainWindowEvents events) {
   wc.lpszClassName = kClassName;
   RegisterClassExA(&wc);
 
-  // Single fixed border with the system menu and the close button only.
-  const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+  // Created at the design size; ApplyDpi below gives every control and the
+  // window the size for the window's monitor.
   RECT bounds{0, 0, kClientWidth, kClientHeight};
-  AdjustWindowRectEx(&bounds, style, FALSE, WS_EX_CONTROLPARENT);
-  const int width = bounds.right - bounds.left;
-  const int height = bounds.bottom - bounds.top;
-  // Centred on the desktop's work area.
-  RECT work{};
-  SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
-  const int x = work.left + ((work.right - work.left) - width) / 2;
-  const int y = work.top + ((work.bottom - work.top) - height) / 2;
-  window_ = CreateWindowExA(WS_EX_CONTROLPARENT, kClassName, "Main", style, x, y, width, height, nullptr, nullptr,
-                            impl_->instance, this);
+  AdjustWindowRectEx(&bounds, kWindowStyle, FALSE, kWindowExStyle);
+  window_ = CreateWindowExA(kWindowExStyle, kClassName, "Main", kWindowStyle, 0, 0, bounds.right - bounds.left,
+                            bounds.bottom - bounds.top, nullptr, nullptr, impl_->instance, this);
   if (window_ == nullptr) throw std::runtime_error("cannot create the main window");
   SendMessageA(window_, WM_SETFONT, reinterpret_cast<WPARAM>(impl_->FontOf(FontId::Window)), FALSE);
 
@@ -284,8 +316,7 @@ void MainWindow::Create(MainWindowEvents events) {
       impl_->controls[spec.id] = impl_->spinEdit ? impl_->spinEdit->Handle() : nullptr;
       continue;
     }
-    // A drop-down list's height includes its list.
-    const int controlHeight = spec.kind == Kind::ComboList ? spec.height + 200 : spec.height;
+    const int controlHeight = spec.kind == Kind::ComboList ? spec.height + kComboListHeight : spec.height;
     HWND control = CreateWindowExA(exStyle, windowClass, spec.text, controlStyle, spec.left, spec.top, spec.width,
                                    controlHeight, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)),
                                    impl_->instance, nullptr);
@@ -294,7 +325,7 @@ void MainWindow::Create(MainWindowEvents events) {
     if (spec.kind == Kind::GroupBox || spec.kind == Kind::Panel) {
       SetWindowSubclass(control, &ContainerProc, 1, reinterpret_cast<DWORD_PTR>(window_));
     }
-    if (spec.kind == Kind::ComboList) SendMessageA(control, CB_SETITEMHEIGHT, 0, 14);
+    if (spec.kind == Kind::ComboList) SendMessageA(control, CB_SETITEMHEIGHT, 0, kComboItemHeight);
     impl_->controls[spec.id] = control;
   }
 
@@ -316,7 +347,7 @@ void MainWindow::Create(MainWindowEvents events) {
   barArgs.X = kStatusPanel0Width + kHostedLeftMargin;
   barArgs.Y = kHostedTopMargin;
   barArgs.Width = kProgressWidth;
-  barArgs.Height = (statusClient.bottom - statusClient.top) - 4;
+  barArgs.Height = (statusClient.bottom - statusClient.top) - kHostedHeightLess;
   barArgs.StartColor = ui::clNavy;
   barArgs.EndColor = ui::clBlue;
   barArgs.Solid = true;
@@ -346,6 +377,16 @@ void MainWindow::Create(MainWindowEvents events) {
   c.progress.Attach(c.bar.get());
   c.spin.Attach(c.spinEdit.get());
   c.butStart.SetEnabled(false);
+  if (c.led) c.led->SetStatusTexts("Gauge identified", "No gauge identified");
+
+  ApplyDpi(ui::win32::WindowDpi(window_), nullptr);
+  // Centred on the desktop's work area.
+  RECT work{}, frame{};
+  SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+  GetWindowRect(window_, &frame);
+  const int width = frame.right - frame.left, height = frame.bottom - frame.top;
+  SetWindowPos(window_, nullptr, work.left + ((work.right - work.left) - width) / 2,
+               work.top + ((work.bottom - work.top) - height) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 
   MainControls& m = c.controlSet;
   m.Caption = &c.caption;
@@ -364,6 +405,72 @@ void MainWindow::Create(MainWindowEvents events) {
   m.chkClockSet = &c.chkClockSet;
   m.chkContrast = &c.chkContrast;
   m.spinContrast = &c.spin;
+}
+
+int MainWindow::Dpi() const { return impl_->dpi; }
+
+// Every length of the layout scaled from its 96-dpi design value; new fonts
+// are given to the controls before the old ones are deleted.
+void MainWindow::ApplyDpi(int dpi, const RECT* suggested) {
+  Impl& c = *impl_;
+  c.dpi = dpi > 0 ? dpi : ui::kDesignDpi;
+  std::map<FontId, Font> fonts = MakeFonts(c.dpi);
+  auto setFont = [&](HWND control, FontId id) {
+    if (control) SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(fonts.at(id).Get()), FALSE);
+  };
+  setFont(window_, FontId::Window);
+  for (const ControlSpec& spec : kLayout) {
+    HWND control = Control(spec.id);
+    if (!control) continue;
+    const int height = spec.kind == Kind::ComboList ? spec.height + kComboListHeight : spec.height;
+    if (spec.kind != Kind::Lamp) setFont(control, spec.font);
+    MoveWindow(control, c.Scaled(spec.left), c.Scaled(spec.top), c.Scaled(spec.width), c.Scaled(height), FALSE);
+    if (spec.kind == Kind::ComboList) SendMessageA(control, CB_SETITEMHEIGHT, 0, c.Scaled(kComboItemHeight));
+  }
+  if (c.led) c.led->SetLampSide(c.Scaled(ui::kLedImageSize));
+
+  if (HWND statusBar = Control(kIdSBar)) {
+    setFont(statusBar, FontId::StatusBar);
+    int parts[2] = {c.Scaled(kStatusPanel0Width), c.Scaled(kStatusPanel0Width + kStatusPanel1Width)};
+    SendMessageA(statusBar, SB_SETPARTS, 2, reinterpret_cast<LPARAM>(parts));
+  }
+  c.fonts = std::move(fonts);
+
+  // The window's client area at the new density, its top-left corner where
+  // the system suggests (a move to another monitor) or where it is.
+  RECT frame{};
+  GetWindowRect(window_, &frame);
+  if (suggested) frame = *suggested;
+  const int clientWidth = c.Scaled(kClientWidth), clientHeight = c.Scaled(kClientHeight);
+  RECT bounds{0, 0, clientWidth, clientHeight};
+  ui::win32::AdjustWindowRectForDpi(bounds, kWindowStyle, kWindowExStyle, c.dpi);
+  int width = bounds.right - bounds.left, height = bounds.bottom - bounds.top;
+  SetWindowPos(window_, nullptr, frame.left, frame.top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+  // Where the frame drawn differs from the one computed (a system that keeps
+  // the frame at the desktop's density), the difference is made up.
+  RECT client{};
+  GetClientRect(window_, &client);
+  if (client.right != clientWidth || client.bottom != clientHeight) {
+    width += clientWidth - client.right;
+    height += clientHeight - client.bottom;
+    SetWindowPos(window_, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  PlaceProgressBar();
+  RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
+}
+
+// The status bar sizes itself to its font at the window's bottom edge; the
+// progress bar follows it in panel 1.
+void MainWindow::PlaceProgressBar() {
+  HWND statusBar = Control(kIdSBar);
+  HWND bar = Control(kIdPBar);
+  if (!statusBar || !bar) return;
+  SendMessageA(statusBar, WM_SIZE, 0, 0);
+  RECT statusClient{};
+  GetClientRect(statusBar, &statusClient);
+  const Impl& c = *impl_;
+  MoveWindow(bar, c.Scaled(kStatusPanel0Width + kHostedLeftMargin), c.Scaled(kHostedTopMargin),
+             c.Scaled(kProgressWidth), (statusClient.bottom - statusClient.top) - c.Scaled(kHostedHeightLess), TRUE);
 }
 
 void MainWindow::RaiseCreate() {
@@ -428,6 +535,20 @@ LRESULT MainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case kWakeMessage:
       if (events.OnWake) events.OnWake();
+      return 0;
+    case DM_GETDEFID: {
+      // The dialog manager asks which button Enter presses: the focused
+      // one, as Space does; elsewhere none.
+      HWND focus = GetFocus();
+      for (MainControlId id : {kIdButStart, kIdButExit, kIdButSet}) {
+        if (focus != nullptr && focus == Control(id) && IsWindowEnabled(focus)) return MAKELRESULT(id, DC_HASDEFID);
+      }
+      return 0;
+    }
+    case WM_DPICHANGED:
+      // Moved to a monitor of another density: the system's suggested place,
+      // the layout and fonts at the new density.
+      ApplyDpi(LOWORD(wParam), reinterpret_cast<const RECT*>(lParam));
       return 0;
     case WM_CLOSE:
       if (events.OnCloseQuery && !events.OnCloseQuery()) return 0;

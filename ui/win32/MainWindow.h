@@ -1,6 +1,7 @@
 #pragma once
 // The main window of the Windows program: a fixed-size window laid out in
-// four bands above a status bar, as the tool's users know it. The window only
+// four bands above a status bar, as the tool's users know it, designed at 96
+// pixels per inch and scaled to the density of the monitor it is on. The window only
 // creates, places and paints its controls and forwards its events; what the
 // events do is the updater's logic (TMain).
 #include <windows.h>
@@ -75,6 +76,8 @@ class MainWindow {
   void Close();
 
   HWND Handle() const { return window_; }
+  // The pixels per inch the window is laid out for.
+  int Dpi() const;
   HWND Control(MainControlId id) const;
   MainControls& Controls();
 
@@ -82,6 +85,10 @@ class MainWindow {
   struct Impl;
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+  // Lays the window out for `dpi`; `suggested`, when given, is the window
+  // rectangle the system proposes for it.
+  void ApplyDpi(int dpi, const RECT* suggested);
+  void PlaceProgressBar();
 
   std::unique_ptr<Impl> impl_;
   HWND window_ = nullptr;

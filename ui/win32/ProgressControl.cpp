@@ -36,8 +36,22 @@ ProgressControl::ProgressControl() {
   TSpecialProgress::Platform platform;
   platform.Colors = &Win32SystemColors::Instance();
   platform.Text = &text_;
-  platform.Invalidate = [this] { Invalidate(); };
+  platform.Invalidate = [this] {
+    UpdateText();
+    Invalidate();
+  };
   model_ = std::make_unique<TSpecialProgress>(std::move(platform));
+}
+
+// The window text is what a screen reader says of the bar: how far it is, as
+// a percentage. It is stored past our own WM_SETTEXT, which sets the model's
+// caption instead.
+void ProgressControl::UpdateText() {
+  if (!hwnd_ || !model_) return;
+  const std::string text = std::to_string(model_->PercentDone()) + "%";
+  char current[16] = "";
+  GetWindowTextA(hwnd_, current, sizeof current);
+  if (text != current) DefWindowProcA(hwnd_, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
 std::unique_ptr<ProgressControl> ProgressControl::Create(const CreateArgs& args) {
@@ -65,6 +79,7 @@ std::unique_ptr<ProgressControl> ProgressControl::Create(const CreateArgs& args)
   bar.SetCaption(args.Caption);
   bar.SetColor(args.Color);
   bar.EndLoading();
+  control->UpdateText();
   return control;
 }
 
@@ -79,16 +94,6 @@ void ProgressControl::PaintTo(HDC dc) {
 
 LRESULT ProgressControl::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_ERASEBKGND:
-      return 1;  // opaque: the picture covers the whole client area
-    case WM_PAINT: {
-      ScopedPaint paint(hwnd_);
-      PaintTo(paint.Get());
-      return 0;
-    }
-    case WM_PRINTCLIENT:
-      PaintTo(reinterpret_cast<HDC>(wParam));
-      return 0;
     case WM_SIZE:
       model_->SetClientSize(LOWORD(lParam), HIWORD(lParam));
       return 0;
@@ -107,7 +112,7 @@ LRESULT ProgressControl::HandleMessage(UINT message, WPARAM wParam, LPARAM lPara
       model_->SystemColorsChanged();
       break;
   }
-  return ControlWindow::HandleMessage(message, wParam, lParam);
+  return PaintedControl::HandleMessage(message, wParam, lParam);
 }
 
 }  // namespace ovg::ui::win32

@@ -1,14 +1,16 @@
 #pragma once
 // The gradient progress bar as a child window. The model keeps the finished
 // picture off-screen; a paint copies it in one transfer. Text is measured
-// and drawn with GDI in the control's font.
+// and drawn with GDI in the control's font. The window text reads the
+// position as a percentage ("50%"), for screen readers; WM_SETTEXT sets the
+// model's caption.
 #include <windows.h>
 
 #include <memory>
 #include <string>
 
 #include "ui/SpecialProgress.h"
-#include "ui/win32/ControlWindow.h"
+#include "ui/win32/PaintedControl.h"
 
 namespace ovg::ui::win32 {
 
@@ -27,7 +29,7 @@ class GdiTextPainter final : public TextPainter {
   TColor color_ = clBlack;
 };
 
-class ProgressControl final : public ControlWindow {
+class ProgressControl final : public PaintedControl {
  public:
   static constexpr const char* kClassName = "OvgSpecialProgress";
 
@@ -59,10 +61,11 @@ class ProgressControl final : public ControlWindow {
   void SetMinimum(int value) { model_->SetMinimum(value); }
   void SetFontColor(TColor color);
 
-  void PaintTo(HDC dc);
+  void PaintTo(HDC dc) override;
 
  private:
   ProgressControl();
+  void UpdateText();
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
   GdiTextPainter text_;

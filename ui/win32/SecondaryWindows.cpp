@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "ui/Dpi.h"
+#include "ui/win32/Dpi.h"
 #include "ui/win32/StandardControls.h"
 
 namespace ovg::win32 {
@@ -21,12 +23,16 @@ void RegisterOnce(HINSTANCE instance, const char* className, WNDPROC proc) {
   RegisterClassExA(&wc);
 }
 
+// The two windows are made at the desktop's density, from sizes designed at
+// 96 pixels per inch; screen positions stay as they are.
+int Scaled(int designPixels) { return ui::ScaleToDpi(designPixels, ui::win32::SystemDpi()); }
+
 }  // namespace
 
-TDebug::TDebug(HINSTANCE instance) : font_(MakeFont("Courier New", -11, false, ANSI_CHARSET)) {
+TDebug::TDebug(HINSTANCE instance) : font_(MakeFont("Courier New", Scaled(-11), false, ANSI_CHARSET)) {
   RegisterOnce(instance, kClassName, &TDebug::WindowProc);
   // Position 1165, 59 and outer size 594 x 554, as the developer left it.
-  window_ = CreateWindowExA(0, kClassName, "Debug", WS_OVERLAPPEDWINDOW, 1165, 59, 594, 554, nullptr, nullptr,
+  window_ = CreateWindowExA(0, kClassName, "Debug", WS_OVERLAPPEDWINDOW, 1165, 59, Scaled(594), Scaled(554), nullptr, nullptr,
                             instance, this);
   RECT client{};
   GetClientRect(window_, &client);
@@ -81,18 +87,18 @@ LRESULT CALLBACK TDebug::MemoProc(HWND window, UINT message, WPARAM wParam, LPAR
   return DefSubclassProc(window, message, wParam, lParam);
 }
 
-TMsgBox::TMsgBox(HINSTANCE instance) : font_(MakeFont("Verdana", -11, false, ANSI_CHARSET)) {
+TMsgBox::TMsgBox(HINSTANCE instance) : font_(MakeFont("Verdana", Scaled(-11), false, ANSI_CHARSET)) {
   RegisterOnce(instance, kClassName, &TMsgBox::WindowProc);
   const DWORD style = WS_POPUP | WS_CAPTION;  // tool window, no border icons
-  RECT bounds{0, 0, 295, 123};
+  RECT bounds{0, 0, Scaled(295), Scaled(123)};
   AdjustWindowRectEx(&bounds, style, FALSE, WS_EX_TOOLWINDOW);
   window_ = CreateWindowExA(WS_EX_TOOLWINDOW, kClassName, "MsgBox", style, CW_USEDEFAULT, CW_USEDEFAULT,
                             bounds.right - bounds.left, bounds.bottom - bounds.top, nullptr, nullptr, instance, this);
   // Img: a 32 x 32 transparent image at 16, 16 (empty until a message is shown).
-  CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_ICON, 16, 16, 32, 32, window_, nullptr, instance,
-                  nullptr);
-  infoLabel_ = CreateWindowExA(0, "STATIC", "InfoLabel", WS_CHILD | WS_VISIBLE, 72, 8, 200, 16, window_, nullptr,
-                               instance, nullptr);
+  CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_ICON, Scaled(16), Scaled(16), Scaled(32), Scaled(32),
+                  window_, nullptr, instance, nullptr);
+  infoLabel_ = CreateWindowExA(0, "STATIC", "InfoLabel", WS_CHILD | WS_VISIBLE, Scaled(72), Scaled(8), Scaled(200),
+                               Scaled(16), window_, nullptr, instance, nullptr);
   SendMessageA(infoLabel_, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Get()), FALSE);
 }
 

@@ -4,6 +4,7 @@
 #include <uxtheme.h>
 #include <windowsx.h>
 
+#include <cstdio>
 #include <vector>
 
 #include "ui/win32/Gdi.h"
@@ -160,6 +161,11 @@ std::unique_ptr<SpinEditControl> SpinEditControl::Create(const CreateArgs& args)
   spin.SetMinValue(args.MinValue);
   spin.SetMaxValue(args.MaxValue);
   spin.SetValue(args.Value);
+  // The value is the text of the field inside; the container's text gives
+  // screen readers the range it may take.
+  char range[96];
+  std::snprintf(range, sizeof range, "Value from %.15g to %.15g", args.MinValue, args.MaxValue);
+  SetWindowTextA(control->hwnd_, range);
   return control;
 }
 

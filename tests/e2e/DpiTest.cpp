@@ -1,0 +1,299 @@
+// The shipped program on displays of 96, 144 and 192 pixels per inch: each
+// CTest entry runs this executable in a Wine prefix whose desktop has the
+// density named by OVG_E2E_DPI. The window and every control must take the
+// 96-dpi design scaled to that density, and no label, check box or button
+// may cut its text, measured with the fonts the program asks for.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "driver/Driver.h"
+#include "ui/Dpi.h"
+#include "ui/win32/Dpi.h"
+#include "ui/win32/MainWindow.h"
+
+namespace ovg::e2e {
+namespace {
+
+using namespace ovg::win32;
+using ui::ScaleToDpi;
+
+constexpr int kIdentifyMs = 20000;
+
+int ExpectedDpi() {
+  const char* text = std::getenv("OVG_E2E_DPI");
+  return text ? std::atoi(text) : 96;
+}
+
+// A control's rectangle in its parent's client coordinates.
+RECT RectInParent(HWND control) {
+  RECT r{};
+  GetWindowRect(control, &r);
+  MapWindowPoints(HWND_DESKTOP, GetParent(control), reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
+std::string TextOf(HWND window) {
+  char text[256] = "";
+  // The program's own windows answer WM_GETTEXT across processes.
+  SendMessageTimeoutA(window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000,
+                      nullptr);
+  return text;
+}
+
+class DpiTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    // Our own coordinates must be the screen's pixels, not scaled for a
+    // program that knows nothing of densities.
+    ui::win32::EnablePerMonitorDpiAwareness();
+  }
+
+  void SetUp() override {
+    static std::atomic<int> counter{0};
+    dpi_ = ExpectedDpi();
+    char temp[MAX_PATH];
+    GetTempPathA(sizeof temp, temp);
+    const std::string tag = std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter);
+    farm_ = std::make_unique<FarmDriver>(std::string(temp) + "ovg-dpi-farm-" + tag);
+    work_ = std::string(temp) + "ovg-dpi-run-" + tag;
+    CreateDirectoryA(work_.c_str(), nullptr);
+    DeleteFileA((work_ + "\\OVGauge_Up.ini").c_str());
+    char program[MAX_PATH] = {};
+    GetEnvironmentVariableA("OVG_E2E_PROGRAM", program, sizeof program);
+    program_ = WindowsPath(program);
+    ASSERT_FALSE(program_.empty()) << "OVG_E2E_PROGRAM is not set";
+    char shots[MAX_PATH] = {};
+    if (GetEnvironmentVariableA("OVG_E2E_SCREENSHOTS", shots, sizeof shots) > 0) screenshots_ = WindowsPath(shots);
+  }
+
+  ProgramDriver& Start() {
+    app_ = std::make_unique<ProgramDriver>(ProgramDriver::Options{program_, work_, farm_->Root(), {}});
+    EXPECT_TRUE(app_->Start()) << app_->Error();
+    return *app_;
+  }
+
+  int S(int designPixels) const { return ScaleToDpi(designPixels, dpi_); }
+
+  int dpi_ = 96;
+  std::unique_ptr<FarmDriver> farm_;
+  std::string work_, program_, screenshots_;
+  std::unique_ptr<ProgramDriver> app_;
+};
+
+// Places of the 96-dpi design, each in its container: the corners of the
+// window, the lamp, the contrast field and the progress bar in its panel.
+struct DesignPlace {
+  int id;
+  int left, top, width, height;
+};
+const DesignPlace kPlaces[] = {
+    {kIdGroupBox1, 0, 4, 349, 53},        {kIdLabel1, 8, 16, 81, 16},      {kIdGroupBox2, 0, 59, 349, 62},
+    {kIdCbDevices, 8, 26, 145, -1},       {kIdLed, 160, 29, 17, 17},       {kIdLabSDDb, 288, 42, 49, 16},
+    {kIdGroupAdmin, 0, 123, 349, 46},     {kIdChkContrast, 136, 18, 81, 17}, {kIdSpinContrast, 232, 16, 57, 21},
+    {kIdButSet, 304, 15, 30, 23},         {kIdPanel1, 0, 169, 349, 41},    {kIdButExit, 264, 8, 75, 25},
+    {kIdButStart, 8, 8, 241, 25},         {kIdPBar, 253, 2, 91, -1},
+};
+
+// Compares every design place, scaled to `dpi`, with the window; a pixel of
+// rounding either way is allowed.
+void ExpectLayoutAt(const ProgramDriver& app, int dpi) {
+  auto s = [dpi](int v) { return ScaleToDpi(v, dpi); };
+  RECT client{};
+  GetClientRect(app.Window(), &client);
+  EXPECT_NEAR(client.right, s(MainWindow::kClientWidth), 1) << "client width at " << dpi << " dpi";
+  EXPECT_NEAR(client.bottom, s(MainWindow::kClientHeight), 1) << "client height at " << dpi << " dpi";
+  for (const DesignPlace& place : kPlaces) {
+    SCOPED_TRACE(testing::Message() << "control " << place.id << " at " << dpi << " dpi");
+    HWND control = app.Control(place.id);
+    ASSERT_NE(control, nullptr);
+    const RECT r = RectInParent(control);
+    EXPECT_NEAR(r.left, s(place.left), 1);
+    EXPECT_NEAR(r.top, s(place.top), 1);
+    EXPECT_NEAR(r.right - r.left, s(place.width), 1);
+    if (place.height >= 0) {
+      EXPECT_NEAR(r.bottom - r.top, s(place.height), 1);
+    }
+  }
+}
+
+TEST_F(DpiTest, WindowAndControlsTakeTheDesignScaledToTheDisplay) {
+  {
+    // The prefix must really have the density this entry is about.
+    HDC screen = GetDC(nullptr);
+    ASSERT_EQ(GetDeviceCaps(screen, LOGPIXELSY), dpi_) << "the Wine prefix is not at " << dpi_ << " dpi";
+    ReleaseDC(nullptr, screen);
+  }
+  ProgramDriver& app = Start();
+  ASSERT_NE(app.Window(), nullptr);
+  ExpectLayoutAt(app, dpi_);
+  // The progress bar fills its panel's height less the margins, whatever the
+  // status bar's own height at this density.
+  RECT status{}, bar = RectInParent(app.Control(kIdPBar));
+  GetClientRect(app.Control(kIdSBar), &status);
+  EXPECT_EQ(bar.bottom - bar.top, status.bottom - S(4));
+  // The lamp's picture fills its scaled box: its centre row has lamp colour
+  // nearly from edge to edge (the unscaled 17-pixel picture would leave the
+  // outer columns empty).
+  const RECT led = app.ControlRect(kIdLed);
+  const Image shot = app.CaptureWindow();
+  const RECT window = app.WindowRect();
+  int coloured = 0;
+  const int y = (led.top + led.bottom) / 2 - window.top;
+  for (int x = led.left; x < led.right; ++x) {
+    const Rgb c = shot.At(x - window.left, y);
+    if (c.r > c.g + 60 || c.g > c.r + 60) ++coloured;
+  }
+  EXPECT_GE(coloured, S(9)) << "lamp pixels on its centre row";
+  if (!screenshots_.empty()) {
+    const RECT area = app.ClientRect();
+    CaptureScreen(area).SaveBmp(screenshots_ + "\\screenshot-" + std::to_string(dpi_) + "dpi.bmp");
+  }
+}
+
+// The fonts of the window description, at 96 dpi.
+struct TextPlace {
+  int id;
+  enum Kind { Label, Check, Button, Group } kind;
+  const char* face;
+  int height;
+  bool bold;
+  std::vector<std::string> texts;  // besides the one it shows
+};
+
+// Wine's stand-in for Tahoma is wider than the face the window was designed
+// with: "NO DATA" overflows the 49-pixel value label by 2 pixels at 96 dpi
+// already, in the unchanged design. Scaling must not make it worse.
+int DesignOverflow(int id, const std::string& text) {
+  return id == kIdLabSDDb && text == "NO DATA" ? 2 : 0;
+}
+
+TEST_F(DpiTest, NoTextIsCutOff) {
+  farm_->Plug(1, "serial OVG-DPI-1\npreset no-bios\n");
+  ProgramDriver& app = Start();
+  ASSERT_TRUE(WaitUntil([&] { return app.Text(kIdLabSDBios) == "NO BIOS"; }, kIdentifyMs))
+      << "the gauge without a BIOS was not identified: " << app.Text(kIdLabSDBios);
+  const std::vector<TextPlace> places = {
+      {kIdLabel1, TextPlace::Label, "Tahoma", -11, true, {}},
+      {kIdLabBiosVersion, TextPlace::Label, "Tahoma", -11, true, {}},
+      {kIdLabel3, TextPlace::Label, "Tahoma", -11, true, {}},
+      {kIdLabDfVersion, TextPlace::Label, "Tahoma", -11, true, {}},
+      {kIdLabel2, TextPlace::Label, "Tahoma", -11, true, {}},
+      {kIdLabSDBoot, TextPlace::Label, "Tahoma", -11, true, {"---"}},
+      {kIdLabel4, TextPlace::Label, "Tahoma", -11, true, {}},
+      {kIdLabSDBios, TextPlace::Label, "Tahoma", -11, true, {"v1.5"}},
+      {kIdLabel5, TextPlace::Label, "Tahoma", -11, true, {}},
+      {kIdLabSDDb, TextPlace::Label, "Tahoma", -11, true, {"v1.0"}},
+      {kIdChkClockSet, TextPlace::Check, "Tahoma", -11, false, {}},
+      {kIdChkContrast, TextPlace::Check, "Tahoma", -11, false, {}},
+      {kIdButSet, TextPlace::Button, "Tahoma", -11, true, {}},
+      {kIdButExit, TextPlace::Button, "Verdana", -11, true, {}},
+      {kIdButStart, TextPlace::Button, "Verdana", -11, true, {}},
+      {kIdGroupBox1, TextPlace::Group, "Tahoma", -11, true, {}},
+      {kIdGroupBox2, TextPlace::Group, "Tahoma", -11, true, {}},
+      {kIdGroupAdmin, TextPlace::Group, "Tahoma", -11, true, {}},
+  };
+  HDC screen = GetDC(nullptr);
+  for (const TextPlace& place : places) {
+    HWND control = app.Control(place.id);
+    ASSERT_NE(control, nullptr) << place.id;
+    RECT box{};
+    GetClientRect(control, &box);
+    HFONT font = CreateFontA(S(place.height), 0, 0, 0, place.bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
+                             ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                             DEFAULT_PITCH | FF_DONTCARE, place.face);
+    HGDIOBJ old = SelectObject(screen, font);
+    std::vector<std::string> texts = place.texts;
+    texts.push_back(TextOf(control));
+    for (const std::string& text : texts) {
+      SCOPED_TRACE(testing::Message() << "\"" << text << "\" in control " << place.id << " at " << dpi_ << " dpi");
+      SIZE extent{};
+      GetTextExtentPoint32A(screen, text.c_str(), static_cast<int>(text.size()), &extent);
+      // What the control keeps for itself beside the text: the check box's
+      // square and the gap after it, a button's edges, a group box's
+      // indent on both sides.
+      int reserved = 0;
+      switch (place.kind) {
+        case TextPlace::Label: break;
+        case TextPlace::Check: reserved = GetSystemMetrics(SM_CXMENUCHECK) + S(4); break;
+        case TextPlace::Button: reserved = S(4); break;
+        case TextPlace::Group: reserved = S(16); break;
+      }
+      EXPECT_LE(extent.cx + reserved, box.right + S(DesignOverflow(place.id, text)))
+          << "text " << extent.cx << " wide, box " << box.right;
+      if (place.kind != TextPlace::Group) {
+        EXPECT_LE(extent.cy, box.bottom) << "text " << extent.cy << " high";
+      }
+    }
+    SelectObject(screen, old);
+    DeleteObject(font);
+  }
+  ReleaseDC(nullptr, screen);
+}
+
+// What a screen reader reads of the custom controls: their window texts.
+TEST_F(DpiTest, CustomControlsTellTheirStateAsText) {
+  ProgramDriver& app = Start();
+  ASSERT_TRUE(WaitUntil([&] { return TextOf(app.Control(kIdLed)) == "No gauge identified"; }, kIdentifyMs))
+      << "lamp text: " << TextOf(app.Control(kIdLed));
+  EXPECT_EQ(TextOf(app.Control(kIdPBar)), "0%");
+  EXPECT_EQ(TextOf(app.Control(kIdSpinContrast)), "Value from 0 to 47");
+
+  farm_->Plug(1, "serial OVG-DPI-2\npreset up-to-date\n");
+  FarmDriver::AnnounceDeviceChange();
+  EXPECT_TRUE(WaitUntil([&] { return TextOf(app.Control(kIdLed)) == "Gauge identified"; }, kIdentifyMs))
+      << "lamp text: " << TextOf(app.Control(kIdLed));
+}
+
+// Enter and Space press the focused button; here EXIT, which ends the program.
+TEST_F(DpiTest, EnterAndSpacePressTheFocusedButton) {
+  for (WORD key : {WORD{VK_RETURN}, WORD{VK_SPACE}}) {
+    SCOPED_TRACE(testing::Message() << "key " << key);
+    ProgramDriver& app = Start();
+    ASSERT_TRUE(WaitUntil([&] { return TextOf(app.Control(kIdLed)) == "No gauge identified"; }, kIdentifyMs));
+    for (int presses = 0; presses < 12 && app.FocusedControlId() != kIdButExit; ++presses) {
+      const int before = app.FocusedControlId();
+      app.PressKey(VK_TAB);
+      WaitUntil([&] { return app.FocusedControlId() != before; }, 3000);
+    }
+    ASSERT_EQ(app.FocusedControlId(), kIdButExit);
+    app.PressKey(key);
+    EXPECT_TRUE(app.WaitForExit(10000)) << "EXIT was not pressed";
+  }
+}
+
+// Moving to a monitor of another density: the window takes the suggested
+// place and the layout of the new density, and back. Wine has one density
+// for all monitors, so the test sends the notice the system would.
+TEST_F(DpiTest, MovingToAnotherDensityLaysTheWindowOutAgain) {
+  if (dpi_ != 96) GTEST_SKIP() << "run once, from 96 dpi";
+  ProgramDriver& app = Start();
+  DWORD processId = 0;
+  GetWindowThreadProcessId(app.Window(), &processId);
+  HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, processId);
+  ASSERT_NE(process, nullptr);
+  void* remote = VirtualAllocEx(process, nullptr, sizeof(RECT), MEM_COMMIT, PAGE_READWRITE);
+  ASSERT_NE(remote, nullptr);
+  for (int dpi : {144, 192, 96}) {
+    const RECT before = app.WindowRect();
+    const RECT suggested{before.left + 10, before.top + 20, before.left + 10 + ScaleToDpi(360, dpi),
+                         before.top + 20 + ScaleToDpi(260, dpi)};
+    WriteProcessMemory(process, remote, &suggested, sizeof suggested, nullptr);
+    SendMessageA(app.Window(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(remote));
+    const RECT after = app.WindowRect();
+    EXPECT_EQ(after.left, suggested.left) << dpi;
+    EXPECT_EQ(after.top, suggested.top) << dpi;
+    ExpectLayoutAt(app, dpi);
+  }
+  VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+  CloseHandle(process);
+}
+
+}  // namespace
+}  // namespace ovg::e2e
