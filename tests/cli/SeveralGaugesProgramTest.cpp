@@ -205,7 +205,7 @@ TEST(SeveralGauges, ImageFilesAreWrittenAndComparedInsteadOfTheCarriedOnes) {
   run = Ovgauge("--simulate=up-to-date --json info --bios \"" + file + "\"");
   ASSERT_EQ(run.status, 0) << run.err;
   const Json info = JsonReader(run.out).Parse();
-  EXPECT_EQ(info["carried"]["bios"].str(), "v1.6");
+  EXPECT_EQ(info["carried"]["bios"].str(), fileBios);
   EXPECT_TRUE(info["image_files"]["bios"].boolean());
   EXPECT_FALSE(info["image_files"]["database"].boolean());
   EXPECT_EQ(info["update_writes"].size(), 1u);

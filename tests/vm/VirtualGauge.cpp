@@ -164,7 +164,11 @@ class Log {
   void Line(const char* format, Args... args) {
     if (!file_) return;
     std::fprintf(file_, "%.3f ", SecondsSinceBoot());
-    std::fprintf(file_, format, args...);
+    if constexpr (sizeof...(args) == 0) {
+      std::fputs(format, file_);
+    } else {
+      std::fprintf(file_, format, args...);
+    }
     std::fputc('\n', file_);
     std::fflush(file_);
   }
