@@ -240,10 +240,11 @@ int UnclippedInkRight(ProgramDriver& app, int id, int frame) {
 }
 
 TEST_F(DpiTest, NoTextIsCutOff) {
-  farm_->Plug(1, "serial OVG-DPI-1\npreset no-bios\n");
+  // A blank gauge shows the widest value texts, "NO BIOS" and "NO DATA".
+  farm_->Plug(1, "serial OVG-DPI-1\npreset blank\n");
   ProgramDriver& app = Start();
-  ASSERT_TRUE(WaitUntil([&] { return app.Text(kIdLabSDBios) == "NO BIOS"; }, kIdentifyMs))
-      << "the gauge without a BIOS was not identified: " << app.Text(kIdLabSDBios);
+  ASSERT_TRUE(WaitUntil([&] { return app.Text(kIdLabSDDb) == "NO DATA"; }, kIdentifyMs))
+      << "the blank gauge was not identified: " << app.Text(kIdLabSDDb);
   const std::vector<TextPlace> places = {
       {kIdLabel1, TextPlace::Label, "Tahoma", -11, true, {}},
       {kIdLabBiosVersion, TextPlace::Label, "Tahoma", -11, true, {}},
