@@ -13,12 +13,12 @@ namespace ovg::ui::win32 {
 int TextWidthIn(HWND control, const std::string& text);
 
 // Client width a check box at `dpi` needs for its window text. Systems
-// differ in the box they draw and the gap they leave after it (a themed
-// check box under Wine leaves 6 pixels after the theme's part, the classic
-// one half a digit), so the control is asked to draw itself with room to
-// spare into a bitmap, and the width is where its drawing ends. Should it not
-// draw there, the estimate from the box (the theme's part when themed, else
-// the classic glyph), half a digit and the text is used.
+// differ in the box they draw and the gap they leave after it (Wine's themed
+// check box ends its text 2 to 4 pixels further right than the classic rule
+// of box, half a digit and a pixel of margin gives), so the control is asked
+// to draw itself with room to spare into a bitmap, and the width is where its
+// drawing ends. Should it draw nothing there, that classic rule is used, with
+// the theme's part as the box when themed.
 int CheckBoxWidthForText(HWND checkBox, int dpi);
 
 }  // namespace ovg::ui::win32
