@@ -2,7 +2,8 @@
 // CTest entry runs this executable in a Wine prefix whose desktop has the
 // density named by OVG_E2E_DPI. The window and every control must take the
 // 96-dpi design scaled to that density, and no label, check box or button
-// may cut its text, measured with the fonts the program asks for.
+// may cut its text, measured with the fonts the program asks for; a check
+// box or value label may be wider than the design to show its text whole.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -88,15 +89,17 @@ class DpiTest : public ::testing::Test {
 };
 
 // Places of the 96-dpi design, each in its container: the corners of the
-// window, the lamp, the contrast field and the progress bar in its panel.
+// window, the lamp, the contrast field and the progress bar in its panel. A
+// check box or value label may be wider, to show its text whole.
 struct DesignPlace {
   int id;
   int left, top, width, height;
+  bool mayGrow = false;
 };
 const DesignPlace kPlaces[] = {
     {kIdGroupBox1, 0, 4, 349, 53},        {kIdLabel1, 8, 16, 81, 16},      {kIdGroupBox2, 0, 59, 349, 62},
-    {kIdCbDevices, 8, 26, 145, -1},       {kIdLed, 160, 29, 17, 17},       {kIdLabSDDb, 288, 42, 49, 16},
-    {kIdGroupAdmin, 0, 123, 349, 46},     {kIdChkContrast, 136, 18, 81, 17}, {kIdSpinContrast, 232, 16, 57, 21},
+    {kIdCbDevices, 8, 26, 145, -1},       {kIdLed, 160, 29, 17, 17},       {kIdLabSDDb, 288, 42, 49, 16, true},
+    {kIdGroupAdmin, 0, 123, 349, 46},     {kIdChkContrast, 136, 18, 81, 17, true}, {kIdSpinContrast, 232, 16, 57, 21},
     {kIdButSet, 304, 15, 30, 23},         {kIdPanel1, 0, 169, 349, 41},    {kIdButExit, 264, 8, 75, 25},
     {kIdButStart, 8, 8, 241, 25},         {kIdPBar, 253, 2, 91, -1},
 };
@@ -116,7 +119,11 @@ void ExpectLayoutAt(const ProgramDriver& app, int dpi) {
     const RECT r = RectInParent(control);
     EXPECT_NEAR(r.left, s(place.left), 1);
     EXPECT_NEAR(r.top, s(place.top), 1);
-    EXPECT_NEAR(r.right - r.left, s(place.width), 1);
+    if (place.mayGrow) {
+      EXPECT_GE(r.right - r.left, s(place.width) - 1);
+    } else {
+      EXPECT_NEAR(r.right - r.left, s(place.width), 1);
+    }
     if (place.height >= 0) {
       EXPECT_NEAR(r.bottom - r.top, s(place.height), 1);
     }
@@ -167,18 +174,77 @@ struct TextPlace {
   std::vector<std::string> texts;  // besides the one it shows
 };
 
-// Wine's stand-in for Tahoma is wider than the face the window was designed
-// with: "NO DATA" overflows the 49-pixel value label by 2 pixels at 96 dpi
-// already, in the unchanged design. Scaling must not make it worse.
-int DesignOverflow(int id, const std::string& text) {
-  return id == kIdLabSDDb && text == "NO DATA" ? 2 : 0;
+HFONT CreateDesignFont(const TextPlace& place, int dpi) {
+  return CreateFontA(ScaleToDpi(place.height, dpi), 0, 0, 0, place.bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
+                     ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                     DEFAULT_PITCH | FF_DONTCARE, place.face);
+}
+
+bool IsInk(Rgb c) { return c.r + c.g + c.b < 3 * 128; }
+
+// The column after the rightmost dark pixel among `columns` x `rows` pixels
+// read by `at`; 0 when there is none.
+template <class PixelAt>
+int InkRight(int columns, int rows, PixelAt at) {
+  for (int x = columns - 1; x >= 0; --x) {
+    for (int y = 0; y < rows; ++y) {
+      if (IsInk(at(x, y))) return x + 1;
+    }
+  }
+  return 0;
+}
+
+// The column after the end of a control's ink as it is on the screen,
+// counted from its left edge.
+int DrawnInkRight(ProgramDriver& app, int id) {
+  const Image shot = app.CaptureWindow();
+  const RECT window = app.WindowRect();
+  const RECT control = app.ControlRect(id);
+  return InkRight(control.right - control.left, control.bottom - control.top, [&](int x, int y) {
+    return shot.At(control.left - window.left + x, control.top - window.top + y);
+  });
+}
+
+void RepaintAndSettle(HWND window) {
+  RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  Sleep(300);
+}
+
+// Where the program's check box ends its text when it has room to spare:
+// its neighbours to the right are hidden, it is widened to its container's
+// frame and captured, then everything is put back. What the control leaves
+// for its box and the gap after it is thus measured on the control itself,
+// with its own font and theme, not assumed.
+int UnclippedInkRight(ProgramDriver& app, int id, int frame) {
+  HWND control = app.Control(id);
+  HWND container = GetParent(control);
+  const RECT place = RectInParent(control);
+  RECT inside{};
+  GetClientRect(container, &inside);
+  std::vector<HWND> hidden;
+  for (HWND sibling = GetWindow(container, GW_CHILD); sibling; sibling = GetWindow(sibling, GW_HWNDNEXT)) {
+    if (sibling != control && IsWindowVisible(sibling) && RectInParent(sibling).left >= place.right - 1) {
+      ShowWindow(sibling, SW_HIDE);
+      hidden.push_back(sibling);
+    }
+  }
+  const int roomy = inside.right - frame - place.left;
+  SetWindowPos(control, nullptr, 0, 0, roomy, place.bottom - place.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  RepaintAndSettle(app.Window());
+  const int right = DrawnInkRight(app, id);
+  SetWindowPos(control, nullptr, 0, 0, place.right - place.left, place.bottom - place.top,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  for (HWND sibling : hidden) ShowWindow(sibling, SW_SHOWNA);
+  RepaintAndSettle(app.Window());
+  return right;
 }
 
 TEST_F(DpiTest, NoTextIsCutOff) {
-  farm_->Plug(1, "serial OVG-DPI-1\npreset no-bios\n");
+  // A blank gauge shows the widest value texts, "NO BIOS" and "NO DATA".
+  farm_->Plug(1, "serial OVG-DPI-1\npreset blank\n");
   ProgramDriver& app = Start();
-  ASSERT_TRUE(WaitUntil([&] { return app.Text(kIdLabSDBios) == "NO BIOS"; }, kIdentifyMs))
-      << "the gauge without a BIOS was not identified: " << app.Text(kIdLabSDBios);
+  ASSERT_TRUE(WaitUntil([&] { return app.Text(kIdLabSDDb) == "NO DATA"; }, kIdentifyMs))
+      << "the blank gauge was not identified: " << app.Text(kIdLabSDDb);
   const std::vector<TextPlace> places = {
       {kIdLabel1, TextPlace::Label, "Tahoma", -11, true, {}},
       {kIdLabBiosVersion, TextPlace::Label, "Tahoma", -11, true, {}},
@@ -205,9 +271,7 @@ TEST_F(DpiTest, NoTextIsCutOff) {
     ASSERT_NE(control, nullptr) << place.id;
     RECT box{};
     GetClientRect(control, &box);
-    HFONT font = CreateFontA(S(place.height), 0, 0, 0, place.bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
-                             ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                             DEFAULT_PITCH | FF_DONTCARE, place.face);
+    HFONT font = CreateDesignFont(place, dpi_);
     HGDIOBJ old = SelectObject(screen, font);
     std::vector<std::string> texts = place.texts;
     texts.push_back(TextOf(control));
@@ -215,18 +279,26 @@ TEST_F(DpiTest, NoTextIsCutOff) {
       SCOPED_TRACE(testing::Message() << "\"" << text << "\" in control " << place.id << " at " << dpi_ << " dpi");
       SIZE extent{};
       GetTextExtentPoint32A(screen, text.c_str(), static_cast<int>(text.size()), &extent);
-      // What the control keeps for itself beside the text: the check box's
-      // square and the gap after it, a button's edges, a group box's
-      // indent on both sides.
+      if (place.kind == TextPlace::Check) {
+        // The text must end where the same check box with room to spare
+        // ends it, inside the box, and be drawn there: a cut text ends
+        // short of it.
+        const int unclipped = UnclippedInkRight(app, place.id, S(8));
+        ASSERT_GT(unclipped, extent.cx) << "the widened check box drew no text";
+        EXPECT_LE(unclipped, box.right) << "the text needs " << unclipped << " pixels, the box has " << box.right;
+        EXPECT_EQ(DrawnInkRight(app, place.id), unclipped) << "where the check box ends its text";
+        continue;
+      }
+      // What the control keeps for itself beside the text: a button's
+      // edges, a group box's indent on both sides; a label none.
       int reserved = 0;
       switch (place.kind) {
-        case TextPlace::Label: break;
-        case TextPlace::Check: reserved = GetSystemMetrics(SM_CXMENUCHECK) + S(4); break;
+        case TextPlace::Label:
+        case TextPlace::Check: break;
         case TextPlace::Button: reserved = S(4); break;
         case TextPlace::Group: reserved = S(16); break;
       }
-      EXPECT_LE(extent.cx + reserved, box.right + S(DesignOverflow(place.id, text)))
-          << "text " << extent.cx << " wide, box " << box.right;
+      EXPECT_LE(extent.cx + reserved, box.right) << "text " << extent.cx << " wide, box " << box.right;
       if (place.kind != TextPlace::Group) {
         EXPECT_LE(extent.cy, box.bottom) << "text " << extent.cy << " high";
       }

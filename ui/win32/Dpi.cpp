@@ -7,6 +7,7 @@ using SigSetProcessDpiAwarenessContext = BOOL(WINAPI*)(HANDLE);
 using SigSetProcessDPIAware = BOOL(WINAPI*)();
 using SigGetDpiForWindow = UINT(WINAPI*)(HWND);
 using SigGetDpiForSystem = UINT(WINAPI*)();
+using SigGetSystemMetricsForDpi = int(WINAPI*)(int, UINT);
 using SigAdjustWindowRectExForDpi = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
 
 // DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2, a pseudo handle.
@@ -19,6 +20,7 @@ struct DpiFunctions {
   SigSetProcessDPIAware SetProcessDPIAware = nullptr;
   SigGetDpiForWindow GetDpiForWindow = nullptr;
   SigGetDpiForSystem GetDpiForSystem = nullptr;
+  SigGetSystemMetricsForDpi GetSystemMetricsForDpi = nullptr;
   SigAdjustWindowRectExForDpi AdjustWindowRectExForDpi = nullptr;
 
   DpiFunctions() {
@@ -28,6 +30,7 @@ struct DpiFunctions {
     Bind(user, "SetProcessDPIAware", SetProcessDPIAware);
     Bind(user, "GetDpiForWindow", GetDpiForWindow);
     Bind(user, "GetDpiForSystem", GetDpiForSystem);
+    Bind(user, "GetSystemMetricsForDpi", GetSystemMetricsForDpi);
     Bind(user, "AdjustWindowRectExForDpi", AdjustWindowRectExForDpi);
   }
 
@@ -70,6 +73,12 @@ int WindowDpi(HWND window) {
     if (dpi != 0) return static_cast<int>(dpi);
   }
   return SystemDpi();
+}
+
+int SystemMetricForDpi(int index, int dpi) {
+  const DpiFunctions& f = DpiFunctions::Instance();
+  if (f.GetSystemMetricsForDpi) return f.GetSystemMetricsForDpi(index, static_cast<UINT>(dpi));
+  return MulDiv(GetSystemMetrics(index), dpi, SystemDpi());
 }
 
 void AdjustWindowRectForDpi(RECT& rect, DWORD style, DWORD exStyle, int dpi) {

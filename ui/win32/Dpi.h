@@ -15,6 +15,10 @@ int WindowDpi(HWND window);
 // The desktop's pixels per inch, for sizes computed before a window exists.
 int SystemDpi();
 
+// A system metric (SM_*) for a window at `dpi`; where the system has no
+// per-density metrics, the desktop's value scaled to `dpi`.
+int SystemMetricForDpi(int index, int dpi);
+
 // AdjustWindowRectEx with the frame of a window at `dpi`.
 void AdjustWindowRectForDpi(RECT& rect, DWORD style, DWORD exStyle, int dpi);
 

@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <map>
 #include <stdexcept>
 
@@ -13,6 +14,7 @@
 #include "ui/win32/ProgressControl.h"
 #include "ui/win32/SpinEditControl.h"
 #include "ui/win32/StandardControls.h"
+#include "ui/win32/TextFit.h"
 
 namespace ovg::win32 {
 namespace {
@@ -206,7 +208,65 @@ struct MainWindow::Impl {
 
   HFONT FontOf(FontId id) { return fonts.at(id).Get(); }
   int Scaled(int designPixels) const { return ui::ScaleToDpi(designPixels, dpi); }
+  HWND Control(MainControlId id) const {
+    const auto it = controls.find(id);
+    return it == controls.end() ? nullptr : it->second;
+  }
+  void FitToText(const ControlSpec& spec) const;
+  void FitToText(MainControlId id) const;
 };
+
+namespace {
+
+// A group box's frame takes this much of its inside at each edge.
+constexpr int kContainerFrame = 2;
+
+const ControlSpec* SpecOf(MainControlId id) {
+  for (const ControlSpec& spec : kLayout) {
+    if (spec.id == id) return &spec;
+  }
+  return nullptr;
+}
+
+// Where a control that grows to the right must stop, at 96 dpi: at the
+// nearest control to its right in the same container whose rows it shares,
+// or else inside the container's frame.
+int DesignRightLimit(const ControlSpec& spec) {
+  int limit = MainWindow::kClientWidth;
+  if (const ControlSpec* container = SpecOf(spec.parent)) limit = container->width - kContainerFrame;
+  for (const ControlSpec& other : kLayout) {
+    const bool sameRows = other.top < spec.top + spec.height && spec.top < other.top + other.height;
+    if (&other != &spec && other.parent == spec.parent && sameRows && other.left >= spec.left + spec.width) {
+      limit = std::min(limit, other.left);
+    }
+  }
+  return limit;
+}
+
+}  // namespace
+
+// A check box or value label whose text needs more than its design width
+// grows to the right, from the same left edge, as far as its neighbour;
+// should even that be too little, it stops there, since covering the
+// neighbour would hide more than the last letters. Never narrower than the
+// design, so the layout is unchanged wherever the text fits.
+void MainWindow::Impl::FitToText(const ControlSpec& spec) const {
+  HWND control = Control(spec.id);
+  if (!control || (spec.kind != Kind::Check && spec.kind != Kind::ValueLabel)) return;
+  const int needed = spec.kind == Kind::Check ? ui::win32::CheckBoxWidthForText(control, dpi)
+                                              : ui::win32::TextWidthIn(control, WindowText(control));
+  const int room = Scaled(DesignRightLimit(spec)) - Scaled(spec.left);
+  const int width = std::max(Scaled(spec.width), std::min(needed, room));
+  RECT current{};
+  GetWindowRect(control, &current);
+  if (current.right - current.left == width) return;
+  SetWindowPos(control, nullptr, 0, 0, width, Scaled(spec.height), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  InvalidateRect(control, nullptr, TRUE);
+}
+
+void MainWindow::Impl::FitToText(MainControlId id) const {
+  if (const ControlSpec* spec = SpecOf(id)) FitToText(*spec);
+}
 
 namespace {
 
@@ -229,10 +289,7 @@ MainWindow::~MainWindow() {
   if (window_ != nullptr) DestroyWindow(window_);
 }
 
-HWND MainWindow::Control(MainControlId id) const {
-  const auto it = impl_->controls.find(id);
-  return it == impl_->controls.end() ? nullptr : it->second;
-}
+HWND MainWindow::Control(MainControlId id) const { return impl_->Control(id); }
 
 MainControls& MainWindow::Controls() { return impl_->controlSet; }
 
@@ -373,6 +430,12 @@ void MainWindow::Create(MainWindowEvents events) {
   c.butExit.Attach(Control(kIdButExit));
   c.chkClockSet.Attach(Control(kIdChkClockSet));
   c.chkContrast.Attach(Control(kIdChkContrast));
+  // The value labels' texts come from the gauge, after the layout.
+  for (auto [label, id] : {std::pair{&c.labBiosVersion, kIdLabBiosVersion}, std::pair{&c.labDfVersion, kIdLabDfVersion},
+                           std::pair{&c.labSDBoot, kIdLabSDBoot}, std::pair{&c.labSDBios, kIdLabSDBios},
+                           std::pair{&c.labSDDb, kIdLabSDDb}}) {
+    label->OnTextChanged([&c, id = id] { c.FitToText(id); });
+  }
   c.lamp.Attach(c.led.get());
   c.progress.Attach(c.bar.get());
   c.spin.Attach(c.spinEdit.get());
@@ -427,6 +490,8 @@ void MainWindow::ApplyDpi(int dpi, const RECT* suggested) {
     MoveWindow(control, c.Scaled(spec.left), c.Scaled(spec.top), c.Scaled(spec.width), c.Scaled(height), FALSE);
     if (spec.kind == Kind::ComboList) SendMessageA(control, CB_SETITEMHEIGHT, 0, c.Scaled(kComboItemHeight));
   }
+  // Measured once every control has its new font.
+  for (const ControlSpec& spec : kLayout) c.FitToText(spec);
   if (c.led) c.led->SetLampSide(c.Scaled(ui::kLedImageSize));
 
   if (HWND statusBar = Control(kIdSBar)) {

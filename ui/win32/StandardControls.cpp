@@ -14,7 +14,10 @@ std::string WindowText(HWND window) {
   return std::string(buffer.data(), static_cast<std::size_t>(copied > 0 ? copied : 0));
 }
 
-void WindowTextControl::SetText(const std::string& text) { SetWindowTextA(window_, text.c_str()); }
+void WindowTextControl::SetText(const std::string& text) {
+  SetWindowTextA(window_, text.c_str());
+  if (onTextChanged_) onTextChanged_();
+}
 
 void CheckBox::SetChecked(bool checked) {
   SendMessageA(window_, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);

@@ -3,6 +3,7 @@
 // window through the portable control interfaces.
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
 #include "app/MainControls.h"
@@ -15,11 +16,14 @@ class WindowTextControl final : public ITextControl {
  public:
   explicit WindowTextControl(HWND window = nullptr) : window_(window) {}
   void Attach(HWND window) { window_ = window; }
+  // Called after every new text, so the window can make room for it.
+  void OnTextChanged(std::function<void()> handler) { onTextChanged_ = std::move(handler); }
   void SetText(const std::string& text) override;
   std::string Text() const override { return WindowText(window_); }
 
  private:
   HWND window_;
+  std::function<void()> onTextChanged_;
 };
 
 class PushButton final : public IButton {
