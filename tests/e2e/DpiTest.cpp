@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "driver/Driver.h"
+#include "support/CarriedFigures.h"
 #include "ui/Dpi.h"
 #include "ui/win32/Dpi.h"
 #include "ui/win32/MainWindow.h"
@@ -253,9 +254,9 @@ TEST_F(DpiTest, NoTextIsCutOff) {
       {kIdLabel2, TextPlace::Label, "Tahoma", -11, true, {}},
       {kIdLabSDBoot, TextPlace::Label, "Tahoma", -11, true, {"---"}},
       {kIdLabel4, TextPlace::Label, "Tahoma", -11, true, {}},
-      {kIdLabSDBios, TextPlace::Label, "Tahoma", -11, true, {"v1.5"}},
+      {kIdLabSDBios, TextPlace::Label, "Tahoma", -11, true, {ovg::test::Carried().BiosLabel()}},
       {kIdLabel5, TextPlace::Label, "Tahoma", -11, true, {}},
-      {kIdLabSDDb, TextPlace::Label, "Tahoma", -11, true, {"v1.0"}},
+      {kIdLabSDDb, TextPlace::Label, "Tahoma", -11, true, {ovg::test::Carried().DatabaseLabel()}},
       {kIdChkClockSet, TextPlace::Check, "Tahoma", -11, false, {}},
       {kIdChkContrast, TextPlace::Check, "Tahoma", -11, false, {}},
       {kIdButSet, TextPlace::Button, "Tahoma", -11, true, {}},
