@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -58,21 +57,13 @@ class DpiTest : public ::testing::Test {
   }
 
   void SetUp() override {
-    static std::atomic<int> counter{0};
     dpi_ = ExpectedDpi();
-    char temp[MAX_PATH];
-    GetTempPathA(sizeof temp, temp);
-    const std::string tag = std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter);
-    farm_ = std::make_unique<FarmDriver>(std::string(temp) + "ovg-dpi-farm-" + tag);
-    work_ = std::string(temp) + "ovg-dpi-run-" + tag;
-    CreateDirectoryA(work_.c_str(), nullptr);
-    DeleteFileA((work_ + "\\OVGauge_Up.ini").c_str());
-    char program[MAX_PATH] = {};
-    GetEnvironmentVariableA("OVG_E2E_PROGRAM", program, sizeof program);
-    program_ = WindowsPath(program);
+    ScenarioPlace place = MakeScenarioPlace("ovg-dpi");
+    farm_ = std::move(place.farm);
+    work_ = place.work;
+    program_ = place.program;
+    screenshots_ = place.screenshots;
     ASSERT_FALSE(program_.empty()) << "OVG_E2E_PROGRAM is not set";
-    char shots[MAX_PATH] = {};
-    if (GetEnvironmentVariableA("OVG_E2E_SCREENSHOTS", shots, sizeof shots) > 0) screenshots_ = WindowsPath(shots);
   }
 
   ProgramDriver& Start() {

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 
-#include <atomic>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -56,21 +55,12 @@ PixelCount CountColours(const Image& image, POINT captureOrigin, RECT area) {
 class ProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    static std::atomic<int> counter{0};
-    char temp[MAX_PATH];
-    GetTempPathA(sizeof temp, temp);
-    const std::string tag = std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter);
-    farm_ = std::make_unique<FarmDriver>(std::string(temp) + "ovg-e2e-farm-" + tag);
-    work_ = std::string(temp) + "ovg-e2e-run-" + tag;
-    CreateDirectoryA(work_.c_str(), nullptr);
-    // Process numbers repeat between runs under Wine: start from a clean folder.
-    DeleteFileA((work_ + "\\OVGauge_Up.ini").c_str());
-    char program[MAX_PATH] = {};
-    GetEnvironmentVariableA("OVG_E2E_PROGRAM", program, sizeof program);
-    program_ = WindowsPath(program);
+    ScenarioPlace place = MakeScenarioPlace("ovg-e2e");
+    farm_ = std::move(place.farm);
+    work_ = place.work;
+    program_ = place.program;
+    screenshots_ = place.screenshots;
     ASSERT_FALSE(program_.empty()) << "OVG_E2E_PROGRAM is not set";
-    char shots[MAX_PATH] = {};
-    if (GetEnvironmentVariableA("OVG_E2E_SCREENSHOTS", shots, sizeof shots) > 0) screenshots_ = WindowsPath(shots);
   }
 
   void TearDown() override {

@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -35,18 +34,11 @@ constexpr int kIdentifyMs = 20000;
 class StallTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    static std::atomic<int> counter{0};
-    char temp[MAX_PATH];
-    GetTempPathA(sizeof temp, temp);
-    const std::string tag = std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter);
-    farm_ = std::make_unique<FarmDriver>(std::string(temp) + "ovg-e2e-stall-farm-" + tag);
-    work_ = std::string(temp) + "ovg-e2e-stall-run-" + tag;
-    CreateDirectoryA(work_.c_str(), nullptr);
-    DeleteFileA((work_ + "\\OVGauge_Up.ini").c_str());
-    char program[MAX_PATH] = {};
-    GetEnvironmentVariableA("OVG_E2E_PROGRAM", program, sizeof program);
-    ASSERT_GT(program[0], 0) << "OVG_E2E_PROGRAM is not set";
-    app_ = std::make_unique<ProgramDriver>(ProgramDriver::Options{WindowsPath(program), work_, farm_->Root(), {}});
+    ScenarioPlace place = MakeScenarioPlace("ovg-e2e-stall");
+    farm_ = std::move(place.farm);
+    work_ = place.work;
+    ASSERT_FALSE(place.program.empty()) << "OVG_E2E_PROGRAM is not set";
+    app_ = std::make_unique<ProgramDriver>(ProgramDriver::Options{place.program, work_, farm_->Root(), {}});
   }
 
   // Plugs the gauge, starts the program and waits for the identification.

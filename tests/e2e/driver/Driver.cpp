@@ -3,6 +3,7 @@
 #include <commctrl.h>
 #include <dbt.h>
 
+#include <atomic>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -82,6 +83,25 @@ std::string WindowsPath(const std::string& path) {
     if (c == '/') c = '\\';
   }
   return out;
+}
+
+ScenarioPlace MakeScenarioPlace(const std::string& prefix) {
+  static std::atomic<int> counter{0};
+  char temp[MAX_PATH];
+  GetTempPathA(sizeof temp, temp);
+  const std::string tag = std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter);
+  ScenarioPlace place;
+  place.farm = std::make_unique<FarmDriver>(std::string(temp) + prefix + "-farm-" + tag);
+  place.work = std::string(temp) + prefix + "-run-" + tag;
+  CreateDirectoryA(place.work.c_str(), nullptr);
+  // Process numbers repeat between runs under Wine: start from a clean folder.
+  DeleteFileA((place.work + "\\OVGauge_Up.ini").c_str());
+  char program[MAX_PATH] = {};
+  GetEnvironmentVariableA("OVG_E2E_PROGRAM", program, sizeof program);
+  place.program = WindowsPath(program);
+  char shots[MAX_PATH] = {};
+  if (GetEnvironmentVariableA("OVG_E2E_SCREENSHOTS", shots, sizeof shots) > 0) place.screenshots = WindowsPath(shots);
+  return place;
 }
 
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs, int pollMs) {

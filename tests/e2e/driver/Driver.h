@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -153,5 +154,18 @@ class ProgramDriver {
   PROCESS_INFORMATION process_{};
   HWND window_ = nullptr;
 };
+
+// The places of one scenario: a gauge farm and a working folder of its own
+// (named PREFIX-farm-TAG and PREFIX-run-TAG in the temporary folder, TAG
+// unique within the process; no settings file left from an earlier run),
+// the program under test (OVG_E2E_PROGRAM, empty when not set) and where
+// screenshots go (OVG_E2E_SCREENSHOTS, empty when not set).
+struct ScenarioPlace {
+  std::unique_ptr<FarmDriver> farm;
+  std::string work;
+  std::string program;
+  std::string screenshots;
+};
+ScenarioPlace MakeScenarioPlace(const std::string& prefix);
 
 }  // namespace ovg::e2e
