@@ -32,6 +32,7 @@
 #include "app/CarriedImages.h"
 #include "app/GaugeUpdater.h"
 #include "sim/SimulatedGauge.h"
+#include "UpdaterSession.h"
 
 namespace ovg {
 namespace {
@@ -113,15 +114,7 @@ struct CleanSession {
 };
 
 // The updater, its host and a gauge that needs both images.
-struct Session {
-  Session() : updater(host, host, OpenCarriedImage(CarriedImage::Bios), OpenCarriedImage(CarriedImage::Flash)) {
-    SimulatedGauge::MakeNeedingBothImages(gauge);
-    updater.SetCurrentDevice(&gauge);
-  }
-  RecordingHost host;
-  SimulatedGauge gauge;
-  GaugeUpdater updater;
-};
+using Session = test::UpdaterSession<RecordingHost>;
 
 // Labels every report of the clean session with its unit and with the
 // message of the update step it belongs to.

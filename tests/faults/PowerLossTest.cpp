@@ -21,6 +21,7 @@
 #include "app/GaugeProtocol.h"
 #include "app/GaugeUpdater.h"
 #include "sim/SimulatedGauge.h"
+#include "UpdaterSession.h"
 
 namespace ovg {
 namespace {
@@ -47,15 +48,7 @@ class LabelHost final : public GaugeHost, public HostPlatform {
   std::string databaseLabel;
 };
 
-struct Session {
-  Session() : updater(host, host, OpenCarriedImage(CarriedImage::Bios), OpenCarriedImage(CarriedImage::Flash)) {
-    SimulatedGauge::MakeNeedingBothImages(gauge);
-    updater.SetCurrentDevice(&gauge);
-  }
-  LabelHost host;
-  SimulatedGauge gauge;
-  GaugeUpdater updater;
-};
+using Session = test::UpdaterSession<LabelHost>;
 
 ReportKind KindOf(const ReportRecord& r) {
   if (r.set) return r.reportId == kCommandReportId ? ReportKind::Command : ReportKind::DataWrite;
