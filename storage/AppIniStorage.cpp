@@ -28,11 +28,17 @@ bool TCustomAppIniStorage::ValueStoredInt(const std::string& path) {
   return document_.ValueExists(ResolveSection(section), key);
 }
 
+bool TCustomAppIniStorage::DoReadStored(const std::string& path, std::string& value) {
+  std::string section;
+  std::string key;
+  SplitKeyPath(path, section, key);
+  return document_.FindValue(ResolveSection(section), key, value);
+}
+
 std::string TCustomAppIniStorage::DoReadString(const std::string& path, const std::string& def) {
   std::string section;
   std::string key;
   SplitKeyPath(path, section, key);
-  // One lookup: the document answers def itself when the key is missing.
   return document_.ReadString(ResolveSection(section), key, def);
 }
 

@@ -33,6 +33,9 @@ class TCustomAppIniStorage : public TCustomAppMemoryFileStorage {
   // The whole document as file text, and replacing it from such text.
   std::string AsString() const { return document_.GetText(); }
   void SetAsString(const std::string& text) { document_.SetText(text); }
+  // The document as it stands in memory, for looking through its sections
+  // and lines.
+  const TAppMemIniFile& Document() const { return document_; }
 
  protected:
   TCustomAppIniStorage();
@@ -42,6 +45,7 @@ class TCustomAppIniStorage : public TCustomAppMemoryFileStorage {
   std::string DoReadString(const std::string& path, const std::string& def) override;
   void DoWriteString(const std::string& path, const std::string& value) override;
   bool DoDeleteValue(const std::string& path) override;
+  bool DoReadStored(const std::string& path, std::string& value) override;
 
   // One value of the document; the section is resolved against
   // DefaultSection first, and an unresolvable one throws EAppStorageError.
@@ -50,7 +54,6 @@ class TCustomAppIniStorage : public TCustomAppMemoryFileStorage {
   bool RemoveValue(const std::string& section, const std::string& key);
 
   TAppMemIniFile& IniFile() { return document_; }
-  const TAppMemIniFile& IniFile() const { return document_; }
 
  private:
   std::string ResolveSection(const std::string& section) const;

@@ -36,6 +36,8 @@ TCustomAppStorageOptions::TCustomAppStorageOptions() = default;
 
 std::vector<std::string> TCustomAppStorageOptions::SplitList(const std::string& values) {
   std::vector<std::string> entries;
+  // At most one entry per separator, and one more.
+  entries.reserve(1 + static_cast<std::size_t>(std::count_if(values.begin(), values.end(), IsListSeparator)));
   std::size_t i = 0;
   const std::size_t n = values.size();
   auto skipBlanks = [&] {
@@ -61,6 +63,7 @@ TCustomAppStorageOptions::ParsedList TCustomAppStorageOptions::Parse(const std::
   ParsedList list;
   const auto entries = SplitList(values);
   if (!entries.empty()) list.first = TrimBlanks(entries.front());
+  list.upper.reserve(entries.size());
   for (const auto& entry : entries) {
     if (!entry.empty()) list.upper.push_back(UpperAscii(entry));
   }
@@ -71,13 +74,17 @@ bool TCustomAppStorageOptions::BothListsUsable() const {
   return !trueList_.first.empty() && !falseList_.first.empty();
 }
 
+// Setting a list to the text it has changes nothing (an unusable list has
+// already turned BooleanAsString off), so the text is not parsed again.
 void TCustomAppStorageOptions::SetBooleanStringTrueValues(const std::string& values) {
+  if (values == trueValues_) return;
   trueValues_ = values;
   trueList_ = Parse(values);
   if (!BothListsUsable()) booleanAsString_ = false;
 }
 
 void TCustomAppStorageOptions::SetBooleanStringFalseValues(const std::string& values) {
+  if (values == falseValues_) return;
   falseValues_ = values;
   falseList_ = Parse(values);
   if (!BothListsUsable()) booleanAsString_ = false;
@@ -247,15 +254,17 @@ void TCustomAppStorage::SplitKeyPath(const std::string& path, std::string& key, 
   // Every caller passes a resolved path, which is already normalized: only
   // its leading backslash has to go. Normalizing it again would cost a
   // dozen allocations on every read.
-  const std::string normalized = !path.empty() && path[0] == '\\' ? path.substr(1) : NormalizePath({"\\", path});
-  const auto slash = normalized.rfind('\\');
-  if (slash == std::string::npos) {
-    key.clear();
-    valueName = normalized;
-  } else {
-    key = normalized.substr(0, slash);
-    valueName = normalized.substr(slash + 1);
+  if (path.empty() || path[0] != '\\') {
+    SplitKeyPath("\\" + NormalizePath({"\\", path}), key, valueName);
+    return;
   }
+  const auto slash = path.rfind('\\');
+  if (slash == 0) {
+    key.clear();
+  } else {
+    key.assign(path, 1, slash - 1);
+  }
+  valueName.assign(path, slash + 1);
 }
 
 bool TCustomAppStorage::ReadOnly() const { return readOnly_ || GetPhysicalReadOnly(); }
@@ -295,11 +304,18 @@ bool TCustomAppStorage::ValueStored(const std::string& path) {
   return ValueStoredInt(resolved);
 }
 
+bool TCustomAppStorage::ReadText(const std::string& resolved, const std::string& defText, std::string& text) {
+  if (DoReadStored(resolved, text)) return true;
+  if (options_->DefaultIfValueNotExists()) return false;
+  text = DoReadString(resolved, defText);
+  return true;
+}
+
 std::string TCustomAppStorage::ReadString(const std::string& path, const std::string& def) {
   const std::string resolved = ResolvePath(path);
   ReloadIfNeeded();
-  if (!ValueStoredInt(resolved) && options_->DefaultIfValueNotExists()) return def;
-  return DoReadString(resolved, def);
+  std::string text;
+  return ReadText(resolved, def, text) ? text : def;
 }
 
 void TCustomAppStorage::WriteString(const std::string& path, const std::string& value) {
@@ -321,8 +337,9 @@ std::int32_t TCustomAppStorage::ReadIntegerFromText(const std::string& text, std
 std::int32_t TCustomAppStorage::ReadInteger(const std::string& path, std::int32_t def) {
   const std::string resolved = ResolvePath(path);
   ReloadIfNeeded();
-  if (!ValueStoredInt(resolved) && options_->DefaultIfValueNotExists()) return def;
-  return ReadIntegerFromText(DoReadString(resolved, std::to_string(def)), def);
+  std::string text;
+  if (!ReadText(resolved, std::to_string(def), text)) return def;
+  return ReadIntegerFromText(text, def);
 }
 
 void TCustomAppStorage::WriteInteger(const std::string& path, std::int32_t value) {
@@ -332,13 +349,14 @@ void TCustomAppStorage::WriteInteger(const std::string& path, std::int32_t value
 bool TCustomAppStorage::ReadBoolean(const std::string& path, bool def) {
   const std::string resolved = ResolvePath(path);
   ReloadIfNeeded();
-  if (!ValueStoredInt(resolved) && options_->DefaultIfValueNotExists()) return def;
   const std::int32_t defInt = def ? 1 : 0;
-  if (!options_->BooleanAsString()) {
-    return ReadIntegerFromText(DoReadString(resolved, std::to_string(defInt)), defInt) != 0;
-  }
-  const std::string text =
-      DoReadString(resolved, def ? options_->DefaultTrueString() : options_->DefaultFalseString());
+  const bool asString = options_->BooleanAsString();
+  const std::string defText = !asString ? std::to_string(defInt)
+                              : def     ? options_->DefaultTrueString()
+                                        : options_->DefaultFalseString();
+  std::string text;
+  if (!ReadText(resolved, defText, text)) return def;
+  if (!asString) return ReadIntegerFromText(text, defInt) != 0;
   if (options_->IsValueTrueString(text)) return true;
   if (options_->IsValueFalseString(text)) return false;
   return ReadIntegerFromText(text, defInt) != 0;

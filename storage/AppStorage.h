@@ -166,6 +166,9 @@ class TCustomAppStorage {
   virtual std::string DoReadString(const std::string& path, const std::string& def) = 0;
   virtual void DoWriteString(const std::string& path, const std::string& value) = 0;
   virtual bool DoDeleteValue(const std::string& path) = 0;
+  // The stored text at a resolved path, or false when nothing is stored
+  // there: ValueStoredInt and DoReadString in one look-up.
+  virtual bool DoReadStored(const std::string& path, std::string& value) = 0;
 
   // True when the medium behind the storage cannot be written.
   virtual bool GetPhysicalReadOnly() const { return false; }
@@ -181,6 +184,10 @@ class TCustomAppStorage {
   void NotifyClientsDestroyed();
 
  private:
+  // The text a typed read works on: what is stored at the resolved path;
+  // for a missing value false when the caller's default is the answer,
+  // otherwise the storage's answer given defText.
+  bool ReadText(const std::string& resolved, const std::string& defText, std::string& text);
   std::int32_t ReadIntegerFromText(const std::string& text, std::int32_t def) const;
 
   std::unique_ptr<TCustomAppStorageOptions> options_;

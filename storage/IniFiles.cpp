@@ -19,19 +19,21 @@ std::uint32_t TStringHash::HashOf(const std::string& key) {
   return hash;
 }
 
-void TStringHash::Add(const std::string& key, int value) {
+void TStringHash::Add(std::string key, int value) {
+  if (heads_.empty()) heads_.assign(kBucketCount, -1);
   // Newest first, so ValueOf finds the latest entry for a repeated key.
   int& head = heads_[HashOf(key) % kBucketCount];
-  entries_.push_back(Entry{key, value, head});
+  entries_.push_back(Entry{std::move(key), value, head});
   head = static_cast<int>(entries_.size()) - 1;
 }
 
 void TStringHash::Clear() {
   entries_.clear();
-  heads_ = EmptyHeads();
+  std::fill(heads_.begin(), heads_.end(), -1);
 }
 
 int TStringHash::ValueOf(const std::string& key) const {
+  if (entries_.empty()) return -1;
   for (int i = heads_[HashOf(key) % kBucketCount]; i >= 0; i = entries_[static_cast<std::size_t>(i)].next) {
     const Entry& e = entries_[static_cast<std::size_t>(i)];
     if (e.key == key) return e.value;
@@ -41,14 +43,14 @@ int TStringHash::ValueOf(const std::string& key) const {
 
 // --- THashedStringList -------------------------------------------------------
 
-int THashedStringList::Add(const std::string& text) {
-  items_.push_back(text);
+int THashedStringList::Add(std::string text) {
+  items_.push_back(std::move(text));
   valueHashValid_ = nameHashValid_ = false;
   return Count() - 1;
 }
 
-void THashedStringList::Set(int index, const std::string& text) {
-  items_[static_cast<std::size_t>(index)] = text;
+void THashedStringList::Set(int index, std::string text) {
+  items_[static_cast<std::size_t>(index)] = std::move(text);
   valueHashValid_ = nameHashValid_ = false;
 }
 
@@ -70,6 +72,7 @@ std::string THashedStringList::ValueOf(const std::string& text) {
 void THashedStringList::UpdateValueHash() const {
   if (valueHashValid_) return;
   valueHash_.Clear();
+  valueHash_.Reserve(items_.size());
   for (int i = 0; i < Count(); ++i) valueHash_.Add(IniUpperCase((*this)[i]), i);
   valueHashValid_ = true;
 }
@@ -77,9 +80,12 @@ void THashedStringList::UpdateValueHash() const {
 void THashedStringList::UpdateNameHash() const {
   if (nameHashValid_) return;
   nameHash_.Clear();
+  nameHash_.Reserve(items_.size());
   for (int i = 0; i < Count(); ++i) {
-    const std::string name = NameOf((*this)[i]);
-    if (!name.empty()) nameHash_.Add(IniUpperCase(name), i);
+    const std::string& item = (*this)[i];
+    const auto eq = item.find('=');
+    if (eq == 0 || eq == std::string::npos) continue;
+    nameHash_.Add(UpperAscii(item.substr(0, eq)), i);
   }
   nameHashValid_ = true;
 }
@@ -105,11 +111,18 @@ bool TMemIniFile::ValueExists(const std::string& section, const std::string& key
 
 std::string TMemIniFile::ReadString(const std::string& section, const std::string& key,
                                     const std::string& def) const {
+  std::string value;
+  return FindValue(section, key, value) ? value : def;
+}
+
+bool TMemIniFile::FindValue(const std::string& section, const std::string& key, std::string& value) const {
   const int s = sections_.IndexOf(section);
-  if (s < 0) return def;
+  if (s < 0) return false;
   const THashedStringList& lines = *lines_[static_cast<std::size_t>(s)];
   const int k = lines.IndexOfName(key);
-  return k < 0 ? def : THashedStringList::ValueOf(lines[k]);
+  if (k < 0) return false;
+  value = THashedStringList::ValueOf(lines[k]);
+  return true;
 }
 
 THashedStringList& TMemIniFile::AddSection(const std::string& name) {
@@ -189,23 +202,31 @@ void TMemIniFile::SetText(const std::string& text) {
     if (eq == std::string_view::npos) {
       current->Add(std::string(line));
     } else {
-      std::string entry(Trim(line.substr(0, eq)));
-      entry += '=';
-      entry += Trim(line.substr(eq + 1));
-      current->Add(entry);
+      const std::string_view name = Trim(line.substr(0, eq));
+      const std::string_view value = Trim(line.substr(eq + 1));
+      std::string entry;
+      entry.reserve(name.size() + 1 + value.size());
+      entry.append(name).append(1, '=').append(value);
+      current->Add(std::move(entry));
     }
   }
 }
 
 std::string TMemIniFile::GetText() const {
-  std::string out;
+  // Sized first, so the text is built in one allocation.
+  std::size_t size = 0;
   for (int s = 0; s < sections_.Count(); ++s) {
-    out += "[";
-    out += sections_[s];
-    out += "]\r\n";
+    size += sections_[s].size() + 6;
     const THashedStringList& lines = *lines_[static_cast<std::size_t>(s)];
-    for (int i = 0; i < lines.Count(); ++i) out += lines[i] + "\r\n";
-    out += "\r\n";
+    for (int i = 0; i < lines.Count(); ++i) size += lines[i].size() + 2;
+  }
+  std::string out;
+  out.reserve(size);
+  for (int s = 0; s < sections_.Count(); ++s) {
+    out.append("[").append(sections_[s]).append("]\r\n");
+    const THashedStringList& lines = *lines_[static_cast<std::size_t>(s)];
+    for (int i = 0; i < lines.Count(); ++i) out.append(lines[i]).append("\r\n");
+    out.append("\r\n");
   }
   return out;
 }

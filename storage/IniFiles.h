@@ -6,7 +6,6 @@
 // Section and key names compare without regard to case. A name may occur
 // more than once: lookups address the last occurrence, and every occurrence
 // is kept and written back.
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -26,28 +25,25 @@ class TStringHash {
   static std::uint32_t HashOf(const std::string& key);
 
   // A later Add of the same key hides the earlier one from ValueOf.
-  void Add(const std::string& key, int value);
+  void Add(std::string key, int value);
   void Clear();
+  void Reserve(std::size_t entries) { entries_.reserve(entries); }
   // The value of the most recently added entry for key, or -1.
   int ValueOf(const std::string& key) const;
 
  private:
   // The entries of all buckets live in one vector, each bucket a chain
   // through it starting at its head, newest first: a list with a few lines
-  // costs a handful of allocations instead of one per bucket.
+  // costs a handful of allocations instead of one per bucket. The heads are
+  // made by the first Add, so a document's many lists that are never looked
+  // up (or looked up while empty) cost no table at all.
   struct Entry {
     std::string key;
     int value;
     int next;
   };
   std::vector<Entry> entries_;
-  std::array<int, kBucketCount> heads_ = EmptyHeads();
-
-  static constexpr std::array<int, kBucketCount> EmptyHeads() {
-    std::array<int, kBucketCount> heads{};
-    for (int& head : heads) head = -1;
-    return heads;
-  }
+  std::vector<int> heads_;
 };
 
 // A list of strings with hashed, case-insensitive lookup of whole strings
@@ -58,8 +54,8 @@ class THashedStringList {
   int Count() const { return static_cast<int>(items_.size()); }
   const std::string& operator[](int index) const { return items_[static_cast<std::size_t>(index)]; }
 
-  int Add(const std::string& text);
-  void Set(int index, const std::string& text);
+  int Add(std::string text);
+  void Set(int index, std::string text);
   void Clear();
 
   // Index of the last string equal to text (ignoring case), or -1.
@@ -96,6 +92,9 @@ class TMemIniFile {
   // The value text of the last occurrence of key in the last section of
   // that name, or def when there is none.
   std::string ReadString(const std::string& section, const std::string& key, const std::string& def) const;
+  // The same value in one look-up: false, and value untouched, when there
+  // is none.
+  bool FindValue(const std::string& section, const std::string& key, std::string& value) const;
   // Replaces the last occurrence of key in place, or appends "key=value" to
   // the section, appending the section to the document when it is missing.
   void WriteString(const std::string& section, const std::string& key, const std::string& value);
@@ -104,7 +103,7 @@ class TMemIniFile {
 
   void Clear();
   int SectionCount() const { return sections_.Count(); }
-  std::string SectionName(int index) const { return sections_[index]; }
+  const std::string& SectionName(int index) const { return sections_[index]; }
   const THashedStringList& SectionLines(int index) const { return *lines_[static_cast<std::size_t>(index)]; }
 
   // Parses the text of a file, replacing the document (see the .cpp for the

@@ -25,11 +25,17 @@ class FileMedium final : public SettingsMedium {
     std::ofstream out(file_, std::ios::binary | std::ios::trunc);
     out << text;
   }
-  std::unique_ptr<TAppIniFileStorage> Open() override { return ProgramStorage(file_); }
+  // A new storage each time, as a new start of the program makes one.
+  TAppIniFileStorage& Open() override {
+    storage_.reset();
+    storage_ = ProgramStorage(file_);
+    return *storage_;
+  }
   void Save(TAppIniFileStorage& storage) override { storage.Flush(); }
 
  private:
   std::string file_;
+  std::unique_ptr<TAppIniFileStorage> storage_;
 };
 
 }  // namespace

@@ -9,18 +9,23 @@
 namespace ovg::fuzz {
 namespace {
 
+// One storage, set up as the program sets its own up, serves both loads of
+// a run: loading replaces its whole document. Each run makes its own, so a
+// run ends with everything it allocated freed again (libFuzzer takes a
+// run that ends holding more memory than it started with for a possible
+// leak, and runs it again to see).
 class TextMedium final : public SettingsMedium {
  public:
   void Put(const std::string& text) override { text_ = text; }
-  std::unique_ptr<TAppIniFileStorage> Open() override {
-    auto storage = ProgramStorage("");
-    storage->SetAsString(text_);
-    return storage;
+  TAppIniFileStorage& Open() override {
+    storage_->SetAsString(text_);
+    return *storage_;
   }
   void Save(TAppIniFileStorage& storage) override { text_ = storage.AsString(); }
 
  private:
   std::string text_;
+  std::unique_ptr<TAppIniFileStorage> storage_ = ProgramStorage("");
 };
 
 }  // namespace

@@ -7,10 +7,12 @@
 //
 // Input layout: a value byte count (one byte), that many bytes of the value
 // to write, then the settings text.
+#include <algorithm>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/Exception.h"
 #include "base/Text.h"
@@ -26,8 +28,9 @@ class SettingsMedium {
  public:
   virtual ~SettingsMedium() = default;
   virtual void Put(const std::string& text) = 0;
-  // A storage set up as the program does, holding the medium's text.
-  virtual std::unique_ptr<TAppIniFileStorage> Open() = 0;
+  // A storage set up as the program does, holding the medium's text; it
+  // stays the medium's until the next Open.
+  virtual TAppIniFileStorage& Open() = 0;
   virtual void Save(TAppIniFileStorage& storage) = 0;
 };
 
@@ -47,28 +50,41 @@ inline bool Addressable(const std::string& section, const std::string& key) {
          key.find('\\') == std::string::npos;
 }
 
-// Every addressable value of the text as the storage reads it as text;
-// typed also reads each as an integer and a boolean.
-inline std::map<std::string, std::string> ReadAll(TAppIniFileStorage& storage, const std::string& text,
-                                                  bool typed) {
-  TMemIniFile listing;
-  listing.SetText(text);
-  std::map<std::string, std::string> values;
-  for (int s = 0; s < listing.SectionCount(); ++s) {
-    const std::string section = listing.SectionName(s);
-    const THashedStringList& lines = listing.SectionLines(s);
+// Path and value text, sorted by path; a path read more than once (a key
+// repeated in the document) appears once.
+using Values = std::vector<std::pair<std::string, std::string>>;
+
+inline const std::string* Find(const Values& values, const std::string& path) {
+  const auto it = std::lower_bound(values.begin(), values.end(), path,
+                                   [](const auto& entry, const std::string& p) { return entry.first < p; });
+  return it != values.end() && it->first == path ? &it->second : nullptr;
+}
+
+// Every addressable value of the storage's document as the storage reads
+// it as text; typed also reads each as an integer and a boolean.
+inline Values ReadAll(TAppIniFileStorage& storage, bool typed) {
+  Values values;
+  const TAppMemIniFile& document = storage.Document();
+  for (int s = 0; s < document.SectionCount(); ++s) {
+    const std::string& section = document.SectionName(s);
+    const THashedStringList& lines = document.SectionLines(s);
     for (int i = 0; i < lines.Count(); ++i) {
       const std::string key = THashedStringList::NameOf(lines[i]);
-      if (!Addressable(section, key)) continue;
-      const std::string path = section + "\\" + key;
-      try {
-        values[path] = storage.ReadString(path);
-        if (!typed) continue;
-        storage.ReadInteger(path, 7);
-        storage.ReadBoolean(path, true);
-      } catch (const Exception&) {
-        // A value that is no number or boolean is the tool's own error.
-      }
+      if (Addressable(section, key)) values.emplace_back(section + "\\" + key, std::string());
+    }
+  }
+  std::sort(values.begin(), values.end());
+  values.erase(std::unique(values.begin(), values.end()), values.end());
+  // Reading leaves the document as it is; the paths are taken first all
+  // the same, so nothing depends on that.
+  for (auto& [path, text] : values) {
+    try {
+      text = storage.ReadString(path);
+      if (!typed) continue;
+      storage.ReadInteger(path, 7);
+      storage.ReadBoolean(path, true);
+    } catch (const Exception&) {
+      // A value that is no number or boolean is the tool's own error.
     }
   }
   return values;
@@ -94,33 +110,33 @@ inline void CheckSettingsRoundTrip(const std::uint8_t* data, std::size_t size, S
   const std::string value = input.Text(input.Byte());
   medium.Put(input.Text(input.Left()));
 
-  std::map<std::string, std::string> before;
+  detail::Values before;
   {
-    auto storage = medium.Open();
-    before = detail::ReadAll(*storage, storage->AsString(), true);
-    storage->WriteString("DEVICE", value);
-    storage->WriteBoolean("SETCLOCK", false);
-    storage->WriteBoolean("SETCONTRAST", true);
-    storage->WriteInteger("CONTRAST", 31);
-    medium.Save(*storage);
+    TAppIniFileStorage& storage = medium.Open();
+    before = detail::ReadAll(storage, true);
+    storage.WriteString("DEVICE", value);
+    storage.WriteBoolean("SETCLOCK", false);
+    storage.WriteBoolean("SETCONTRAST", true);
+    storage.WriteInteger("CONTRAST", 31);
+    medium.Save(storage);
   }
 
-  auto reloaded = medium.Open();
-  const auto after = detail::ReadAll(*reloaded, reloaded->AsString(), false);
+  TAppIniFileStorage& reloaded = medium.Open();
+  const auto after = detail::ReadAll(reloaded, false);
   // Line breaks and NULs are stored as blanks, so the file keeps one line
   // per value.
   std::string stored = value;
   for (char& c : stored) {
     if (c == '\r' || c == '\n' || c == '\0') c = ' ';
   }
-  if (detail::Representable(stored)) Check(reloaded->ReadString("DEVICE") == stored, "written value lost");
-  Check(!reloaded->ReadBoolean("SETCLOCK", true), "written boolean lost");
-  Check(reloaded->ReadBoolean("SETCONTRAST", false), "written boolean lost");
-  Check(reloaded->ReadInteger("CONTRAST") == 31, "written integer lost");
+  if (detail::Representable(stored)) Check(reloaded.ReadString("DEVICE") == stored, "written value lost");
+  Check(!reloaded.ReadBoolean("SETCLOCK", true), "written boolean lost");
+  Check(reloaded.ReadBoolean("SETCONTRAST", false), "written boolean lost");
+  Check(reloaded.ReadInteger("CONTRAST") == 31, "written integer lost");
   for (const auto& [path, text] : before) {
     if (detail::Touched(path)) continue;
-    const auto it = after.find(path);
-    Check(it != after.end() && it->second == text, "a value the flush did not touch changed");
+    const std::string* now = detail::Find(after, path);
+    Check(now != nullptr && *now == text, "a value the flush did not touch changed");
   }
 }
 

@@ -150,6 +150,25 @@ TEST_F(IniStorage, MissingFileSectionOrKeyGivesTheDefaultWithoutWriting) {
   EXPECT_EQ(ReadBytes(file), "[Other]\r\nX=1\r\n");
 }
 
+TEST_F(IniStorage, MissingValuesGiveTheDefaultWhicheverWayTheOptionsAsk) {
+  WriteBytes(file, "[CONFIG]\r\nSTORED=7\r\n");
+  for (const bool defaultIfMissing : {true, false}) {
+    for (const bool booleanAsString : {true, false}) {
+      SCOPED_TRACE(std::string(defaultIfMissing ? "default if missing" : "storage answers") +
+                   (booleanAsString ? ", booleans as text" : ", booleans as numbers"));
+      auto storage = test::OpenMainSettings(file);
+      storage->StorageOptions().SetDefaultIfValueNotExists(defaultIfMissing);
+      storage->StorageOptions().SetBooleanAsString(booleanAsString);
+      EXPECT_EQ(storage->ReadString("MISSING", "none"), "none");
+      EXPECT_EQ(storage->ReadInteger("MISSING", -20), -20);
+      EXPECT_TRUE(storage->ReadBoolean("MISSING", true));
+      EXPECT_FALSE(storage->ReadBoolean("MISSING", false));
+      EXPECT_EQ(storage->ReadInteger("STORED", 0), 7);
+      EXPECT_TRUE(storage->ReadBoolean("STORED", false));
+    }
+  }
+}
+
 TEST_F(IniStorage, LineBreaksAndNulsInAValueCannotBreakTheFile) {
   auto storage = test::OpenMainSettings(file);
   storage->WriteString("DEVICE", std::string("AB\r\nSETCLOCK=FALSE\0CD", 21));
