@@ -11,6 +11,11 @@
 # this campaign (executions, rate, coverage, findings) between the campaign
 # markers of docs/reliability.md. Findings are kept in
 # build/fuzz/campaign/findings/. Exit status 1 when any target found one.
+#
+# The settings-file target writes its files under TMPDIR; the campaign points
+# that at a memory-backed folder (/dev/shm) where there is one, so forcing
+# each write to the disk does not set that target's pace. The files, the
+# replacing write and the reading are the same either way.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -25,6 +30,10 @@ campaign="$root/build/fuzz/campaign"
 findings="$campaign/findings"
 mkdir -p "$findings"
 started=$(date -u '+%Y-%m-%d %H:%M UTC')
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then
+  export TMPDIR=/dev/shm
+fi
+tmpdir=${TMPDIR:-/tmp}
 pids=()
 for t in "${targets[@]}"; do
   mkdir -p "$campaign/$t/corpus"
@@ -50,7 +59,7 @@ done
 table="$campaign/figures.md"
 {
   echo "Campaign of $started, \`nice -n 19 scripts/fuzz-campaign.sh $hours $runs\`"
-  echo "(all targets at once on a 2-core machine shared with other builds):"
+  echo "(all targets at once on $(nproc) cores, TMPDIR=$tmpdir; load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)):"
   echo
   echo "| Target | Executions | Seconds | Executions/s | Coverage (edges) | Features | Corpus kept | Findings |"
   echo "| --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: |"

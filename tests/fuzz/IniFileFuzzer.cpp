@@ -1,7 +1,8 @@
 // The settings round trip through a real file: written with the storage's
 // replacing write (temporary file, forced to disk, renamed), read back from
-// disk. Slow by nature, a few hundred runs a second; fuzz_ini_text runs the
-// same check in memory at full speed.
+// disk. Slow by nature: a few hundred runs a second where each write is
+// forced to a disk, a few thousand on a memory-backed temporary folder;
+// fuzz_ini_text runs the same check in memory at full speed.
 //
 // Input layout: see fuzz/SettingsRoundTrip.h.
 #include <unistd.h>
@@ -14,27 +15,35 @@
 namespace ovg::fuzz {
 namespace {
 
-class FileMedium final : public SettingsMedium {
- public:
-  FileMedium() {
+// The settings file of this process, in a folder of its own under the
+// temporary folder (TMPDIR), made once.
+const std::string& SettingsFile() {
+  static const std::string file = [] {
     const auto folder = std::filesystem::temp_directory_path() / ("ovg_fuzz_ini_" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
-    file_ = (folder / "OVGauge_Up.ini").string();
-  }
+    return (folder / "OVGauge_Up.ini").string();
+  }();
+  return file;
+}
+
+// Made for each run, so a run ends with everything it allocated freed
+// again (libFuzzer runs an input a second time to look for a leak when it
+// does not).
+class FileMedium final : public SettingsMedium {
+ public:
   void Put(const std::string& text) override {
-    std::ofstream out(file_, std::ios::binary | std::ios::trunc);
+    std::ofstream out(SettingsFile(), std::ios::binary | std::ios::trunc);
     out << text;
   }
   // A new storage each time, as a new start of the program makes one.
   TAppIniFileStorage& Open() override {
     storage_.reset();
-    storage_ = ProgramStorage(file_);
+    storage_ = ProgramStorage(SettingsFile());
     return *storage_;
   }
   void Save(TAppIniFileStorage& storage) override { storage.Flush(); }
 
  private:
-  std::string file_;
   std::unique_ptr<TAppIniFileStorage> storage_;
 };
 
@@ -42,7 +51,7 @@ class FileMedium final : public SettingsMedium {
 }  // namespace ovg::fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static ovg::fuzz::FileMedium medium;
+  ovg::fuzz::FileMedium medium;
   ovg::fuzz::CheckSettingsRoundTrip(data, size, medium);
   return 0;
 }
