@@ -246,8 +246,13 @@ bool AlreadyNormal(const std::string& path) {
 std::string TCustomAppStorage::ResolvePath(const std::string& path) {
   // Every read and write resolves its path, and the program's own paths are
   // plain names: those skip the general normalizing.
-  if (AlreadyNormal(path)) return "\\" + path;
-  return std::string("\\") + NormalizePath({"", path});
+  std::string resolved(1, '\\');
+  if (AlreadyNormal(path)) {
+    resolved += path;
+  } else {
+    resolved += NormalizePath({"", path});
+  }
+  return resolved;
 }
 
 void TCustomAppStorage::SplitKeyPath(const std::string& path, std::string& key, std::string& valueName) const {
@@ -255,7 +260,7 @@ void TCustomAppStorage::SplitKeyPath(const std::string& path, std::string& key, 
   // its leading backslash has to go. Normalizing it again would cost a
   // dozen allocations on every read.
   if (path.empty() || path[0] != '\\') {
-    SplitKeyPath("\\" + NormalizePath({"\\", path}), key, valueName);
+    SplitKeyPath(ResolvePath(path), key, valueName);
     return;
   }
   const auto slash = path.rfind('\\');
