@@ -128,7 +128,8 @@ scenario_unprivileged() {
 
 # A gauge that leaves one status request unanswered in the middle of the
 # BIOS: the kernel gives up after its time-out, ovgauge ends with the step's
-# message and sends nothing more, and the gauge is identified again later.
+# message and sends nothing more, the gauge is identified again later, and
+# one more run brings it up to date.
 scenario_stalled() {
   plug a --serial OVG-VM-0001 --withhold-get 60
   local before after withheld
@@ -150,6 +151,12 @@ scenario_stalled() {
   expect_status 0
   expect_out "Gauge OVG-VM-0001"
   expect_out "Bios-Version: NO BIOS"
+  # The gauge answers again: one more run brings it up to date.
+  run_ovgauge update
+  expect_status 0
+  expect_out "Update complete."
+  unplug a
+  holds_carried a
 }
 
 # update --every on three gauges, the second refusing its third BIOS block:
