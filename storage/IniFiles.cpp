@@ -7,7 +7,7 @@
 
 namespace ovg {
 
-std::string IniUpperCase(const std::string& text) { return UpperAscii(text); }
+std::string IniUpperCase(std::string text) { return UpperAscii(std::move(text)); }
 
 // --- TStringHash -------------------------------------------------------------
 
@@ -85,7 +85,7 @@ void THashedStringList::UpdateNameHash() const {
     const std::string& item = (*this)[i];
     const auto eq = item.find('=');
     if (eq == 0 || eq == std::string::npos) continue;
-    nameHash_.Add(UpperAscii(item.substr(0, eq)), i);
+    nameHash_.Add(IniUpperCase(item.substr(0, eq)), i);
   }
   nameHashValid_ = true;
 }

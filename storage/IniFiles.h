@@ -14,7 +14,7 @@
 namespace ovg {
 
 // Upper-cases text the way section and key names compare (ASCII letters).
-std::string IniUpperCase(const std::string& text);
+std::string IniUpperCase(std::string text);
 
 // A fixed table of 256 buckets from text to an index. The hash is computed
 // over the text as given, byte by byte: hash = rotl(hash, 2) ^ byte.
