@@ -44,10 +44,12 @@ namespace detail {
 
 // Paths the storage can address without ambiguity: a section name and a
 // key free of backslashes, a section not starting with ".", a key that is
-// not empty.
+// not empty and not dots only (in a path "." and ".." are steps, so
+// "CONTRAST\." names CONFIG\CONTRAST, not key "." of section CONTRAST;
+// the file keeps such a line as it is all the same).
 inline bool Addressable(const std::string& section, const std::string& key) {
   return !section.empty() && section[0] != '.' && section.find('\\') == std::string::npos && !key.empty() &&
-         key.find('\\') == std::string::npos;
+         key.find('\\') == std::string::npos && key.find_first_not_of('.') != std::string::npos;
 }
 
 // Path and value text, sorted by path; a path read more than once (a key
