@@ -82,10 +82,8 @@ void THashedStringList::UpdateNameHash() const {
   nameHash_.Clear();
   nameHash_.Reserve(items_.size());
   for (int i = 0; i < Count(); ++i) {
-    const std::string& item = (*this)[i];
-    const auto eq = item.find('=');
-    if (eq == 0 || eq == std::string::npos) continue;
-    nameHash_.Add(IniUpperCase(item.substr(0, eq)), i);
+    std::string name = NameOf((*this)[i]);
+    if (!name.empty()) nameHash_.Add(IniUpperCase(std::move(name)), i);
   }
   nameHashValid_ = true;
 }
