@@ -4,10 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "app/ImageLayout.h"  // kBiosBlockSize
+
 namespace ovg {
 
-constexpr std::size_t kBiosBlockSize = 512;
-constexpr std::size_t kFlashPageSize = 528;
 // Bytes of the key source block the key is computed from.
 constexpr std::size_t kKeySourceBytes = 15;
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/ImageCheck.h"
 #include "base/Exception.h"
 
 namespace ovg {
@@ -54,7 +55,7 @@ bool GaugeUpdater::IdentifyDevice() {
 
   std::string signature;
   for (std::size_t i = 0; i < 4 && infoBlock_[i] != 0; ++i) signature.push_back(static_cast<char>(infoBlock_[i]));
-  if (signature != "ER14") {
+  if (signature != kSignature) {
     host_.SetStatusText(text::kWrongInfo + signature);
     return false;
   }
@@ -102,6 +103,7 @@ UpdateRun GaugeUpdater::RunUpdate() {
   running_ = true;
   lastRun_ = UpdateRun{biosUpdateNeeded_ || ctrl, flashUpdateNeeded_ || ctrl, RunEnd::Failed};
   try {
+    RefuseUnfitImages();
     if (lastRun_.biosPart) WriteBios();
     if (lastRun_.flashPart) WriteFlash();
     RunSet();
@@ -118,6 +120,23 @@ UpdateRun GaugeUpdater::RunUpdate() {
   host_.SetProgressPosition(0);
   running_ = false;
   return lastRun_;
+}
+
+void GaugeUpdater::RefuseUnfitImages() const {
+  // The BIOS loop runs to the header's end address: one that is not the
+  // image's end would send blocks past it (stale transfer buffer bytes) or
+  // past the BIOS area. Whoever supplied the stream, it gets the same rule
+  // as the carried images and image files.
+  if (lastRun_.biosPart) {
+    if (const auto reason = CheckImage(CarriedImage::Bios, *biosStream_); !reason.empty()) {
+      throw Exception(text::kBiosImage + reason);
+    }
+  }
+  if (lastRun_.flashPart) {
+    if (const auto reason = CheckImage(CarriedImage::Flash, *flashStream_); !reason.empty()) {
+      throw Exception(text::kDatabaseImage + reason);
+    }
+  }
 }
 
 void GaugeUpdater::EndStep() {

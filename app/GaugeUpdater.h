@@ -35,6 +35,10 @@ inline constexpr const char* kBiosProgramError = "Biosflash Program Error";
 inline constexpr const char* kDataflashUploadError = "Dataflash Upload Error";
 inline constexpr const char* kDataflashProgramError = "Dataflash Program Error";
 inline constexpr const char* kClockSetError = "Clock set error";
+// An image the gauge cannot take, refused before anything is sent; the
+// reason follows ("BIOS image has the end address ...").
+inline constexpr const char* kBiosImage = "BIOS image ";
+inline constexpr const char* kDatabaseImage = "Database image ";
 }  // namespace text
 
 // The contrast word (contrast twice, the second copy XOR 0x24) and the value
@@ -81,7 +85,9 @@ class GaugeUpdater {
   bool IdentifyDevice();
 
   // One START UPDATE run: the out-of-date images (both with Ctrl down), then
-  // the SET action and the closing command. An error of the family
+  // the SET action and the closing command. An image the gauge cannot take
+  // (ImageCheck), whatever its header says, fails the run before the first
+  // report. An error of the family
   // ovg::Exception ends the run with the error beep and its message in the
   // status panel; the result tells which parts ran and how the run ended.
   // An error of any other family passes on; LastRun() then tells which parts
@@ -111,6 +117,8 @@ class GaugeUpdater {
   template <std::size_t N>
   void KeepReply(std::array<std::uint8_t, N>& area, std::size_t length) const;
   bool ReadBlock(std::uint8_t code, std::uint16_t value16);
+  // Throws ovg::Exception when a gauge cannot take an image the run writes.
+  void RefuseUnfitImages() const;
   void WriteBios();
   void WriteFlash();
   // Pauses after a step: repaint, then a short sleep.

@@ -31,13 +31,11 @@ std::string FormatVersionHex(unsigned major, unsigned minor) {
 
 CarriedVersions ReadCarriedVersions(ReadOnlyStream& bios, ReadOnlyStream& flash) {
   CarriedVersions v;
-  const auto biosVersion = ReadAt<2>(bios, 12);
+  const auto biosVersion = ReadAt<2>(bios, kBiosVersionOffset);
   v.BiosImageVersion = {biosVersion[0], biosVersion[1], 0};
-  const auto end = ReadAt<4>(bios, 48);
-  v.BiosEndAddress = static_cast<std::uint32_t>(end[0]) | static_cast<std::uint32_t>(end[1]) << 8 |
-                     static_cast<std::uint32_t>(end[2]) << 16 | static_cast<std::uint32_t>(end[3]) << 24;
+  v.BiosEndAddress = ReadLittleEndian32(ReadAt<4>(bios, kBiosEndAddressOffset).data());
   v.ToolLevel = kToolLevel;
-  const auto flashVersion = ReadAt<2>(flash, 4);
+  const auto flashVersion = ReadAt<2>(flash, kFlashVersionOffset);
   v.FlashImageVersion = {flashVersion[0], flashVersion[1]};
   v.VersionText = FormatVersionHex(biosVersion[0], biosVersion[1]);
   v.TitleText = "Orvane-Gauge Update v" + v.VersionText;

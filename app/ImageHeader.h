@@ -4,14 +4,13 @@
 #include <cstdint>
 #include <string>
 
+#include "app/ImageLayout.h"
 #include "app/ReadOnlyStream.h"
 
 namespace ovg {
 
 // The updater's own tool level, major * 16 + minor: version 1.0.
 constexpr std::int32_t kToolLevel = 16;
-// Gauge flash address of the first byte of the BIOS image.
-constexpr std::uint32_t kBiosStartAddress = 0x4000;
 
 struct CarriedVersions {
   // BIOS image bytes 12 and 13; the third byte stays 0 (the carried image
@@ -19,7 +18,7 @@ struct CarriedVersions {
   std::array<std::uint8_t, 3> BiosImageVersion{};
   // FLASH image bytes 4 and 5.
   std::array<std::uint8_t, 2> FlashImageVersion{};
-  // Exclusive end of the BIOS write in the gauge's address space (offset 48).
+  // Exclusive end of the BIOS write in the gauge's address space.
   std::uint32_t BiosEndAddress = 0;
   std::int32_t ToolLevel = kToolLevel;
   // The carried BIOS version in hexadecimal, e.g. "1.5" or "1.C".

@@ -23,6 +23,7 @@
 #include "app/CarriedImages.h"
 #include "app/GaugeUpdater.h"
 #include "sim/SimulatedGauge.h"
+#include "support/CarriedFigures.h"
 
 namespace ovg::bench {
 namespace {
@@ -101,7 +102,7 @@ void RunPart(benchmark::State& state, bool bios) {
   if (!updater->IdentifyDevice()) state.SkipWithError("identification failed");
   InstantGauge instant;
   updater->SetCurrentDevice(&instant);
-  const long units = bios ? 104 : 662;
+  const long units = bios ? test::Carried().biosBlocks : test::Carried().flashPages;
   for (auto _ : state) {
     if (updater->RunUpdate().end != RunEnd::Completed) state.SkipWithError("update failed");
   }

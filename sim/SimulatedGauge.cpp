@@ -42,13 +42,12 @@ std::vector<std::uint8_t> MakeOldImage(std::size_t size, std::size_t versionOffs
                                        std::uint8_t minor, std::uint64_t seed, bool withEndAddress) {
   ByteSource source(seed);
   auto image = source.Bytes(size);
-  std::memcpy(image.data(), "ER14", 4);
+  std::memcpy(image.data(), kSignature, kSignatureLength);
   image[versionOffset] = major;
   image[versionOffset + 1] = minor;
   if (withEndAddress) {
     image[versionOffset + 2] = 0;
-    const auto end = static_cast<std::uint32_t>(SimulatedGauge::kBiosStart + size);
-    for (int i = 0; i < 4; ++i) image[48 + i] = static_cast<std::uint8_t>(end >> (8 * i));
+    WriteLittleEndian32(image.data() + kBiosEndAddressOffset, static_cast<std::uint32_t>(kBiosStartAddress + size));
   }
   return image;
 }
@@ -66,7 +65,7 @@ SimulatedGauge::SimulatedGauge(std::u16string serialNumber)
       dataFlash_(kDataFlashPages * kFlashPageSize, 0xFF) {
   ByteSource source(SeedOf(serialNumber_));
   info_ = source.Bytes(48);
-  std::memcpy(info_.data(), "ER14", 4);
+  std::memcpy(info_.data(), kSignature, kSignatureLength);
   std::memcpy(info_.data() + 4, "Orvane-Gauge", 12);
   SetBootLoaderVersion(1, 2);
   SetRequiredToolVersion(1, 0);
@@ -76,8 +75,8 @@ SimulatedGauge::SimulatedGauge(std::u16string serialNumber)
 }
 
 void SimulatedGauge::MakeNeedingBothImages(SimulatedGauge& gauge) {
-  gauge.LoadBios(MakeOldImage(40000, 12, 1, 4, 0xB105, true));
-  gauge.LoadDataFlash(MakeOldImage(300000, 4, 0, 9, 0xDA7A, false));
+  gauge.LoadBios(MakeOldImage(40000, kBiosVersionOffset, 1, 4, 0xB105, true));
+  gauge.LoadDataFlash(MakeOldImage(300000, kFlashVersionOffset, 0, 9, 0xDA7A, false));
 }
 
 void SimulatedGauge::MakeUpToDate(SimulatedGauge& gauge, std::span<const std::uint8_t> bios,
@@ -446,16 +445,15 @@ std::uint16_t SimulatedGauge::BiosCommand(const SentCommand& command, bool hasBl
 
 std::uint16_t SimulatedGauge::BiosPrepare(const SentCommand& command, bool hasBlock) {
   if (!keyReleased_ || !hasBlock) return kOutOfSequence;
-  if (command.value32 != kBiosStart) return kBadParameter;
+  if (command.value32 != kBiosStartAddress) return kBadParameter;
   // The first block must descramble to an image header that fits the BIOS
   // area, or the host has the wrong key and everything it programs would be
   // garbage.
   std::array<std::uint8_t, kBiosBlockSize> block;
   std::copy_n(pending_.begin(), block.size(), block.begin());
   DescrambleBiosBlock(block.data(), Key());
-  const std::uint32_t end = static_cast<std::uint32_t>(block[48]) | static_cast<std::uint32_t>(block[49]) << 8 |
-                            static_cast<std::uint32_t>(block[50]) << 16 | static_cast<std::uint32_t>(block[51]) << 24;
-  if (std::memcmp(block.data(), "ER14", 4) != 0 || end <= kBiosStart || end > kBiosStart + kBiosCapacity) {
+  const std::uint32_t end = ReadLittleEndian32(block.data() + kBiosEndAddressOffset);
+  if (std::memcmp(block.data(), kSignature, kSignatureLength) != 0 || end <= kBiosStartAddress || end > kBiosAreaEnd) {
     return kBadParameter;
   }
   biosPrepared_ = true;
@@ -472,14 +470,14 @@ std::uint16_t SimulatedGauge::EraseCommand() {
 std::uint16_t SimulatedGauge::BiosProgram(const SentCommand& command, bool hasBlock) {
   if (!biosErased_ || !hasBlock) return kOutOfSequence;
   const std::uint32_t address = command.value32;
-  if (address < kBiosStart || (address - kBiosStart) % kBiosBlockSize != 0 ||
-      address - kBiosStart > kBiosCapacity - kBiosBlockSize) {
+  if (address < kBiosStartAddress || (address - kBiosStartAddress) % kBiosBlockSize != 0 ||
+      address - kBiosStartAddress > kBiosCapacity - kBiosBlockSize) {
     return kBadParameter;
   }
   std::array<std::uint8_t, kBiosBlockSize> block;
   std::copy_n(pending_.begin(), block.size(), block.begin());
   DescrambleBiosBlock(block.data(), Key());
-  std::copy(block.begin(), block.end(), bios_.begin() + (address - kBiosStart));
+  std::copy(block.begin(), block.end(), bios_.begin() + (address - kBiosStartAddress));
   return 0;
 }
 

@@ -42,7 +42,7 @@
 #include <vector>
 
 #include "app/BiosScrambler.h"
-#include "app/ImageCheck.h"
+#include "app/ImageLayout.h"
 #include "base/FeatureReports.h"
 
 namespace ovg {
@@ -82,9 +82,6 @@ enum class GaugeBlock { Info, KeySource, Settings, BiosHeader, DataVersion };
 
 class SimulatedGauge final : public FeatureReportDevice {
  public:
-  static constexpr std::uint32_t kBiosStart = 0x4000;
-  static constexpr std::uint32_t kBiosCapacity = ovg::kBiosCapacity;
-  static constexpr std::size_t kDataFlashPages = ovg::kDataFlashPages;
   static constexpr std::size_t kReplySize = 1025;
   // Non-zero results the gauge answers with.
   static constexpr std::uint16_t kUnknownCommand = 1;

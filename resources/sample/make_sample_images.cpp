@@ -8,6 +8,7 @@
 // Without the four optional arguments it writes the committed samples. With
 // them it writes images of other sizes and versions (e.g. 40000 1.6 200001
 // 1.1), so that a build can be checked against images unlike the samples.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -15,9 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "app/ImageLayout.h"
+
 namespace {
 
-constexpr std::uint32_t kBiosStartAddress = 0x4000;
+using namespace ovg;
 
 struct ImageSpec {
   std::size_t size;
@@ -42,10 +45,7 @@ std::vector<std::uint8_t> NoiseBytes(std::size_t size, std::uint64_t seed) {
 }
 
 void PutSignature(std::vector<std::uint8_t>& image) {
-  image[0] = 'E';
-  image[1] = 'R';
-  image[2] = '1';
-  image[3] = '4';
+  std::copy_n(kSignature, kSignatureLength, image.begin());
 }
 
 bool WriteFile(const char* path, const std::vector<std::uint8_t>& bytes) {
@@ -76,25 +76,26 @@ bool ParseSpec(const char* sizeText, const char* versionText, std::size_t header
 int main(int argc, char** argv) {
   ImageSpec biosSpec = kSampleBios, flashSpec = kSampleFlash;
   const bool usage = argc != 3 && argc != 7;
-  if (usage || (argc == 7 && (!ParseSpec(argv[3], argv[4], 52, biosSpec) || !ParseSpec(argv[5], argv[6], 6, flashSpec)))) {
+  if (usage || (argc == 7 && (!ParseSpec(argv[3], argv[4], kBiosHeaderLength, biosSpec) ||
+                      !ParseSpec(argv[5], argv[6], kFlashHeaderLength, flashSpec)))) {
     std::fprintf(stderr,
                  "usage: %s BIOS_OUT FLASH_OUT [BIOS_SIZE BIOS_VERSION FLASH_SIZE FLASH_VERSION]\n"
-                 "  sizes in bytes (BIOS at least 52, FLASH at least 6), versions as MAJOR.MINOR, e.g. 1.6\n",
-                 argv[0]);
+                 "  sizes in bytes (BIOS at least %zu, FLASH at least %zu), versions as MAJOR.MINOR, e.g. 1.6\n",
+                 argv[0], kBiosHeaderLength, kFlashHeaderLength);
     return 2;
   }
   auto bios = NoiseBytes(biosSpec.size, 0x42494F53u);  // "BIOS"
   PutSignature(bios);
-  bios[12] = biosSpec.major;
-  bios[13] = biosSpec.minor;
-  bios[14] = 0;  // third version byte
-  const std::uint32_t end = kBiosStartAddress + static_cast<std::uint32_t>(biosSpec.size);
-  for (int i = 0; i < 4; ++i) bios[48 + i] = static_cast<std::uint8_t>(end >> (8 * i));
+  bios[kBiosVersionOffset] = biosSpec.major;
+  bios[kBiosVersionOffset + 1] = biosSpec.minor;
+  bios[kBiosVersionOffset + 2] = 0;  // third version byte
+  WriteLittleEndian32(bios.data() + kBiosEndAddressOffset,
+                      kBiosStartAddress + static_cast<std::uint32_t>(biosSpec.size));
 
   auto flash = NoiseBytes(flashSpec.size, 0x464C4153u);  // "FLAS"
   PutSignature(flash);
-  flash[4] = flashSpec.major;
-  flash[5] = flashSpec.minor;
+  flash[kFlashVersionOffset] = flashSpec.major;
+  flash[kFlashVersionOffset + 1] = flashSpec.minor;
 
   if (!WriteFile(argv[1], bios) || !WriteFile(argv[2], flash)) {
     std::perror("make_sample_images");

@@ -7,6 +7,7 @@
 
 #include "app/CarriedImages.h"
 #include "support/CarriedFigures.h"
+#include "support/FakeGaugeHost.h"
 #include "app/GaugeUpdater.h"
 #include "base/Exception.h"
 #include "sim/SimulatedGauge.h"
@@ -15,45 +16,10 @@ namespace ovg {
 namespace {
 
 using test::Carried;
+using test::FakeGaugeHost;
 
 const std::vector<std::uint8_t>& BiosImage() { return Carried().bios; }
 const std::vector<std::uint8_t>& FlashImage() { return Carried().flash; }
-
-// The screen and the platform, in memory.
-class ScreenHost final : public GaugeHost, public HostPlatform {
- public:
-  void SetStatusText(const std::string& text) override {
-    status = text;
-    statuses.push_back(text);
-  }
-  void SetBootLabel(const std::string& text) override { bootLabel = text; }
-  void SetBiosLabel(const std::string& text) override { biosLabel = text; }
-  void SetDatabaseLabel(const std::string& text) override { databaseLabel = text; }
-  void SetProgressMax(std::int64_t maximum) override { progressMaxima.push_back(maximum); }
-  void SetProgressPosition(std::int64_t position) override { progress = position; }
-  bool CtrlKeyDown() override { return ctrl; }
-  bool ClockChecked() override { return clock; }
-  bool ContrastChecked() override { return contrast; }
-  int ContrastValue() override { return contrastValue; }
-  LocalDateTime Now() override { return now; }
-  void PumpMessages() override {
-    ++pumps;
-    if (onPump) onPump();
-  }
-  void Sleep(unsigned milliseconds) override { sleeps.push_back(milliseconds); }
-  void Beep(unsigned type) override { beeps += type == kBeepError ? 1 : 100; }
-
-  std::string status, bootLabel = "---", biosLabel = "---", databaseLabel = "---";
-  std::vector<std::string> statuses;
-  std::vector<std::int64_t> progressMaxima;
-  std::int64_t progress = 0;
-  bool ctrl = false, clock = true, contrast = true;
-  int contrastValue = 20;
-  LocalDateTime now{2013, 7, 14, 9, 5, 30, 999};
-  int pumps = 0, beeps = 0;
-  std::vector<unsigned> sleeps;
-  std::function<void()> onPump;
-};
 
 // The commands that do work: everything but the status requests.
 std::vector<SentCommand> WorkCommands(const SimulatedGauge& gauge) {
@@ -64,7 +30,7 @@ std::vector<SentCommand> WorkCommands(const SimulatedGauge& gauge) {
   return work;
 }
 
-std::vector<SentCommand> ClockAndContrast(const ScreenHost& host, std::uint32_t settingsWord) {
+std::vector<SentCommand> ClockAndContrast(const FakeGaugeHost& host, std::uint32_t settingsWord) {
   const auto& n = host.now;
   auto u = [](int v) { return static_cast<std::uint32_t>(v); };
   return {{3, 0, u(n.Second)}, {3, 1, u(n.Minute)}, {3, 2, u(n.Hour)},       {3, 3, u(n.Day)},
@@ -106,7 +72,7 @@ class GaugeUpdaterTest : public testing::Test {
   }
   std::uint32_t SettingsWord() const { return gauge.SettingsBlock()[8] | gauge.SettingsBlock()[9] << 8; }
 
-  ScreenHost host;
+  FakeGaugeHost host;
   SimulatedGauge gauge;
   GaugeUpdater updater;
 };
@@ -192,7 +158,7 @@ TEST_F(GaugeUpdaterTest, IdentificationTextsLabelsAndFlags) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ScreenHost screen;
+    FakeGaugeHost screen;
     SimulatedGauge g;
     GaugeUpdater u(screen, screen, OpenCarriedImage(CarriedImage::Bios), OpenCarriedImage(CarriedImage::Flash));
     u.SetCurrentDevice(&g);
@@ -433,7 +399,7 @@ TEST(GaugeUpdaterFaults, EachErrorEndsTheRunAtOnce) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ScreenHost host;
+    FakeGaugeHost host;
     host.now = now;
     SimulatedGauge gauge;
     GaugeUpdater updater(host, host, OpenCarriedImage(CarriedImage::Bios), OpenCarriedImage(CarriedImage::Flash));

@@ -37,32 +37,6 @@
 namespace ovg {
 namespace {
 
-// The window as the updater sees it: status panel and beeps.
-class RecordingHost final : public GaugeHost, public HostPlatform {
- public:
-  void SetStatusText(const std::string& text) override { status = text; }
-  void SetBootLabel(const std::string&) override {}
-  void SetBiosLabel(const std::string&) override {}
-  void SetDatabaseLabel(const std::string&) override {}
-  void SetProgressMax(std::int64_t) override {}
-  void SetProgressPosition(std::int64_t) override {}
-  bool CtrlKeyDown() override { return false; }
-  bool ClockChecked() override { return true; }
-  bool ContrastChecked() override { return true; }
-  int ContrastValue() override { return 20; }
-  LocalDateTime Now() override { return {2013, 7, 14, 9, 5, 30, 0}; }
-  void PumpMessages() override {}
-  void Sleep(unsigned) override {}
-  void Beep(unsigned type) override { beeps += type == kBeepError ? 1 : 100; }
-
-  void Reset() {
-    status.clear();
-    beeps = 0;
-  }
-  std::string status;
-  int beeps = 0;
-};
-
 enum class Fault { Transport, Refusal, Vanish };
 const char* Name(Fault f) {
   switch (f) {
@@ -114,7 +88,7 @@ struct CleanSession {
 };
 
 // The updater, its host and a gauge that needs both images.
-using Session = test::UpdaterSession<RecordingHost>;
+using Session = test::UpdaterSession;
 
 // Labels every report of the clean session with its unit and with the
 // message of the update step it belongs to.

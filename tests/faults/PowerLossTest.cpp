@@ -26,29 +26,7 @@
 namespace ovg {
 namespace {
 
-class LabelHost final : public GaugeHost, public HostPlatform {
- public:
-  void SetStatusText(const std::string& text) override { status = text; }
-  void SetBootLabel(const std::string&) override {}
-  void SetBiosLabel(const std::string& text) override { biosLabel = text; }
-  void SetDatabaseLabel(const std::string& text) override { databaseLabel = text; }
-  void SetProgressMax(std::int64_t) override {}
-  void SetProgressPosition(std::int64_t) override {}
-  bool ClockChecked() override { return true; }
-  bool ContrastChecked() override { return true; }
-  int ContrastValue() override { return 20; }
-  void PumpMessages() override {}
-  void Sleep(unsigned) override {}
-  void Beep(unsigned) override {}
-  bool CtrlKeyDown() override { return false; }
-  LocalDateTime Now() override { return {2013, 7, 14, 9, 5, 30, 0}; }
-
-  std::string status;
-  std::string biosLabel;
-  std::string databaseLabel;
-};
-
-using Session = test::UpdaterSession<LabelHost>;
+using Session = test::UpdaterSession;
 
 ReportKind KindOf(const ReportRecord& r) {
   if (r.set) return r.reportId == kCommandReportId ? ReportKind::Command : ReportKind::DataWrite;

@@ -19,30 +19,12 @@
 #include "app/GaugeUpdater.h"
 #include "base/Exception.h"
 #include "fuzz/FuzzInput.h"
+#include "support/FakeGaugeHost.h"
 
 namespace ovg::fuzz {
 namespace {
 
 constexpr std::uint8_t kFails = 0xFF;
-
-class SilentHost final : public GaugeHost, public HostPlatform {
- public:
-  void SetStatusText(const std::string& text) override { status = text; }
-  void SetBootLabel(const std::string&) override {}
-  void SetBiosLabel(const std::string&) override {}
-  void SetDatabaseLabel(const std::string&) override {}
-  void SetProgressMax(std::int64_t) override {}
-  void SetProgressPosition(std::int64_t) override {}
-  bool CtrlKeyDown() override { return false; }
-  bool ClockChecked() override { return true; }
-  bool ContrastChecked() override { return true; }
-  int ContrastValue() override { return 20; }
-  LocalDateTime Now() override { return {2013, 7, 14, 9, 5, 30, 0}; }
-  void PumpMessages() override {}
-  void Sleep(unsigned) override {}
-  void Beep(unsigned) override {}
-  std::string status;
-};
 
 // What the host must keep of a block: the area as it was (zeros, fresh
 // updater) overwritten with the first min(length, area, 1024) reply bytes.
@@ -139,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace ovg;
   using namespace ovg::fuzz;
   FuzzInput input(data, size);
-  SilentHost host;
+  test::FakeGaugeHost host;
   GaugeUpdater updater(host, host, OpenCarriedImage(CarriedImage::Bios), OpenCarriedImage(CarriedImage::Flash));
   ScriptedGauge gauge(input);
   updater.SetCurrentDevice(&gauge);

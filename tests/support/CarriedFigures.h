@@ -9,14 +9,15 @@
 #include "app/BiosScrambler.h"
 #include "app/CarriedImages.h"
 #include "app/ImageHeader.h"
+#include "app/ImageLayout.h"
 
 namespace ovg::test {
 
 struct CarriedFigures {
   std::vector<std::uint8_t> bios, flash;
-  std::uint8_t biosMajor = 0, biosMinor = 0;    // BIOS image bytes 12 and 13
-  std::uint8_t flashMajor = 0, flashMinor = 0;  // FLASH image bytes 4 and 5
-  std::uint32_t biosEndAddress = 0;             // BIOS image bytes 48 to 51
+  std::uint8_t biosMajor = 0, biosMinor = 0;    // the BIOS image's version bytes
+  std::uint8_t flashMajor = 0, flashMinor = 0;  // the FLASH image's version bytes
+  std::uint32_t biosEndAddress = 0;             // the BIOS image's BiosEndAddress
   // Blocks of the BIOS write (from 0x4000 while below the end address) and
   // pages of the database write.
   std::uint32_t biosBlocks = 0;
@@ -38,11 +39,12 @@ inline const CarriedFigures& Carried() {
     CarriedFigures f;
     f.bios = CarriedImageBytes(CarriedImage::Bios);
     f.flash = CarriedImageBytes(CarriedImage::Flash);
-    f.biosMajor = f.bios.at(12);
-    f.biosMinor = f.bios.at(13);
-    f.flashMajor = f.flash.at(4);
-    f.flashMinor = f.flash.at(5);
-    for (int i = 3; i >= 0; --i) f.biosEndAddress = f.biosEndAddress << 8 | f.bios.at(48 + static_cast<std::size_t>(i));
+    f.biosMajor = f.bios.at(kBiosVersionOffset);
+    f.biosMinor = f.bios.at(kBiosVersionOffset + 1);
+    f.flashMajor = f.flash.at(kFlashVersionOffset);
+    f.flashMinor = f.flash.at(kFlashVersionOffset + 1);
+    // The build refuses an image shorter than its header.
+    f.biosEndAddress = ReadLittleEndian32(f.bios.data() + kBiosEndAddressOffset);
     if (f.biosEndAddress > kBiosStartAddress) {
       f.biosBlocks = static_cast<std::uint32_t>((f.biosEndAddress - kBiosStartAddress + kBiosBlockSize - 1) / kBiosBlockSize);
     }
