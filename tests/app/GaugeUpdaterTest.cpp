@@ -1,16 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
+#include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "app/CarriedImages.h"
-#include "support/CarriedFigures.h"
-#include "support/FakeGaugeHost.h"
 #include "app/GaugeUpdater.h"
 #include "base/Exception.h"
 #include "sim/SimulatedGauge.h"
+#include "support/CarriedFigures.h"
+#include "support/FakeGaugeHost.h"
 
 namespace ovg {
 namespace {
@@ -446,6 +450,107 @@ TEST_F(GaugeUpdaterTest, AGaugeLostMidBiosShowsNoBiosAndASecondRunCompletes) {
   ASSERT_TRUE(updater.IdentifyDevice());
   EXPECT_EQ(host.status, "Your Orvane-Gauge is up to date");
   EXPECT_EQ(host.biosLabel, Carried().BiosLabel());
+}
+
+// --- Images the gauge cannot take ---------------------------------------------
+
+using Bytes = std::vector<std::uint8_t>;
+
+// The carried BIOS image made size bytes long (filled up with 0x5A), with
+// the given end address, or the one that fits its size.
+Bytes CraftedBios(std::size_t size, std::optional<std::uint32_t> endAddress = std::nullopt) {
+  Bytes bios = BiosImage();
+  bios.resize(size, 0x5A);
+  WriteLittleEndian32(bios.data() + kBiosEndAddressOffset,
+                      endAddress.value_or(kBiosStartAddress + static_cast<std::uint32_t>(size)));
+  return bios;
+}
+
+// An updater over images of the test's own, on a gauge that needs both.
+struct CraftedSession {
+  CraftedSession(const Bytes& bios, const Bytes& flash)
+      : updater(host, host, std::make_unique<MemoryReadStream>(std::span<const std::uint8_t>(bios)),
+                std::make_unique<MemoryReadStream>(std::span<const std::uint8_t>(flash))) {
+    SimulatedGauge::MakeNeedingBothImages(gauge);
+    updater.SetCurrentDevice(&gauge);
+  }
+  FakeGaugeHost host;
+  SimulatedGauge gauge;
+  GaugeUpdater updater;
+};
+
+// The BIOS part writes blocks up to the header's end address. Whatever the
+// header says, no block past the image's end and no address outside the
+// BIOS area may go out: such an image is refused before the first report.
+TEST(GaugeUpdaterImages, AnImageTheGaugeCannotTakeIsRefusedBeforeAnythingIsSent) {
+  const auto size = static_cast<std::uint32_t>(BiosImage().size());
+  const std::uint32_t fits = kBiosStartAddress + size;
+  const std::string wrongEnd = std::string(text::kBiosImage) + "has the end address ";
+  auto endText = [&](std::uint32_t end) {
+    char text[120];
+    std::snprintf(text, sizeof text, "0x%X at offset 48, not 0x4000 plus its size (0x%X)", end, fits);
+    return wrongEnd + text;
+  };
+  Bytes flashTooLarge = FlashImage();
+  flashTooLarge.resize(kDataFlashCapacity + kFlashPageSize, 0xA5);
+  struct Case {
+    const char* name;
+    Bytes bios, flash;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"end address a block past the image's end", CraftedBios(size, fits + 512), FlashImage(), endText(fits + 512)},
+      {"end address past the BIOS area", CraftedBios(size, kBiosAreaEnd + 512), FlashImage(),
+       endText(kBiosAreaEnd + 512)},
+      {"end address a block short of the image's end", CraftedBios(size, fits - 512), FlashImage(),
+       endText(fits - 512)},
+      {"end address below the BIOS area", CraftedBios(size, 0), FlashImage(), endText(0)},
+      {"more than the BIOS area holds", CraftedBios(kBiosCapacity + 512), FlashImage(),
+       std::string(text::kBiosImage) + "is 115200 bytes, more than the gauge's BIOS area holds (114688 bytes)"},
+      {"more than the data flash holds", BiosImage(), flashTooLarge,
+       std::string(text::kDatabaseImage) + "is 541200 bytes, more than the gauge's data flash holds (540672 bytes)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CraftedSession s(c.bios, c.flash);
+    ASSERT_TRUE(s.updater.IdentifyDevice());
+    s.gauge.ClearRecords();
+    const UpdateRun run = s.updater.RunUpdate();
+    EXPECT_EQ(run.end, RunEnd::Failed);
+    EXPECT_EQ(s.host.status, c.message);
+    EXPECT_EQ(s.host.beeps, 1);
+    EXPECT_TRUE(s.gauge.Records().empty());
+    EXPECT_TRUE(s.gauge.BiosInstalled());
+    EXPECT_TRUE(s.gauge.DatabaseInstalled());
+  }
+}
+
+// An image whose last block is short: exactly its blocks go out, and the
+// rest of the last one is what the block before left in the transfer
+// buffer (scrambled once more), never cleared.
+TEST(GaugeUpdaterImages, AShortLastBlockCarriesTheBlockBeforeInItsTail) {
+  const std::size_t size = 3 * kBiosBlockSize + 100;
+  const Bytes bios = CraftedBios(size);
+  CraftedSession s(bios, FlashImage());
+  s.host.ctrl = true;
+  ASSERT_TRUE(s.updater.IdentifyDevice());
+  s.gauge.ClearRecords();
+  ASSERT_EQ(s.updater.RunUpdate().end, RunEnd::Completed);
+  EXPECT_TRUE(s.gauge.HoldsBios(bios));
+
+  std::vector<std::uint32_t> programmed;
+  for (const auto& c : WorkCommands(s.gauge)) {
+    if (c.code == cmd::kBios && c.value16 == cmd::kBiosProgram) programmed.push_back(c.value32);
+  }
+  EXPECT_EQ(programmed, (std::vector<std::uint32_t>{0x4000, 0x4200, 0x4400, 0x4600}));
+
+  const auto writes = s.gauge.DataWrites();
+  ASSERT_GE(writes.size(), 5u);  // the first block twice, then three more
+  Bytes last(writes[4].begin(), writes[4].begin() + kBiosBlockSize);
+  DescrambleBiosBlock(last.data(), s.updater.Key());
+  EXPECT_TRUE(std::equal(last.begin(), last.begin() + 100, bios.begin() + 3 * kBiosBlockSize));
+  Bytes before(writes[3].begin(), writes[3].begin() + kBiosBlockSize);
+  EXPECT_TRUE(std::equal(last.begin() + 100, last.end(), before.begin() + 100));
 }
 
 // --- SET -----------------------------------------------------------------------

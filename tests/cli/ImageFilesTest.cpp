@@ -4,12 +4,19 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/CarriedImages.h"
 #include "app/ImageCheck.h"
 #include "cli/ImageFiles.h"
 #include "storage/TempFolder.h"
+
+#ifdef OVG_IMAGE_CHECK
+#include <sys/wait.h>
+
+#include <cstdio>
+#endif
 
 namespace ovg::cli {
 namespace {
@@ -19,32 +26,32 @@ using Bytes = std::vector<std::uint8_t>;
 // A BIOS image of size bytes whose end address fits it, unless told otherwise.
 Bytes Bios(std::size_t size, std::int64_t endAddress = -1) {
   Bytes bytes(size, 0x5A);
-  if (size >= 4) std::copy_n("ER14", 4, bytes.begin());
+  if (size >= kSignatureLength) std::copy_n(kSignature, kSignatureLength, bytes.begin());
   const auto end = static_cast<std::uint32_t>(endAddress < 0 ? kBiosStartAddress + size : endAddress);
-  if (size >= 52) {
-    for (int i = 0; i < 4; ++i) bytes[48 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(end >> (8 * i));
-  }
+  if (size >= kBiosHeaderLength) WriteLittleEndian32(bytes.data() + kBiosEndAddressOffset, end);
   return bytes;
 }
 
 Bytes Flash(std::size_t size) {
   Bytes bytes(size, 0xA5);
-  if (size >= 4) std::copy_n("ER14", 4, bytes.begin());
+  if (size >= kSignatureLength) std::copy_n(kSignature, kSignatureLength, bytes.begin());
   return bytes;
 }
 
 std::string Text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
-TEST(ImageFiles, RefusesWhatTheGaugeCannotTakeAndSaysWhy) {
-  struct Case {
-    const char* name;
-    CarriedImage image;
-    Bytes bytes;
-    const char* reason;  // nullptr: accepted
-  };
+struct Case {
+  const char* name;
+  CarriedImage image;
+  Bytes bytes;
+  const char* reason;  // nullptr: accepted
+};
+
+// Images at the edges of what a gauge takes, and why each refused one is.
+std::vector<Case> Cases() {
   Bytes wrongSignature = Bios(1000);
   wrongSignature[3] = '3';
-  const Case cases[] = {
+  return {
       {"bios ok", CarriedImage::Bios, Bios(52856), nullptr},
       {"bios fills the area", CarriedImage::Bios, Bios(kBiosCapacity), nullptr},
       {"flash ok", CarriedImage::Flash, Flash(349358), nullptr},
@@ -55,11 +62,19 @@ TEST(ImageFiles, RefusesWhatTheGaugeCannotTakeAndSaysWhy) {
       {"ER13", CarriedImage::Bios, wrongSignature, "does not begin with the signature \"ER14\""},
       {"end address off by one", CarriedImage::Bios, Bios(1000, kBiosStartAddress + 999),
        "has the end address 0x43E7 at offset 48, not 0x4000 plus its size (0x43E8)"},
+      {"end address a block past the end", CarriedImage::Bios, Bios(1000, kBiosStartAddress + 1000 + 512),
+       "has the end address 0x45E8 at offset 48, not 0x4000 plus its size (0x43E8)"},
+      {"end address past the BIOS area", CarriedImage::Bios, Bios(52856, kBiosAreaEnd + 512),
+       "has the end address 0x20200 at offset 48, not 0x4000 plus its size (0x10E78)"},
       {"bios too large", CarriedImage::Bios, Bios(kBiosCapacity + 1),
        "is 114689 bytes, more than the gauge's BIOS area holds (114688 bytes)"},
       {"flash too large", CarriedImage::Flash, Flash(kDataFlashCapacity + 1),
        "is 540673 bytes, more than the gauge's data flash holds (540672 bytes)"},
   };
+}
+
+TEST(ImageFiles, RefusesWhatTheGaugeCannotTakeAndSaysWhy) {
+  const auto cases = Cases();
   testing::TempFolder folder;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -75,6 +90,43 @@ TEST(ImageFiles, RefusesWhatTheGaugeCannotTakeAndSaysWhy) {
       EXPECT_EQ(reason, c.reason);
     }
   }
+}
+
+#ifdef OVG_IMAGE_CHECK
+// What the build's image check tool prints for a file, and its exit status.
+std::pair<std::string, int> BuildCheck(CarriedImage image, const std::string& path) {
+  const std::string command = std::string("\"") + OVG_IMAGE_CHECK + "\" " +
+                              (image == CarriedImage::Bios ? "bios" : "flash") + " \"" + path + "\"";
+  std::FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return {"cannot start " + command, -1};
+  std::string out;
+  char buffer[512];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  const int status = pclose(pipe);
+  if (!out.empty() && out.back() == '\n') out.pop_back();
+  return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+#endif
+
+// The build checks the images it is to carry with the same rule, run by its
+// image check tool: it refuses a file in the words --bios does.
+TEST(ImageFiles, TheBuildRefusesAFileForTheSameReason) {
+#ifndef OVG_IMAGE_CHECK
+  GTEST_SKIP() << "the build's image check tool runs on the build machine only";
+#else
+  testing::TempFolder folder;
+  for (const auto& c : Cases()) {
+    SCOPED_TRACE(c.name);
+    const std::string path = folder.File("image.bin");
+    testing::WriteBytes(path, Text(c.bytes));
+    std::string reason;
+    ReadImageFile(c.image, path, reason);
+    const auto [printed, status] = BuildCheck(c.image, path);
+    EXPECT_EQ(printed, reason);
+    EXPECT_EQ(status, c.reason == nullptr ? 0 : 1);
+  }
+#endif
 }
 
 TEST(ImageFiles, ACarriedImagePassesTheSameCheck) {
