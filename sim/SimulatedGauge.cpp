@@ -62,7 +62,7 @@ bool Matches(const CommandMatch& match, const SentCommand& command) {
 SimulatedGauge::SimulatedGauge(std::u16string serialNumber)
     : serialNumber_(std::move(serialNumber)),
       bios_(kBiosCapacity, 0xFF),
-      dataFlash_(kDataFlashPages * kFlashPageSize, 0xFF) {
+      dataFlash_(kDataFlashCapacity, 0xFF) {
   ByteSource source(SeedOf(serialNumber_));
   info_ = source.Bytes(48);
   std::memcpy(info_.data(), kSignature, kSignatureLength);
