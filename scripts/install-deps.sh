@@ -8,6 +8,7 @@ packages=(
   clang libclang-rt-14-dev            # sanitizer build and libFuzzer targets
   googletest libbenchmark-dev
   libudev-dev                         # Linux gauge support
+  qt6-base-dev fonts-liberation2      # the Linux window (ovgauge-gui) and its fonts
   mingw-w64 g++-mingw-w64-x86-64-posix # Windows cross build
   wine wine64 xvfb xauth xdotool x11-utils imagemagick  # Windows tests under Wine
   dpkg-dev file lintian scdoc man-db  # the Debian package: dpkg-shlibdeps, its checks, the manual page
