@@ -6,11 +6,13 @@
 set(_gui "${_pkg}/gui")
 set(OVG_GUI_COMPONENT gui)
 
-# The desktop entry's and the AppStream component's name: reverse DNS of the
-# project's domain. Keep it once released: desktops and software centres know
-# the program by it.
+# The AppStream component's name: reverse DNS of the project's domain. Keep
+# it once released: software centres know the program by it.
 set(OVG_APP_ID "org.example.ovgauge.gui" CACHE STRING
-    "Application ID of the window: its desktop entry's and AppStream component's name")
+    "AppStream component ID of the window")
+# The desktop entry's name, by which the desktop matches the running window
+# to its entry: the program gives it as its desktop file name.
+set(OVG_DESKTOP_ID ovgauge-gui)
 set(OVG_GUI_ICON ovgauge-gui)
 # The home page, which also serves the repository's files: the AppStream
 # screenshot is the README's, from docs/.
@@ -24,7 +26,7 @@ string(TOUPPER "${OVG_RULE_PRODUCT_ID}" OVG_MODALIAS_PRODUCT)
 execute_process(COMMAND date -u +%F -d "@${OVG_SOURCE_DATE_EPOCH}"
                 OUTPUT_VARIABLE OVG_RELEASE_DATE OUTPUT_STRIP_TRAILING_WHITESPACE)
 
-set(OVG_DESKTOP_FILE "${_gui}/${OVG_APP_ID}.desktop")
+set(OVG_DESKTOP_FILE "${_gui}/${OVG_DESKTOP_ID}.desktop")
 set(OVG_METAINFO_FILE "${_gui}/${OVG_APP_ID}.metainfo.xml")
 configure_file("${_src}/gui/ovgauge-gui.desktop.in" "${OVG_DESKTOP_FILE}" @ONLY)
 configure_file("${_src}/gui/ovgauge-gui.metainfo.xml.in" "${OVG_METAINFO_FILE}" @ONLY)

@@ -2,22 +2,32 @@
 # desktop-entry-test.sh ROOT APP_ID SOURCE_DIR
 #
 # The window's desktop integration as the package installs it into the
-# scratch root ROOT (both packages unpacked there): desktop-file-validate and
+# scratch root ROOT (both packages unpacked there): the AppStream component
+# APP_ID launches a desktop entry of the package; desktop-file-validate and
 # appstreamcli pass without a warning; the entry starts a program the package
 # carries; its icon is in the hicolor theme as SVG and as PNGs whose pixel
 # size is their folder's, without a time chunk (a rebuild gives the same
-# bytes); the AppStream component launches this entry, offers itself for the
-# gauge's USB IDs as the udev rule matches them, and its screenshot is a file
-# of the repository.
+# bytes); the component offers itself for the gauge's USB IDs as the udev
+# rule matches them, and its screenshot is a file of the repository.
 set -uo pipefail
 root=$1 id=$2 source=$3
-desktop=$root/usr/share/applications/$id.desktop
 metainfo=$root/usr/share/metainfo/$id.metainfo.xml
 failures=0
 fail() { echo "FAIL: $*"; failures=1; }
 
-[ -f "$desktop" ] || { echo "FAIL: no $desktop"; exit 1; }
 [ -f "$metainfo" ] || { echo "FAIL: no $metainfo"; exit 1; }
+# launchable, modalias and screenshot, one per line.
+component=$(/usr/bin/python3 - "$metainfo" <<'PY'
+import sys, xml.etree.ElementTree as ET
+c = ET.parse(sys.argv[1]).getroot()
+print(c.findtext("launchable[@type='desktop-id']") or "-")
+print(" ".join(m.text for m in c.findall("provides/modalias")) or "-")
+print(c.findtext("screenshots/screenshot[@type='default']/image") or "-")
+PY
+) || { echo "FAIL: cannot read $metainfo"; exit 1; }
+{ read -r launchable; read -r modalias; read -r screenshot; } <<<"$component"
+desktop=$root/usr/share/applications/$launchable
+[ -f "$desktop" ] || { echo "FAIL: the component launches $launchable; there is no $desktop"; exit 1; }
 
 # Hints (advice on categories) are shown; errors and warnings fail.
 report=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate exited $?"
@@ -40,7 +50,7 @@ for png in "$hicolor"/*x*/apps/"$icon.png"; do
   [ -f "$png" ] || continue
   pngs=$((pngs + 1))
   folder=$(basename "$(dirname "$(dirname "$png")")")
-  size=$(python3 - "$png" <<'PY'
+  size=$(/usr/bin/python3 - "$png" <<'PY'
 import struct, sys
 data = open(sys.argv[1], "rb").read()
 if data[:8] != b"\x89PNG\r\n\x1a\n":
@@ -59,17 +69,6 @@ PY
 done
 [ "$pngs" -ge 6 ] || fail "only $pngs PNG sizes of $icon"
 
-# launchable, modalias and screenshot, one per line.
-component=$(python3 - "$metainfo" <<'PY'
-import sys, xml.etree.ElementTree as ET
-c = ET.parse(sys.argv[1]).getroot()
-print(c.findtext("launchable[@type='desktop-id']") or "-")
-print(" ".join(m.text for m in c.findall("provides/modalias")) or "-")
-print(c.findtext("screenshots/screenshot[@type='default']/image") or "-")
-PY
-) || fail "cannot read $metainfo"
-{ read -r launchable; read -r modalias; read -r screenshot; } <<<"$component"
-[ "$launchable" = "$id.desktop" ] || fail "the component launches $launchable, not $id.desktop"
 rule=$root/usr/lib/udev/rules.d/70-orvane-gauge.rules
 vendor=$(sed -n 's/.*ATTRS{idVendor}=="\([0-9a-f]*\)".*/\1/p' "$rule" | head -n 1)
 product=$(sed -n 's/.*ATTRS{idProduct}=="\([0-9a-f]*\)".*/\1/p' "$rule" | head -n 1)
@@ -81,5 +80,5 @@ file=docs/${screenshot##*/docs/}
 [[ $screenshot == https://*/docs/* ]] || fail "the screenshot $screenshot is not an https address of a file in docs/"
 [ -f "$source/$file" ] || fail "the screenshot $screenshot names $file, which the repository does not have"
 
-[ "$failures" -eq 0 ] && echo "$id: desktop entry and AppStream metadata valid; $program, $icon in SVG and $pngs PNG sizes, screenshot $file"
+[ "$failures" -eq 0 ] && echo "$id: desktop entry $launchable and AppStream metadata valid; $program, $icon in SVG and $pngs PNG sizes, screenshot $file"
 exit "$failures"
