@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <iterator>
+
 #include "qt/Accessibility.h"
 #include "qt/ControlAdapters.h"
 #include "qt/LedWidget.h"
@@ -34,6 +36,13 @@ QFont MakeFont(ui::MainFontId id) {
   font.setStyleStrategy(QFont::PreferAntialias);
   return font;
 }
+
+// A group box as the desktop of the window's design draws it: an etched
+// frame whose top line runs through the middle of the caption, the caption
+// a little in from the left, the inside free for the controls' own places.
+constexpr const char* kGroupBoxStyle =
+    "QGroupBox { border: 2px groove palette(mid); margin-top: 6px; }"
+    "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left; left: 7px; padding: 0 1px; }";
 
 void SetTextColor(QWidget& widget, ui::TColor color) {
   if (color == ui::kDefaultTextColor) return;
@@ -166,6 +175,7 @@ void MainWindow::CreateControls() {
     switch (spec.kind) {
       case Kind::GroupBox:
         control = new QGroupBox(text, parent);
+        control->setStyleSheet(QString::fromLatin1(kGroupBoxStyle));
         break;
       case Kind::Panel: {
         auto* panel = new QFrame(parent);
@@ -229,8 +239,16 @@ void MainWindow::CreateStatusBar() {
                          Design::kStatusBarHeight);
   statusBar->setFont(MakeFont(ui::MainFontId::StatusBar));
   SetTextColor(*statusBar, ui::clBlack);
+  // The panels' sunken frames: messages, the progress bar's panel, the rest.
+  const int panelEdges[] = {0, Design::kStatusPanel0Width, Design::kStatusPanel0Width + Design::kStatusPanel1Width,
+                            Design::kClientWidth};
+  for (int i = 0; i + 1 < static_cast<int>(std::size(panelEdges)); ++i) {
+    auto* panel = new QFrame(statusBar);
+    panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    panel->setGeometry(panelEdges[i], 0, panelEdges[i + 1] - panelEdges[i] - 2, Design::kStatusBarHeight);
+  }
   c.statusPanel = new QLabel(statusBar);
-  c.statusPanel->setGeometry(0, 0, Design::kStatusPanel0Width, Design::kStatusBarHeight);
+  c.statusPanel->setGeometry(1, 1, Design::kStatusPanel0Width - 4, Design::kStatusBarHeight - 2);
   c.statusPanel->setIndent(2);
   c.statusPanel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   c.statusPanel->setAccessibleName(QStringLiteral("Status"));
