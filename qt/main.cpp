@@ -27,7 +27,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   QApplication application(argc, argv);
-  QGuiApplication::setDesktopFileName(QStringLiteral("ovgauge-gui"));
+#ifdef OVG_DESKTOP_ID
+  // The packaged desktop entry's name, by which the desktop shows the
+  // window's name and icon.
+  QGuiApplication::setDesktopFileName(QStringLiteral(OVG_DESKTOP_ID));
+#endif
   ovg::linux_hid::LinuxHidPlatform hid;
   ovg::qt::GuiProgram program(hid);
   ovg::qt::HotPlugNotifier notifier(hid);

@@ -11,15 +11,17 @@ set(OVG_GUI_COMPONENT gui)
 set(OVG_APP_ID "org.example.ovgauge.gui" CACHE STRING
     "AppStream component ID of the window")
 # The desktop entry's name, by which the desktop matches the running window
-# to its entry: the program gives it as its desktop file name.
+# to its entry: the program's own, which it also gives the desktop as its
+# desktop file name.
 set(OVG_DESKTOP_ID ovgauge-gui)
+target_compile_definitions(ovgauge-gui PRIVATE OVG_DESKTOP_ID="${OVG_DESKTOP_ID}")
 set(OVG_GUI_ICON ovgauge-gui)
 # The home page, which also serves the repository's files: the AppStream
-# screenshot is the README's, from docs/.
+# screenshot is the window's in docs/, taken by the layout tests and shown in
+# the README.
 set(OVG_HOMEPAGE_URL "https://ovgauge.example.org/" CACHE STRING
     "Home page of the project (ending in /), serving the repository's docs/ folder")
-set(OVG_GUI_SCREENSHOT "docs/screenshot-gauge-identified.png" CACHE INTERNAL
-    "The repository's screenshot the AppStream metadata shows")
+set(OVG_GUI_SCREENSHOT docs/screenshot-linux-gauge-identified-192dpi.png)
 set(OVG_GUI_SCREENSHOT_URL "${OVG_HOMEPAGE_URL}${OVG_GUI_SCREENSHOT}")
 string(TOUPPER "${OVG_RULE_VENDOR_ID}" OVG_MODALIAS_VENDOR)
 string(TOUPPER "${OVG_RULE_PRODUCT_ID}" OVG_MODALIAS_PRODUCT)
