@@ -251,7 +251,9 @@ void MainWindow::CreateStatusBar() {
   c.statusPanel->setGeometry(1, 1, Design::kStatusPanel0Width - 4, Design::kStatusBarHeight - 2);
   c.statusPanel->setIndent(2);
   c.statusPanel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  c.statusPanel->setAccessibleName(QStringLiteral("Status"));
+  // No accessible name of its own: a label's name is its text, the one way
+  // Qt's AT-SPI bridge lets a screen reader hear the message (with a name
+  // set, the message is nowhere on the accessibility bus).
   c.bar = new ProgressWidget(statusBar);
   c.bar->setAccessibleName(QStringLiteral("Progress"));
   ui::TSpecialProgress& bar = c.bar->Model();
