@@ -15,6 +15,7 @@ packages=(
   librsvg2-bin desktop-file-utils appstream  # the window's package: its icons, desktop entry and AppStream checks
   bash-completion systemd udev        # the completion, unit and udev rule checks
   qemu-system-x86 linux-image-amd64 busybox-static cpio python3  # VM stage (tests/vm; also file and udev)
+  dbus-daemon at-spi2-core python3-dbus  # VM stage: the window read through the accessibility bus
 )
 
 if dpkg-query -W -f='${Status}\n' "${packages[@]}" 2>/dev/null | grep -vq 'install ok installed' \

@@ -72,7 +72,7 @@ done
 rule=$root/usr/lib/udev/rules.d/70-orvane-gauge.rules
 vendor=$(sed -n 's/.*ATTRS{idVendor}=="\([0-9a-f]*\)".*/\1/p' "$rule" | head -n 1)
 product=$(sed -n 's/.*ATTRS{idProduct}=="\([0-9a-f]*\)".*/\1/p' "$rule" | head -n 1)
-[ -n "$vendor" ] && [ -n "$product" ] || fail "no USB IDs in $rule"
+if [ -z "$vendor" ] || [ -z "$product" ]; then fail "no USB IDs in $rule"; fi
 want=$(printf 'usb:v%sp%sd*' "${vendor^^}" "${product^^}")
 [ "$modalias" = "$want" ] || fail "the component provides modalias '$modalias', the rule matches $want"
 # The address is the home page's copy of the repository's file.
