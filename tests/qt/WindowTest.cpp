@@ -278,6 +278,21 @@ TEST_F(QtWindowTest, BadSettingsGetAMessageAndTheWindowWorksOn) {
   EXPECT_NE(SettingsFile().find("CONTRAST=0\r\n"), std::string::npos) << SettingsFile();
 }
 
+TEST_F(QtWindowTest, AnUnreadableSettingsFileIsReportedAndLeftAsItIs) {
+  // A folder where the file should be: it exists but cannot be read.
+  std::filesystem::create_directories(SettingsPath());
+  std::ofstream(SettingsPath() + "/kept") << "x";
+  UpToDateGauge(u"G1", 1);
+  Plug(1);
+  Start();
+  ASSERT_EQ(errorBoxes.size(), 1u);
+  EXPECT_NE(errorBoxes.front().find("OVGauge_Up.ini"), std::string::npos) << errorBoxes.front();
+  EXPECT_TRUE(Lit()) << "the window stopped working";
+  Click(kIdButExit);
+  EXPECT_FALSE(Window().isVisible());
+  EXPECT_TRUE(std::filesystem::exists(SettingsPath() + "/kept"));
+}
+
 TEST_F(QtWindowTest, ASettingsFolderThatCannotBeMadeIsReportedAtClose) {
   // The configuration folder is a file: the tool's folder cannot be made in it.
   const std::string blocker = folder.File("not-a-folder");
