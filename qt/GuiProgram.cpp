@@ -23,6 +23,7 @@ GuiProgram::~GuiProgram() {
 }
 
 void GuiProgram::Start() {
+  platform_.SetStarting(true);
   // Loading the window's description: the components get their settings
   // before anything reaches the file or the devices.
   iniFile_.BeginLoading();
@@ -76,6 +77,7 @@ void GuiProgram::Start() {
                  area.top() + (area.height() - window_.height()) / 2);
   }
   RaiseShow();
+  platform_.SetStarting(false);
   if (placementWindow_.PendingState() == TWindowState::wsMinimized) {
     window_.showMinimized();
   } else {

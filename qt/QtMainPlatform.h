@@ -6,6 +6,8 @@
 #include <QObject>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "app/MainControls.h"
 
@@ -31,6 +33,12 @@ class QtMainPlatform final : public QObject, public IMainPlatform {
     onNoAccess_ = std::move(onNoAccess);
   }
   int Beeps() const { return beeps_; }
+  // While the window starts, each step that touches an unreadable settings
+  // file fails with the same message: it is shown once.
+  void SetStarting(bool starting) {
+    starting_ = starting;
+    shownWhileStarting_.clear();
+  }
 
   void PumpMessages() override;
   void Sleep(unsigned milliseconds) override;
@@ -57,6 +65,8 @@ class QtMainPlatform final : public QObject, public IMainPlatform {
   std::function<void(const std::string&, const std::string&)> onNoAccess_;
   Qt::KeyboardModifiers modifiers_;
   int beeps_ = 0;
+  bool starting_ = false;
+  std::vector<std::string> shownWhileStarting_;
 };
 
 }  // namespace ovg::qt

@@ -54,6 +54,8 @@ TEST_F(QtLayoutTest, WindowAndControlsTakeTheDesignScaledToTheDisplay) {
   EXPECT_NEAR(Device(Window().width()), S(MainWindowDesign::kClientWidth), 1);
   EXPECT_NEAR(Device(Window().height()), S(MainWindowDesign::kClientHeight), 1);
   EXPECT_EQ(Window().minimumSize(), Window().maximumSize()) << "the window can be resized";
+  EXPECT_FALSE(Window().windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+  EXPECT_TRUE(Window().windowFlags() & Qt::WindowCloseButtonHint);
   for (const DesignPlace& place : kMainDesignPlaces) {
     SCOPED_TRACE(::testing::Message() << "control " << place.id << " at " << Dpi() << " dpi");
     QWidget* control = Window().Control(place.id);

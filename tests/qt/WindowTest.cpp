@@ -12,6 +12,8 @@
 
 #include "app/GaugeUpdater.h"
 #include "hid/linux/AccessAdvice.h"
+#include "hid/linux/LinuxHidPlatform.h"
+#include "qt/HotPlugNotifier.h"
 #include "qt/LedWidget.h"
 #include "qt/ProgressWidget.h"
 #include "qt/SpinEditWidget.h"
@@ -245,6 +247,7 @@ TEST_F(QtWindowTest, TheSettingsChangedInTheWindowComeBackAtTheNextStart) {
   Plug(1);
   Start();
   Click(kIdChkClockSet);
+  Window().move(40, 30);
   Window().Spin().Edit().setFocus();
   QTest::keyClick(&Window().Spin().Edit(), Qt::Key_Up);
   EXPECT_EQ(Window().Spin().Edit().text(), "21");
@@ -260,6 +263,7 @@ TEST_F(QtWindowTest, TheSettingsChangedInTheWindowComeBackAtTheNextStart) {
   EXPECT_FALSE(Control<QCheckBox>(kIdChkClockSet).isChecked());
   EXPECT_EQ(Window().Spin().Edit().text(), "21");
   EXPECT_EQ(Control<QComboBox>(kIdCbDevices).currentText(), "KEPT");
+  EXPECT_EQ(Window().frameGeometry().topLeft(), QPoint(40, 30)) << "the window's place was not restored";
 }
 
 TEST_F(QtWindowTest, BadSettingsGetAMessageAndTheWindowWorksOn) {
@@ -272,6 +276,21 @@ TEST_F(QtWindowTest, BadSettingsGetAMessageAndTheWindowWorksOn) {
   EXPECT_TRUE(Lit());
   Click(kIdButExit);
   EXPECT_NE(SettingsFile().find("CONTRAST=0\r\n"), std::string::npos) << SettingsFile();
+}
+
+TEST_F(QtWindowTest, AnUnreadableSettingsFileIsReportedAndLeftAsItIs) {
+  // A folder where the file should be: it exists but cannot be read.
+  std::filesystem::create_directories(SettingsPath());
+  std::ofstream(SettingsPath() + "/kept") << "x";
+  UpToDateGauge(u"G1", 1);
+  Plug(1);
+  Start();
+  ASSERT_EQ(errorBoxes.size(), 1u);
+  EXPECT_NE(errorBoxes.front().find("OVGauge_Up.ini"), std::string::npos) << errorBoxes.front();
+  EXPECT_TRUE(Lit()) << "the window stopped working";
+  Click(kIdButExit);
+  EXPECT_FALSE(Window().isVisible());
+  EXPECT_TRUE(std::filesystem::exists(SettingsPath() + "/kept"));
 }
 
 TEST_F(QtWindowTest, ASettingsFolderThatCannotBeMadeIsReportedAtClose) {
@@ -358,6 +377,25 @@ TEST_F(QtWindowTest, TheKeyboardReachesEveryControlAndPressesButtons) {
   Window().Control(kIdButExit)->setFocus();
   QTest::keyClick(Window().Control(kIdButExit), Qt::Key_Enter);
   EXPECT_FALSE(Window().isVisible());
+}
+
+// The machine's own HID platform: the controller's first notice, posted
+// through the platform's eventfd, reaches the event loop through the socket
+// notifiers and runs the first pass, which puts out the lamp the window is
+// created with.
+TEST(QtHotPlug, TheLinuxPlatformsNoticesArriveThroughTheEventLoop) {
+  ovg::testing::TempFolder folder;
+  setenv("XDG_CONFIG_HOME", folder.Path().c_str(), 1);
+  linux_hid::LinuxHidPlatform hid;
+  qt::GuiProgram program(hid);
+  if (!program.HidCtrl().HidLibraryBound()) GTEST_SKIP() << "no udev on this machine";
+  qt::HotPlugNotifier notifier(hid);
+  program.Start();
+  EXPECT_TRUE(program.Window().Lamp().Model().Status()) << "a pass ran before the event loop did";
+  for (int turn = 0; turn < 50 && program.Window().Lamp().Model().Status(); ++turn) {
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+  }
+  EXPECT_FALSE(program.Window().Lamp().Model().Status()) << "the first notice was not delivered";
 }
 
 }  // namespace
