@@ -121,6 +121,17 @@ class IMainPlatform : public HostPlatform {
   // The framework's top-level error box: text, caption, error icon.
   virtual void ShowErrorBox(const std::string& text, const std::string& caption) = 0;
   virtual void CloseMainWindow() = 0;
+  // The folder of the settings file, given the executable's; the Windows
+  // program keeps it beside the executable, a Linux desktop in the user's
+  // configuration folder.
+  virtual std::string SettingsFolder(const std::string& exeDir) { return exeDir; }
+  // What the status panel says of a listed gauge whose node the user may not
+  // open for reading and writing; empty leaves it to the message of a gauge
+  // that does not answer.
+  virtual std::string NoAccessMessage(const std::string& devicePath) {
+    (void)devicePath;
+    return {};
+  }
 
  protected:
   ~IMainPlatform() = default;

@@ -52,7 +52,7 @@ void TMain::FormCreate(void*) {
   const std::string exePath = platform_.ExecutablePath();
   const std::size_t separator = LastSeparator(exePath);
   exeDir_ = separator == std::string::npos ? std::string() : exePath.substr(0, separator + 1);
-  iniFile_.SetFileName(exeDir_ + kSettingsFileName);
+  iniFile_.SetFileName(platform_.SettingsFolder(exeDir_) + kSettingsFileName);
   applicationTitle_ = titleText_;
   controls_.Caption->SetText(applicationTitle_);
   firstSelection_ = true;
@@ -246,8 +246,13 @@ void TMain::cbDevicesChange(void*) {
     controls_.ButSet->SetEnabled(true);
     controls_.ButStart->SetFocus();
   } else {
+    // A node the user may not open answers nothing: the status says why.
+    const std::string noAccess = currentDevice_ != nullptr && !currentDevice_->HasReadWriteAccess()
+                                     ? platform_.NoAccessMessage(currentDevice_->PnPInfo().DevicePath)
+                                     : std::string();
     ClearDeviceInfo();
     platform_.Beep(kBeepError);
+    if (!noAccess.empty()) controls_.StatusPanel->SetText(noAccess);
     if (controls_.StatusPanel->Text().empty()) controls_.StatusPanel->SetText(gauge::kWrongData);
   }
   platform_.PumpMessages();

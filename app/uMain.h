@@ -76,6 +76,8 @@ class TMain final : private GaugeHost {
   const std::string& ApplicationTitle() const { return applicationTitle_; }
   // Null until FormCreate has opened the images.
   const GaugeUpdater* Updater() const { return updater_.get(); }
+  // A gauge action (update run or SET) is exchanging reports.
+  bool Busy() const { return busy_; }
 
  private:
   // GaugeHost: the controls as the gauge work sees them.

@@ -1,8 +1,10 @@
-# The Debian package of ovgauge, made by CPack's DEB generator from the same
-# install rules as "cmake --install": the program, the udev rule, the manual
+# The Debian packages, made by CPack's DEB generator from the same install
+# rules as "cmake --install". ovgauge: the program, the udev rule, the manual
 # page, the bash completion, the service bench's systemd unit and the Debian
-# documentation files. dpkg-shlibdeps computes the library dependencies from
-# the built binary. Build it with "cmake --build build/linux --target deb".
+# documentation files; ovgauge-gui (where Qt is found): the window with its
+# desktop entry, AppStream metadata, icons and manual page. dpkg-shlibdeps
+# computes the library dependencies from the built binaries. Build them with
+# "cmake --build build/linux --target deb".
 if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux" OR CMAKE_CROSSCOMPILING OR OVG_SANITIZE OR OVG_FUZZ)
   return()
 endif()
@@ -32,22 +34,28 @@ execute_process(COMMAND date -u -R -d "@${OVG_SOURCE_DATE_EPOCH}"
 set(_pkg "${CMAKE_BINARY_DIR}/packaging")
 set(_src "${CMAKE_CURRENT_LIST_DIR}")
 
-# Manual page: scdoc source, gzip -9n as Debian wants it. The source names
-# the gauge IDs and the group as @-variables, filled in from the udev rule's.
+# Manual pages: scdoc sources, gzip -9n as Debian wants them. The sources
+# name the gauge IDs and the group as @-variables, filled in from the udev
+# rule's.
 find_program(OVG_SCDOC scdoc)
 if(NOT OVG_SCDOC)
   message(FATAL_ERROR "scdoc not found: it makes the manual page ovgauge(1); install the Debian package 'scdoc'")
 endif()
+# ovg_man_page(NAME): makes ${_pkg}/NAME.1.gz from docs/NAME.1.scd.
+function(ovg_man_page name)
+  set(page "${_pkg}/${name}.1")
+  configure_file("${PROJECT_SOURCE_DIR}/docs/${name}.1.scd" "${page}.scd" @ONLY)
+  add_custom_command(
+    OUTPUT "${page}" "${page}.gz"
+    COMMAND "${CMAKE_COMMAND}" -E env SOURCE_DATE_EPOCH=${OVG_SOURCE_DATE_EPOCH}
+            sh -c "\"$1\" < \"$2\" > \"$3\"" sh "${OVG_SCDOC}" "${page}.scd" "${page}"
+    COMMAND gzip -9nkf "${page}"
+    DEPENDS "${page}.scd"
+    COMMENT "Generating the manual page ${name}(1)"
+    VERBATIM)
+endfunction()
 set(OVG_MAN_PAGE "${_pkg}/ovgauge.1")
-configure_file("${PROJECT_SOURCE_DIR}/docs/ovgauge.1.scd" "${_pkg}/ovgauge.1.scd" @ONLY)
-add_custom_command(
-  OUTPUT "${OVG_MAN_PAGE}" "${OVG_MAN_PAGE}.gz"
-  COMMAND "${CMAKE_COMMAND}" -E env SOURCE_DATE_EPOCH=${OVG_SOURCE_DATE_EPOCH}
-          sh -c "\"$1\" < \"$2\" > \"$3\"" sh "${OVG_SCDOC}" "${_pkg}/ovgauge.1.scd" "${OVG_MAN_PAGE}"
-  COMMAND gzip -9nkf "${OVG_MAN_PAGE}"
-  DEPENDS "${_pkg}/ovgauge.1.scd"
-  COMMENT "Generating the manual page ovgauge(1)"
-  VERBATIM)
+ovg_man_page(ovgauge)
 
 configure_file("${_src}/changelog.in" "${_pkg}/changelog.Debian" @ONLY)
 add_custom_command(
@@ -75,7 +83,17 @@ install(CODE "
   configure_file(\"${_src}/ovgauge-watch.service.in\" \"${_pkg}/ovgauge-watch.service\" @ONLY)")
 install(FILES "${_pkg}/ovgauge-watch.service" DESTINATION lib/systemd/system)
 
+# The window's package, ovgauge-gui, where the Qt program is built.
+if(TARGET ovgauge-gui)
+  include("${_src}/gui/GuiPackaging.cmake")
+endif()
+
+# One package per install component: "cli" (every install rule that names
+# no component) is ovgauge, "gui" ovgauge-gui. Settings of one package only
+# are set per component, as CPack takes the general ones for every package.
 set(CPACK_GENERATOR DEB)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL cli ${OVG_GUI_COMPONENT})
 set(CPACK_PACKAGE_NAME ovgauge)
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_DIRECTORY "${CMAKE_BINARY_DIR}/packages")
@@ -88,11 +106,13 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_DEBIAN_CLI_PACKAGE_NAME ovgauge)
 # The postinst creates the service bench's user with adduser; everything
 # else is computed from the binary.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS adduser)
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS jq)
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "command-line updater for Orvane-Gauge USB display gauges
+set(CPACK_DEBIAN_CLI_PACKAGE_DEPENDS adduser)
+set(CPACK_DEBIAN_CLI_PACKAGE_SUGGESTS jq)
+set(CPACK_DEBIAN_CLI_DESCRIPTION "command-line updater for Orvane-Gauge USB display gauges
 ovgauge lists the Orvane-Gauge display gauges connected over USB by their
 serial numbers, shows their boot-loader, BIOS and database versions, writes
 the firmware images a gauge needs and sets its clock and display contrast.
@@ -100,15 +120,14 @@ the firmware images a gauge needs and sets its clock and display contrast.
 The package gives the user at the machine access to the gauges through a
 udev rule, and carries a systemd unit for an unattended service bench that
 updates every gauge as it is plugged in (installed disabled).")
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA "${_pkg}/control/postinst;${_pkg}/control/prerm;${_pkg}/control/postrm")
-set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_DEBIAN_CLI_PACKAGE_CONTROL_EXTRA "${_pkg}/control/postinst;${_pkg}/control/prerm;${_pkg}/control/postrm")
 include(CPack)
 
 add_custom_target(deb
   COMMAND "${CMAKE_CPACK_COMMAND}" --config "${CMAKE_BINARY_DIR}/CPackConfig.cmake"
   WORKING_DIRECTORY "${CMAKE_BINARY_DIR}"
-  DEPENDS ovgauge ovgauge_docs
-  COMMENT "Building the Debian package of ovgauge"
+  DEPENDS ovgauge ovgauge_docs ${OVG_GUI_PACKAGE_DEPENDS}
+  COMMENT "Building the Debian packages"
   VERBATIM)
 
 if(OVG_BUILD_TESTS)

@@ -300,7 +300,12 @@ void TCustomAppStorage::BeginUpdate() {
 
 void TCustomAppStorage::EndUpdate() {
   if (updateCount_ > 0) --updateCount_;
-  FlushIfNeeded();
+  if (IsUpdating()) return;
+  // A bracket of reads alone (a window restoring its place) leaves the file
+  // as it is: it must not create an empty settings file.
+  const bool changed = changedInUpdate_;
+  changedInUpdate_ = false;
+  if (changed) FlushIfNeeded();
 }
 
 bool TCustomAppStorage::ValueStored(const std::string& path) {
@@ -328,6 +333,7 @@ void TCustomAppStorage::WriteString(const std::string& path, const std::string& 
   const std::string resolved = ResolvePath(path);
   ReloadIfNeeded();
   DoWriteString(resolved, value);
+  if (IsUpdating()) changedInUpdate_ = true;
   FlushIfNeeded();
 }
 
@@ -380,6 +386,7 @@ bool TCustomAppStorage::DeleteValue(const std::string& path) {
   const std::string resolved = ResolvePath(path);
   ReloadIfNeeded();
   const bool removed = DoDeleteValue(resolved);
+  if (removed && IsUpdating()) changedInUpdate_ = true;
   if (removed) FlushIfNeeded();
   return removed;
 }

@@ -193,6 +193,7 @@ class TCustomAppStorage {
   std::unique_ptr<TCustomAppStorageOptions> options_;
   std::vector<IAppStorageClient*> clients_;
   int updateCount_ = 0;
+  bool changedInUpdate_ = false;  // a write or delete inside the open bracket
   bool loading_ = false;
   bool autoFlush_ = false;
   bool autoReload_ = false;

@@ -155,4 +155,7 @@ class TSpecialProgress {
 // never reaches a printf-style formatter.
 std::string FormatWithInteger(const std::string& format, int value);
 
+// What screen readers hear of the bar: how far it is, "50%".
+inline std::string PercentText(int percentDone) { return std::to_string(percentDone) + "%"; }
+
 }  // namespace ovg::ui

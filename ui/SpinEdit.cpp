@@ -227,4 +227,10 @@ std::optional<std::string> TSpinEdit::FocusLost() {
   return std::nullopt;
 }
 
+std::string SpinRangeText(double minValue, double maxValue) {
+  char range[96];
+  std::snprintf(range, sizeof range, "Value from %.15g to %.15g", minValue, maxValue);
+  return range;
+}
+
 }  // namespace ovg::ui

@@ -153,4 +153,7 @@ class TSpinEdit {
 // long pasted number reads as very large, not as something else.
 std::optional<long long> ParseWholeNumber(const std::string& text);
 
+// What screen readers hear of the field's range: "Value from 0 to 47".
+std::string SpinRangeText(double minValue, double maxValue);
+
 }  // namespace ovg::ui

@@ -1,8 +1,8 @@
 # The udev rule that gives the gauges' hidraw nodes to the user at the machine
 # and to the service bench's group. Its vendor and product IDs are read from
 # the constants the updater itself matches gauges by, so the two cannot drift.
-set(OVG_GAUGE_GROUP "ovgauge" CACHE STRING
-    "Group the udev rule gives the gauges' hidraw nodes to (the service bench's system user is in it)")
+# OVG_GAUGE_GROUP, the rule's group, is set beside the advice that names it
+# (hid/linux).
 
 set(_ovg_identity "${PROJECT_SOURCE_DIR}/app/GaugeIdentity.h")
 file(STRINGS "${_ovg_identity}" _ovg_id_lines

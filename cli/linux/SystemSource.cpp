@@ -5,6 +5,7 @@
 
 #include "app/GaugeIdentity.h"
 #include "cli/GaugeSource.h"
+#include "hid/linux/AccessAdvice.h"
 #include "hid/linux/LinuxHidPlatform.h"
 
 namespace ovg::cli {
@@ -31,9 +32,7 @@ class LinuxSource final : public GaugeSource {
            "  && sudo udevadm trigger), then replug it.";
   }
   std::string AccessAdvice() const override {
-    return "Either the udev rule 70-orvane-gauge.rules is not installed (see README), or you are not the user\n"
-           "  at the machine (a remote login does not get the access): add yourself to the group " OVG_GAUGE_GROUP "\n"
-           "  (sudo adduser $USER " OVG_GAUGE_GROUP ", then log in again).";
+    return linux_hid::AccessAdvice("\n  ");
   }
 
  private:

@@ -15,6 +15,7 @@
 
 #include "driver/Driver.h"
 #include "support/CarriedFigures.h"
+#include "support/MainDesignPlaces.h"
 #include "ui/Dpi.h"
 #include "ui/win32/Dpi.h"
 #include "ui/win32/MainWindow.h"
@@ -80,22 +81,6 @@ class DpiTest : public ::testing::Test {
   std::unique_ptr<ProgramDriver> app_;
 };
 
-// Places of the 96-dpi design, each in its container: the corners of the
-// window, the lamp, the contrast field and the progress bar in its panel. A
-// check box or value label may be wider, to show its text whole.
-struct DesignPlace {
-  int id;
-  int left, top, width, height;
-  bool mayGrow = false;
-};
-const DesignPlace kPlaces[] = {
-    {kIdGroupBox1, 0, 4, 349, 53},        {kIdLabel1, 8, 16, 81, 16},      {kIdGroupBox2, 0, 59, 349, 62},
-    {kIdCbDevices, 8, 26, 145, -1},       {kIdLed, 160, 29, 17, 17},       {kIdLabSDDb, 288, 42, 49, 16, true},
-    {kIdGroupAdmin, 0, 123, 349, 46},     {kIdChkContrast, 136, 18, 81, 17, true}, {kIdSpinContrast, 232, 16, 57, 21},
-    {kIdButSet, 304, 15, 30, 23},         {kIdPanel1, 0, 169, 349, 41},    {kIdButExit, 264, 8, 75, 25},
-    {kIdButStart, 8, 8, 241, 25},         {kIdPBar, 253, 2, 91, -1},
-};
-
 // Compares every design place, scaled to `dpi`, with the window; a pixel of
 // rounding either way is allowed.
 void ExpectLayoutAt(const ProgramDriver& app, int dpi) {
@@ -104,7 +89,7 @@ void ExpectLayoutAt(const ProgramDriver& app, int dpi) {
   GetClientRect(app.Window(), &client);
   EXPECT_NEAR(client.right, s(MainWindow::kClientWidth), 1) << "client width at " << dpi << " dpi";
   EXPECT_NEAR(client.bottom, s(MainWindow::kClientHeight), 1) << "client height at " << dpi << " dpi";
-  for (const DesignPlace& place : kPlaces) {
+  for (const test::DesignPlace& place : test::kMainDesignPlaces) {
     SCOPED_TRACE(testing::Message() << "control " << place.id << " at " << dpi << " dpi");
     HWND control = app.Control(place.id);
     ASSERT_NE(control, nullptr);

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# contents-test.sh DEB EXPECTED
+# contents-test.sh DEB EXPECTED PACKAGE...
 #
 # The files "dpkg-deb -c" lists are exactly those in EXPECTED, owned by root,
-# the program executable and everything else not; no file is missing and no
-# stray one (a test program, a header, an enabled unit's link) slipped in.
-# The libraries the program links are dependencies with the versions
-# dpkg-shlibdeps found, not a hand-written list.
+# the programs in /usr/bin executable and everything else not; no file is
+# missing and no stray one (a test program, a header, an enabled unit's link)
+# slipped in. Each PACKAGE is a dependency with a version: for the libraries
+# the program links, the versions dpkg-shlibdeps found, not a hand-written
+# list.
 set -uo pipefail
 deb=$1 expected=$2
+shift 2
 listing=$(dpkg-deb -c "$deb") || exit 1
 failures=0
 
@@ -23,14 +25,15 @@ while read -r mode owner _ _ _ path; do
   [ "$owner" = root/root ] || { echo "$path is owned by $owner"; failures=1; }
   case $mode in
     d*) want=drwxr-xr-x ;;
-    *) if [ "$path" = /usr/bin/ovgauge ]; then want=-rwxr-xr-x; else want=-rw-r--r--; fi ;;
+    *) if [[ $path == /usr/bin/* ]]; then want=-rwxr-xr-x; else want=-rw-r--r--; fi ;;
   esac
   [ "$mode" = "$want" ] || { echo "$path has mode $mode, wanted $want"; failures=1; }
 done <<<"$listing"
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for package in libc6 libstdc++6 libudev1; do
-  [[ ", $depends," == *", $package (>= "* ]] || { echo "Depends lacks a versioned $package: $depends"; failures=1; }
+for package in "$@"; do
+  [[ ", $depends," == *", $package (>= "* || ", $depends," == *", $package (= "* ]] ||
+    { echo "Depends lacks a versioned $package: $depends"; failures=1; }
 done
 [ "$failures" -eq 0 ] && echo "dpkg-deb -c lists the $(wc -l <<<"$actual") expected files"
 exit "$failures"

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # lintian-test.sh DEB
 #
-# Lintian's verdict on the package: no error and no warning. Its one override
-# (an initial upload closing no bug) is in packaging/lintian-overrides, with
-# the reason; informational notes are shown but do not fail.
+# Lintian's verdict on a package: no error and no warning. Each package's one
+# override (an initial upload closing no bug) is in its lintian-overrides
+# (packaging/, packaging/gui/), with the reason; informational notes are
+# shown but do not fail.
 set -uo pipefail
 deb=$1
 output=$(lintian --display-info --fail-on error,warning "$1" 2>&1)

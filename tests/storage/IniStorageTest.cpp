@@ -283,6 +283,14 @@ TEST_F(IniStorage, UpdateBracketWritesTheFileOnceAtTheEnd) {
   EXPECT_EQ(storage->UpdateCount(), 0);
 }
 
+TEST_F(IniStorage, ABracketOfReadsAloneWritesNothing) {
+  auto storage = test::OpenMainSettings(file);
+  storage->BeginUpdate();
+  EXPECT_EQ(storage->ReadInteger("Main\\ShowCmd", 7), 7);
+  storage->EndUpdate();
+  EXPECT_FALSE(std::filesystem::exists(file));
+}
+
 TEST_F(IniStorage, EveryWriteOutsideABracketRewritesTheFile) {
   auto storage = test::OpenMainSettings(file);
   storage->WriteInteger("CONTRAST", 20);

@@ -32,6 +32,8 @@ wine=()
 if [ ${#scenarios[@]} -eq 0 ]; then
   native=(list info update refused_block vanish wait_for_plug two_gauges unprivileged stalled
           every_refused watch_bench)
+  # The window's scenarios where it is built (Qt 6 found).
+  [ ! -x "$build/qt/ovgauge-gui" ] || native+=(gui_update gui_unprivileged)
   [ -z "$windows" ] || wine=(wine_program)
 else
   for s in "${scenarios[@]}"; do
@@ -198,7 +200,9 @@ if [ ${#wine[@]} -gt 0 ]; then
   boot wine 270 "${wine[*]}" >/dev/null &
   pids+=($!)
 fi
-[ ${#native[@]} -eq 0 ] || boot native 240 "${native[*]}" -cpu max
+# The window's scenarios take about a minute and a half more (the native
+# boot took 317 s with them on a loaded machine).
+[ ${#native[@]} -eq 0 ] || boot native 450 "${native[*]}" -cpu max
 wait "${pids[@]}"
 [ ${#wine[@]} -eq 0 ] || sed -n '/^===\|^PASS\|^FAIL/p' "$results/wine/console.log"
 for error in "$results"/*/boot-error; do

@@ -19,90 +19,22 @@
 namespace ovg::win32 {
 namespace {
 
-// Colours of the window description (0x00BBGGRR).
-constexpr COLORREF kNavy = RGB(0, 0, 128);
-constexpr COLORREF kMaroon = RGB(128, 0, 0);
-constexpr COLORREF kBlack = RGB(0, 0, 0);
-constexpr COLORREF kPanelFace = RGB(225, 225, 225);
+using Kind = ui::MainControlKind;
+using FontId = ui::MainFontId;
+using ControlSpec = ui::MainControlSpec;
+using Design = ui::MainWindowDesign;
+constexpr MainControlId kWindow = ui::kIdMainWindow;
 
-enum class FontId { Window, CaptionBold, Combo, CheckBox, PanelButton, StatusBar };
-
-// Fonts by name and height in pixels at 96 pixels per inch (negative:
-// character height without internal leading).
-struct FontSpec {
-  FontId id;
-  const char* face;
-  int height;
-  bool bold;
-  BYTE charset;
-};
-const FontSpec kFonts[] = {
-    {FontId::Window, "MS Sans Serif", -11, false, DEFAULT_CHARSET},
-    {FontId::CaptionBold, "Tahoma", -11, true, ANSI_CHARSET},
-    {FontId::Combo, "Tahoma", -12, false, ANSI_CHARSET},
-    {FontId::CheckBox, "Tahoma", -11, false, ANSI_CHARSET},
-    {FontId::PanelButton, "Verdana", -11, true, ANSI_CHARSET},
-    {FontId::StatusBar, "Tahoma", -11, true, DEFAULT_CHARSET},
-};
-
-enum class Kind { GroupBox, Panel, CaptionLabel, ValueLabel, ComboList, Lamp, Button, Check, Spin };
-
-struct ControlSpec {
-  MainControlId id;
-  MainControlId parent;  // 0: the window itself
-  Kind kind;
-  int left, top, width, height;
-  const char* text;
-  FontId font;
-  COLORREF textColor;
-};
-
-// The layout, in pixels at 96 pixels per inch, each control relative to its
-// container. The order is the creation order, which is also the order in
-// which the Tab key visits the controls.
-constexpr MainControlId kWindow = static_cast<MainControlId>(0);
-const ControlSpec kLayout[] = {
-    {kIdGroupBox1, kWindow, Kind::GroupBox, 0, 4, 349, 53, "[Update Version ]", FontId::CaptionBold, kBlack},
-    {kIdLabel1, kIdGroupBox1, Kind::CaptionLabel, 8, 16, 81, 16, "Bios-Version:", FontId::CaptionBold, kNavy},
-    {kIdLabBiosVersion, kIdGroupBox1, Kind::ValueLabel, 96, 16, 89, 16, "---", FontId::CaptionBold, kMaroon},
-    {kIdLabel3, kIdGroupBox1, Kind::CaptionLabel, 8, 32, 81, 16, "Database:", FontId::CaptionBold, kNavy},
-    {kIdLabDfVersion, kIdGroupBox1, Kind::ValueLabel, 96, 32, 65, 16, "---", FontId::CaptionBold, kMaroon},
-
-    {kIdGroupBox2, kWindow, Kind::GroupBox, 0, 59, 349, 62, "[ Orvane-Gauge Serial + Version]", FontId::CaptionBold,
-     CLR_DEFAULT},
-    {kIdCbDevices, kIdGroupBox2, Kind::ComboList, 8, 26, 145, 22, "", FontId::Combo, CLR_DEFAULT},
-    {kIdLed, kIdGroupBox2, Kind::Lamp, 160, 29, 17, 17, "", FontId::Window, CLR_DEFAULT},
-    {kIdLabel2, kIdGroupBox2, Kind::CaptionLabel, 216, 10, 65, 16, "Bootloader:", FontId::CaptionBold, kNavy},
-    {kIdLabSDBoot, kIdGroupBox2, Kind::ValueLabel, 288, 10, 49, 16, "---", FontId::CaptionBold, kMaroon},
-    {kIdLabel4, kIdGroupBox2, Kind::CaptionLabel, 200, 26, 81, 16, "Bios-Version:", FontId::CaptionBold, kNavy},
-    {kIdLabSDBios, kIdGroupBox2, Kind::ValueLabel, 288, 26, 49, 16, "---", FontId::CaptionBold, kMaroon},
-    {kIdLabel5, kIdGroupBox2, Kind::CaptionLabel, 200, 42, 81, 16, "Database:", FontId::CaptionBold, kNavy},
-    {kIdLabSDDb, kIdGroupBox2, Kind::ValueLabel, 288, 42, 49, 16, "---", FontId::CaptionBold, kMaroon},
-
-    {kIdPanel1, kWindow, Kind::Panel, 0, 169, 349, 41, "", FontId::Window, CLR_DEFAULT},
-    {kIdButExit, kIdPanel1, Kind::Button, 264, 8, 75, 25, "EXIT", FontId::PanelButton, CLR_DEFAULT},
-    {kIdButStart, kIdPanel1, Kind::Button, 8, 8, 241, 25, "START UPDATE", FontId::PanelButton, CLR_DEFAULT},
-
-    {kIdGroupAdmin, kWindow, Kind::GroupBox, 0, 123, 349, 46, "[ Additional Configuration]", FontId::CaptionBold,
-     CLR_DEFAULT},
-    {kIdChkClockSet, kIdGroupAdmin, Kind::Check, 56, 18, 65, 17, "Set Clock", FontId::CheckBox, CLR_DEFAULT},
-    {kIdChkContrast, kIdGroupAdmin, Kind::Check, 136, 18, 81, 17, "Set Contrast", FontId::CheckBox, CLR_DEFAULT},
-    {kIdSpinContrast, kIdGroupAdmin, Kind::Spin, 232, 16, 57, 21, "0", FontId::CaptionBold, CLR_DEFAULT},
-    {kIdButSet, kIdGroupAdmin, Kind::Button, 304, 15, 30, 23, "SET", FontId::CaptionBold, CLR_DEFAULT},
-};
-
-// Status bar: panel 0 is 250 wide (messages), panel 1 is 50 wide and hosts
-// the progress bar at its left margin (3) and top margin (2).
-constexpr int kStatusPanel0Width = 250;
-constexpr int kStatusPanel1Width = 50;
-constexpr int kHostedLeftMargin = 3;
-constexpr int kHostedTopMargin = 2;
-constexpr int kProgressWidth = 91;
-// A hosted control is as high as the status bar's client area less this.
-constexpr int kHostedHeightLess = 4;
+constexpr COLORREF kPanelFace = static_cast<COLORREF>(Design::kPanelFace);
+constexpr int kStatusPanel0Width = Design::kStatusPanel0Width;
+constexpr int kStatusPanel1Width = Design::kStatusPanel1Width;
+constexpr int kHostedLeftMargin = Design::kHostedLeftMargin;
+constexpr int kHostedTopMargin = Design::kHostedTopMargin;
+constexpr int kProgressWidth = Design::kProgressWidth;
+constexpr int kHostedHeightLess = Design::kHostedHeightLess;
+constexpr int kComboItemHeight = Design::kComboItemHeight;
 // The drop-down list's height includes its list.
 constexpr int kComboListHeight = 200;
-constexpr int kComboItemHeight = 14;
 
 // Single fixed border with the system menu and the close button only.
 constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
@@ -216,47 +148,14 @@ struct MainWindow::Impl {
   void FitToText(MainControlId id) const;
 };
 
-namespace {
-
-// A group box's frame takes this much of its inside at each edge.
-constexpr int kContainerFrame = 2;
-
-const ControlSpec* SpecOf(MainControlId id) {
-  for (const ControlSpec& spec : kLayout) {
-    if (spec.id == id) return &spec;
-  }
-  return nullptr;
-}
-
-// Where a control that grows to the right must stop, at 96 dpi: at the
-// nearest control to its right in the same container whose rows it shares,
-// or else inside the container's frame.
-int DesignRightLimit(const ControlSpec& spec) {
-  int limit = MainWindow::kClientWidth;
-  if (const ControlSpec* container = SpecOf(spec.parent)) limit = container->width - kContainerFrame;
-  for (const ControlSpec& other : kLayout) {
-    const bool sameRows = other.top < spec.top + spec.height && spec.top < other.top + other.height;
-    if (&other != &spec && other.parent == spec.parent && sameRows && other.left >= spec.left + spec.width) {
-      limit = std::min(limit, other.left);
-    }
-  }
-  return limit;
-}
-
-}  // namespace
-
 // A check box or value label whose text needs more than its design width
-// grows to the right, from the same left edge, as far as its neighbour;
-// should even that be too little, it stops there, since covering the
-// neighbour would hide more than the last letters. Never narrower than the
-// design, so the layout is unchanged wherever the text fits.
+// grows to the right as the layout allows (ui::FittedWidth).
 void MainWindow::Impl::FitToText(const ControlSpec& spec) const {
   HWND control = Control(spec.id);
-  if (!control || (spec.kind != Kind::Check && spec.kind != Kind::ValueLabel)) return;
+  if (!control || !ui::GrowsToFitText(spec)) return;
   const int needed = spec.kind == Kind::Check ? ui::win32::CheckBoxWidthForText(control, dpi)
                                               : ui::win32::TextWidthIn(control, WindowText(control));
-  const int room = Scaled(DesignRightLimit(spec)) - Scaled(spec.left);
-  const int width = std::max(Scaled(spec.width), std::min(needed, room));
+  const int width = ui::FittedWidth(spec, needed, dpi);
   RECT current{};
   GetWindowRect(control, &current);
   if (current.right - current.left == width) return;
@@ -265,15 +164,16 @@ void MainWindow::Impl::FitToText(const ControlSpec& spec) const {
 }
 
 void MainWindow::Impl::FitToText(MainControlId id) const {
-  if (const ControlSpec* spec = SpecOf(id)) FitToText(*spec);
+  if (const ControlSpec* spec = ui::MainControlSpecOf(id)) FitToText(*spec);
 }
 
 namespace {
 
 std::map<FontId, Font> MakeFonts(int dpi) {
   std::map<FontId, Font> fonts;
-  for (const FontSpec& spec : kFonts) {
-    fonts.emplace(spec.id, MakeFont(spec.face, ui::ScaleToDpi(spec.height, dpi), spec.bold, spec.charset));
+  for (const ui::MainFontSpec& spec : ui::MainFonts()) {
+    const BYTE charset = spec.charset == ui::FontCharset::Ansi ? ANSI_CHARSET : DEFAULT_CHARSET;
+    fonts.emplace(spec.id, MakeFont(spec.face, ui::ScaleToDpi(spec.height, dpi), spec.bold, charset));
   }
   return fonts;
 }
@@ -314,7 +214,7 @@ void MainWindow::Create(MainWindowEvents events) {
   if (window_ == nullptr) throw std::runtime_error("cannot create the main window");
   SendMessageA(window_, WM_SETFONT, reinterpret_cast<WPARAM>(impl_->FontOf(FontId::Window)), FALSE);
 
-  for (const ControlSpec& spec : kLayout) {
+  for (const ControlSpec& spec : ui::MainLayout()) {
     HWND parent = spec.parent == kWindow ? window_ : Control(spec.parent);
     const char* windowClass = "STATIC";
     DWORD controlStyle = WS_CHILD | WS_VISIBLE;
@@ -365,8 +265,8 @@ void MainWindow::Create(MainWindowEvents events) {
     if (spec.kind == Kind::Spin) {
       ui::win32::SpinEditControl::CreateArgs args;
       SetArgs(args, spec, parent);
-      args.MinValue = 0;
-      args.MaxValue = 47;
+      args.MinValue = Design::kContrastMin;
+      args.MaxValue = Design::kContrastMax;
       args.Alignment = ui::TSpinAlignment::taCenter;
       args.Font = impl_->FontOf(spec.font);
       impl_->spinEdit = ui::win32::SpinEditControl::Create(args);
@@ -378,7 +278,7 @@ void MainWindow::Create(MainWindowEvents events) {
                                    controlHeight, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)),
                                    impl_->instance, nullptr);
     SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(impl_->FontOf(spec.font)), FALSE);
-    if (spec.textColor != CLR_DEFAULT) impl_->textColors[control] = spec.textColor;
+    if (spec.textColor != ui::kDefaultTextColor) impl_->textColors[control] = static_cast<COLORREF>(spec.textColor);
     if (spec.kind == Kind::GroupBox || spec.kind == Kind::Panel) {
       SetWindowSubclass(control, &ContainerProc, 1, reinterpret_cast<DWORD_PTR>(window_));
     }
@@ -440,7 +340,7 @@ void MainWindow::Create(MainWindowEvents events) {
   c.progress.Attach(c.bar.get());
   c.spin.Attach(c.spinEdit.get());
   c.butStart.SetEnabled(false);
-  if (c.led) c.led->SetStatusTexts("Gauge identified", "No gauge identified");
+  if (c.led) c.led->SetStatusTexts(Design::kLampOnText, Design::kLampOffText);
 
   ApplyDpi(ui::win32::WindowDpi(window_), nullptr);
   // Centred on the desktop's work area.
@@ -482,7 +382,7 @@ void MainWindow::ApplyDpi(int dpi, const RECT* suggested) {
     if (control) SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(fonts.at(id).Get()), FALSE);
   };
   setFont(window_, FontId::Window);
-  for (const ControlSpec& spec : kLayout) {
+  for (const ControlSpec& spec : ui::MainLayout()) {
     HWND control = Control(spec.id);
     if (!control) continue;
     const int height = spec.kind == Kind::ComboList ? spec.height + kComboListHeight : spec.height;
@@ -491,7 +391,7 @@ void MainWindow::ApplyDpi(int dpi, const RECT* suggested) {
     if (spec.kind == Kind::ComboList) SendMessageA(control, CB_SETITEMHEIGHT, 0, c.Scaled(kComboItemHeight));
   }
   // Measured once every control has its new font.
-  for (const ControlSpec& spec : kLayout) c.FitToText(spec);
+  for (const ControlSpec& spec : ui::MainLayout()) c.FitToText(spec);
   if (c.led) c.led->SetLampSide(c.Scaled(ui::kLedImageSize));
 
   if (HWND statusBar = Control(kIdSBar)) {

@@ -10,36 +10,14 @@
 #include <memory>
 
 #include "app/MainControls.h"
+#include "ui/MainLayout.h"
 
 namespace ovg::win32 {
 
-// Control identifiers, also the order in which keyboard focus visits them.
-enum MainControlId : int {
-  kIdGroupBox1 = 100,
-  kIdLabel1,
-  kIdLabBiosVersion,
-  kIdLabel3,
-  kIdLabDfVersion,
-  kIdGroupBox2,
-  kIdCbDevices,
-  kIdLed,
-  kIdLabel2,
-  kIdLabSDBoot,
-  kIdLabel4,
-  kIdLabSDBios,
-  kIdLabel5,
-  kIdLabSDDb,
-  kIdPanel1,
-  kIdButExit,
-  kIdButStart,
-  kIdGroupAdmin,
-  kIdChkClockSet,
-  kIdChkContrast,
-  kIdSpinContrast,
-  kIdButSet,
-  kIdSBar,
-  kIdPBar,
-};
+// The control identifiers of the portable layout, also the order in which
+// keyboard focus visits them.
+using ui::MainControlId;
+using enum ui::MainControlId;
 
 struct MainWindowEvents {
   std::function<void()> OnCreate;  // after every control exists
@@ -57,8 +35,8 @@ struct MainWindowEvents {
 class MainWindow {
  public:
   static constexpr const char* kClassName = "TMain";
-  static constexpr int kClientWidth = 349;
-  static constexpr int kClientHeight = 229;
+  static constexpr int kClientWidth = ui::MainWindowDesign::kClientWidth;
+  static constexpr int kClientHeight = ui::MainWindowDesign::kClientHeight;
   static constexpr UINT kWakeMessage = WM_APP + 1;
 
   explicit MainWindow(HINSTANCE instance);

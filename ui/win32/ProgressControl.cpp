@@ -48,7 +48,7 @@ ProgressControl::ProgressControl() {
 // caption instead.
 void ProgressControl::UpdateText() {
   if (!hwnd_ || !model_) return;
-  const std::string text = std::to_string(model_->PercentDone()) + "%";
+  const std::string text = PercentText(model_->PercentDone());
   char current[16] = "";
   GetWindowTextA(hwnd_, current, sizeof current);
   if (text != current) DefWindowProcA(hwnd_, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));

@@ -163,9 +163,7 @@ std::unique_ptr<SpinEditControl> SpinEditControl::Create(const CreateArgs& args)
   spin.SetValue(args.Value);
   // The value is the text of the field inside; the container's text gives
   // screen readers the range it may take.
-  char range[96];
-  std::snprintf(range, sizeof range, "Value from %.15g to %.15g", args.MinValue, args.MaxValue);
-  SetWindowTextA(control->hwnd_, range);
+  SetWindowTextA(control->hwnd_, SpinRangeText(args.MinValue, args.MaxValue).c_str());
   return control;
 }
 

@@ -1,0 +1,72 @@
+#pragma once
+// The platform services of the main window's logic on a Qt desktop: the
+// event loop for pumping, the desktop's bell for the error beep, the Ctrl
+// key as the input event being handled saw it, the settings in the user's
+// configuration folder.
+#include <QObject>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/MainControls.h"
+
+class QWidget;
+
+namespace ovg::qt {
+
+class QtMainPlatform final : public QObject, public IMainPlatform {
+ public:
+  QtMainPlatform();
+  ~QtMainPlatform() override;
+
+  // The main window, as the owner of the error box and what EXIT closes.
+  void SetMainWindow(QWidget* window) { window_ = window; }
+  // Runs whenever messages are pumped, after the pending events.
+  void SetOnPump(std::function<void()> onPump) { onPump_ = std::move(onPump); }
+  // Error boxes go here instead of a dialog (tests, and no window yet).
+  void SetOnErrorBox(std::function<void(const std::string&, const std::string&)> onErrorBox) {
+    onErrorBox_ = std::move(onErrorBox);
+  }
+  // Told the status and the one-line hint for a node the user may not open.
+  void SetOnNoAccess(std::function<void(const std::string&, const std::string&)> onNoAccess) {
+    onNoAccess_ = std::move(onNoAccess);
+  }
+  int Beeps() const { return beeps_; }
+  // While the window starts, each step that touches an unreadable settings
+  // file fails with the same message: it is shown once.
+  void SetStarting(bool starting) {
+    starting_ = starting;
+    shownWhileStarting_.clear();
+  }
+
+  void PumpMessages() override;
+  void Sleep(unsigned milliseconds) override;
+  void Beep(unsigned type) override;
+  bool CtrlKeyDown() override;
+  LocalDateTime Now() override;
+  std::string ExecutablePath() override;
+  std::vector<std::string> Arguments() override;
+  bool TopLevelWindowExists(const std::string& windowClass) override;
+  bool CopyFileReplacing(const std::string& from, const std::string& to) override;
+  bool DirectoryExists(const std::string& path) override;
+  void ShowErrorBox(const std::string& text, const std::string& caption) override;
+  void CloseMainWindow() override;
+  std::string SettingsFolder(const std::string& exeDir) override;
+  std::string NoAccessMessage(const std::string& devicePath) override;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QWidget* window_ = nullptr;
+  std::function<void()> onPump_;
+  std::function<void(const std::string&, const std::string&)> onErrorBox_;
+  std::function<void(const std::string&, const std::string&)> onNoAccess_;
+  Qt::KeyboardModifiers modifiers_;
+  int beeps_ = 0;
+  bool starting_ = false;
+  std::vector<std::string> shownWhileStarting_;
+};
+
+}  // namespace ovg::qt

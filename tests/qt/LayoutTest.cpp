@@ -1,0 +1,172 @@
+// The Linux window at the display scale Qt runs at (CTest runs this once
+// each at device-pixel ratios 1, 1.5 and 2, that is 96, 144 and 192 dpi):
+// the window and every control take the 96-dpi design scaled to the display,
+// no text is cut, and the lamp is drawn at the display's own pixels. With
+// OVG_QT_SCREENSHOT_DIR set, the window is also photographed there without
+// gauge, with a gauge identified and during an update.
+#include <QCheckBox>
+#include <QFontMetricsF>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "qt/LedWidget.h"
+#include "qt/ProgressWidget.h"
+#include "support/CarriedFigures.h"
+#include "support/MainDesignPlaces.h"
+#include "tests/qt/WindowFixture.h"
+#include "ui/Dpi.h"
+
+namespace ovg::test {
+namespace {
+
+using namespace ovg::ui;
+
+class QtLayoutTest : public WindowFixture {
+ protected:
+  int Dpi() { return static_cast<int>(std::lround(kDesignDpi * Window().devicePixelRatioF())); }
+  int S(int design) { return ScaleToDpi(design, Dpi()); }
+  int Device(int logical) { return static_cast<int>(std::lround(logical * Window().devicePixelRatioF())); }
+
+  void Photograph(const std::string& state) {
+    const char* dir = std::getenv("OVG_QT_SCREENSHOT_DIR");
+    const QImage shot = Window().grab().toImage();
+    EXPECT_NEAR(shot.width(), S(MainWindowDesign::kClientWidth), 1) << state;
+    if (dir == nullptr || *dir == '\0') return;
+    const std::string file = std::string(dir) + "/screenshot-linux-" + state + "-" + std::to_string(Dpi()) + "dpi.png";
+    EXPECT_TRUE(shot.save(QString::fromStdString(file))) << file;
+  }
+};
+
+TEST_F(QtLayoutTest, TheDisplayRunsAtTheScaleCTestAskedFor) {
+  Start();
+  if (const char* expected = std::getenv("OVG_QT_EXPECTED_DPI")) {
+    EXPECT_EQ(Dpi(), std::atoi(expected));
+  }
+}
+
+TEST_F(QtLayoutTest, WindowAndControlsTakeTheDesignScaledToTheDisplay) {
+  Start();
+  EXPECT_NEAR(Device(Window().width()), S(MainWindowDesign::kClientWidth), 1);
+  EXPECT_NEAR(Device(Window().height()), S(MainWindowDesign::kClientHeight), 1);
+  EXPECT_EQ(Window().minimumSize(), Window().maximumSize()) << "the window can be resized";
+  EXPECT_FALSE(Window().windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+  EXPECT_TRUE(Window().windowFlags() & Qt::WindowCloseButtonHint);
+  for (const DesignPlace& place : kMainDesignPlaces) {
+    SCOPED_TRACE(::testing::Message() << "control " << place.id << " at " << Dpi() << " dpi");
+    QWidget* control = Window().Control(place.id);
+    ASSERT_NE(control, nullptr);
+    const QRect r = control->geometry();
+    EXPECT_NEAR(Device(r.left()), S(place.left), 1);
+    EXPECT_NEAR(Device(r.top()), S(place.top), 1);
+    if (place.mayGrow) {
+      EXPECT_GE(Device(r.width()), S(place.width) - 1);
+    } else {
+      EXPECT_NEAR(Device(r.width()), S(place.width), 1);
+    }
+    if (place.height >= 0) {
+      EXPECT_NEAR(Device(r.height()), S(place.height), 1);
+    }
+  }
+  // The progress bar fills its panel's height less the margins.
+  const QWidget& statusBar = *Window().Control(kIdSBar);
+  EXPECT_EQ(Window().Bar().height(), statusBar.height() - MainWindowDesign::kHostedHeightLess);
+  EXPECT_EQ(statusBar.geometry().bottom() + 1, Window().height());
+}
+
+// The lamp's picture is made at the display's pixels, not stretched: its
+// centre row has lamp colour nearly from edge to edge.
+TEST_F(QtLayoutTest, TheLampIsDrawnAtTheDisplaysOwnPixels) {
+  Start();
+  const QImage shot = Window().grab().toImage();
+  EXPECT_EQ(Window().Lamp().PictureSide(), Device(Window().Lamp().width()));
+  const QPoint corner = Window().Lamp().mapTo(&Window(), QPoint(0, 0));
+  const int y = Device(corner.y()) + Device(Window().Lamp().height()) / 2;
+  int coloured = 0;
+  for (int x = Device(corner.x()); x < Device(corner.x() + Window().Lamp().width()); ++x) {
+    const QColor c = shot.pixelColor(x, y);
+    if (c.red() > c.green() + 60 || c.green() > c.red() + 60) ++coloured;
+  }
+  EXPECT_GE(coloured, S(9)) << "lamp pixels on its centre row";
+}
+
+// Every label, check box, button and group box shows its text whole, in its
+// own font: with the widest texts a gauge gives ("NO BIOS", "NO DATA") too.
+TEST_F(QtLayoutTest, NoTextIsCutOff) {
+  SimulatedGauge& blank = AddGauge(u"OVG-BLANK", 1);
+  blank.EraseDataFlash();
+  SimulatedGauge::MakeNeedingBothImages(blank);
+  Plug(1);
+  Start();
+  const std::vector<std::pair<MainControlId, std::vector<std::string>>> extraTexts = {
+      {kIdLabSDBoot, {"---"}},
+      {kIdLabSDBios, {"NO BIOS", Carried().BiosLabel()}},
+      {kIdLabSDDb, {"NO DATA", Carried().DatabaseLabel()}},
+  };
+  for (const MainControlSpec& spec : MainLayout()) {
+    QWidget* control = Window().Control(spec.id);
+    ASSERT_NE(control, nullptr);
+    std::vector<QString> texts;
+    int reserved = 0;
+    if (auto* label = qobject_cast<QLabel*>(control)) {
+      texts.push_back(label->text());
+      for (const auto& [id, more] : extraTexts) {
+        if (id == spec.id) {
+          for (const std::string& text : more) texts.push_back(QString::fromStdString(text));
+        }
+      }
+    } else if (auto* box = qobject_cast<QCheckBox*>(control)) {
+      texts.push_back(box->text());
+      QStyleOptionButton option;
+      option.initFrom(box);
+      reserved = box->style()->pixelMetric(QStyle::PM_IndicatorWidth, &option, box) +
+                 box->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, &option, box);
+    } else if (auto* button = qobject_cast<QPushButton*>(control)) {
+      texts.push_back(button->text());
+      reserved = 4;  // the button's edges
+    } else if (auto* group = qobject_cast<QGroupBox*>(control)) {
+      texts.push_back(group->title());
+      reserved = 16;  // the frame's indent on both sides
+    } else {
+      continue;
+    }
+    const QFontMetricsF metrics(control->font(), control);
+    for (const QString& text : texts) {
+      SCOPED_TRACE(::testing::Message() << "\"" << text.toStdString() << "\" in control " << spec.id << " at "
+                                        << Dpi() << " dpi");
+      EXPECT_LE(std::ceil(metrics.horizontalAdvance(text)) + reserved, control->width());
+      EXPECT_LE(std::ceil(metrics.height()), control->height() + 2);
+    }
+  }
+}
+
+TEST_F(QtLayoutTest, ScreenshotsWithoutGaugeIdentifiedAndUpdating) {
+  SimulatedGauge& gauge = AddGauge(u"OVG-0042", 1);
+  SimulatedGauge::MakeNeedingBothImages(gauge);
+  Start();
+  Photograph("no-gauge");
+  Plug(1);
+  Deliver();
+  ASSERT_TRUE(Window().Control(kIdButStart)->isEnabled());
+  Photograph("gauge-identified");
+  // Halfway through the BIOS, from the event loop the run keeps turning.
+  int pumps = 0;
+  bool taken = false;
+  program->Platform().SetOnPump([&] {
+    hid.DispatchPending();
+    if (!taken && ++pumps == static_cast<int>(Carried().biosBlocks / 2)) {
+      taken = true;
+      Photograph("update-in-progress");
+    }
+  });
+  QTest::mouseClick(Window().Control(kIdButStart), Qt::LeftButton);
+  EXPECT_TRUE(taken);
+  EXPECT_EQ(Status(), "OK");
+}
+
+}  // namespace
+}  // namespace ovg::test
