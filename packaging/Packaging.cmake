@@ -3,7 +3,8 @@
 # page, the bash completion, the service bench's systemd unit and the Debian
 # documentation files. dpkg-shlibdeps computes the library dependencies from
 # the built binary. Build it with "cmake --build build/linux --target deb".
-if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux" OR CMAKE_CROSSCOMPILING OR OVG_SANITIZE OR OVG_FUZZ)
+if(NOT OVG_BUILD_PACKAGE OR NOT CMAKE_SYSTEM_NAME STREQUAL "Linux" OR CMAKE_CROSSCOMPILING
+   OR OVG_SANITIZE OR OVG_FUZZ)
   return()
 endif()
 

@@ -1,19 +1,30 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need; does nothing when
-# they are all present already.
+# Installs the Debian packages the project needs; does nothing when they are
+# all present already.
+#
+#   install-deps.sh          everything: the builds and every test (scripts/test-all.sh)
+#   install-deps.sh --main   only what building the native ovgauge needs (scripts/simulate.sh)
 set -euo pipefail
 
-packages=(
-  cmake ninja-build g++ pkg-config xxd
+# The native ovgauge: compiler, build tools, libudev for the Linux gauge support.
+main_packages=(cmake ninja-build g++ pkg-config libudev-dev)
+# The rest of the builds and the tests.
+test_packages=(
+  xxd
   clang libclang-rt-14-dev            # sanitizer build and libFuzzer targets
   googletest libbenchmark-dev
-  libudev-dev                         # Linux gauge support
   mingw-w64 g++-mingw-w64-x86-64-posix # Windows cross build
   wine wine64 xvfb xauth xdotool x11-utils imagemagick  # Windows tests under Wine
   dpkg-dev file lintian scdoc man-db  # the Debian package: dpkg-shlibdeps, its checks, the manual page
   bash-completion systemd udev        # the completion, unit and udev rule checks
   qemu-system-x86 linux-image-amd64 busybox-static cpio python3  # VM stage (tests/vm; also file and udev)
 )
+
+case ${1:-} in
+  --main) packages=("${main_packages[@]}") ;;
+  "") packages=("${main_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "usage: $0 [--main]" >&2; exit 2 ;;
+esac
 
 if dpkg-query -W -f='${Status}\n' "${packages[@]}" 2>/dev/null | grep -vq 'install ok installed' \
    || [ "$(dpkg-query -W -f='${Status}\n' "${packages[@]}" 2>/dev/null | wc -l)" -ne "${#packages[@]}" ]; then
