@@ -20,8 +20,10 @@ test_packages=(
   qemu-system-x86 linux-image-amd64 busybox-static cpio python3  # VM stage (tests/vm; also file and udev)
 )
 
+# The main job takes no recommended packages: fewer to fetch and unpack.
+apt_options=()
 case ${1:-} in
-  --main) packages=("${main_packages[@]}") ;;
+  --main) packages=("${main_packages[@]}"); apt_options=(--no-install-recommends) ;;
   "") packages=("${main_packages[@]}" "${test_packages[@]}") ;;
   *) echo "usage: $0 [--main]" >&2; exit 2 ;;
 esac
@@ -32,5 +34,5 @@ if dpkg-query -W -f='${Status}\n' "${packages[@]}" 2>/dev/null | grep -vq 'insta
   [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
   export DEBIAN_FRONTEND=noninteractive
   "${sudo_cmd[@]}" apt-get update -q
-  "${sudo_cmd[@]}" apt-get install -y -q "${packages[@]}"
+  "${sudo_cmd[@]}" apt-get install -y -q "${apt_options[@]}" "${packages[@]}"
 fi
