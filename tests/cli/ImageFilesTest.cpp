@@ -9,7 +9,8 @@
 #include "app/CarriedImages.h"
 #include "app/ImageCheck.h"
 #include "cli/ImageFiles.h"
-#include "storage/TempFolder.h"
+#include "support/Files.h"
+#include "support/TempFolder.h"
 
 namespace ovg::cli {
 namespace {
