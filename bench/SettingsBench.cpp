@@ -2,15 +2,13 @@
 // (which reaches the file at once), over a file as the program leaves it.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 
 #include "storage/AppIniStorage.h"
 #include "support/MainSettings.h"
+#include "support/TempFolder.h"
 
 namespace ovg::bench {
 namespace {
@@ -20,16 +18,16 @@ const char* kSettingsText =
     "MinMaxPos=-1,-1,-1,-1\r\nNormPos=100,100,560,420\r\n\r\n"
     "[CONFIG]\r\nDEVICE=OVG-SIM-0001\r\nSETCLOCK=TRUE\r\nSETCONTRAST=TRUE\r\nCONTRAST=20\r\n\r\n";
 
-std::string SettingsFile() {
-  const auto folder = std::filesystem::temp_directory_path() / ("ovg_bench_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(folder);
-  const std::string file = (folder / "OVGauge_Up.ini").string();
+// The settings file as the program leaves it, in the given folder.
+std::string SettingsFile(const testing::TempFolder& folder) {
+  const std::string file = folder.File("OVGauge_Up.ini");
   std::ofstream(file, std::ios::binary | std::ios::trunc) << kSettingsText;
   return file;
 }
 
 void BM_SettingsLoadAndRead(benchmark::State& state) {
-  const std::string file = SettingsFile();
+  const testing::TempFolder folder;
+  const std::string file = SettingsFile(folder);
   for (auto _ : state) {
     auto storage = test::OpenMainSettings(file);
     storage->SetFlushOnDestroy(false);
@@ -38,18 +36,17 @@ void BM_SettingsLoadAndRead(benchmark::State& state) {
     benchmark::DoNotOptimize(storage->ReadBoolean("SETCONTRAST", true));
     benchmark::DoNotOptimize(storage->ReadInteger("CONTRAST", 20));
   }
-  std::filesystem::remove_all(std::filesystem::path(file).parent_path());
 }
 BENCHMARK(BM_SettingsLoadAndRead)->Unit(benchmark::kMicrosecond);
 
 // One value written with AutoFlush: the document goes to the file at once.
 void BM_SettingsWriteAndFlush(benchmark::State& state) {
-  const std::string file = SettingsFile();
+  const testing::TempFolder folder;
+  const std::string file = SettingsFile(folder);
   auto storage = test::OpenMainSettings(file);
   int contrast = 0;
   for (auto _ : state) storage->WriteInteger("CONTRAST", contrast++ % 48);
   storage.reset();
-  std::filesystem::remove_all(std::filesystem::path(file).parent_path());
 }
 BENCHMARK(BM_SettingsWriteAndFlush)->Unit(benchmark::kMicrosecond);
 

@@ -5,7 +5,8 @@
 # desktop entry, AppStream metadata, icons and manual page. dpkg-shlibdeps
 # computes the library dependencies from the built binaries. Build them with
 # "cmake --build build/linux --target deb".
-if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux" OR CMAKE_CROSSCOMPILING OR OVG_SANITIZE OR OVG_FUZZ)
+if(NOT OVG_BUILD_PACKAGE OR NOT CMAKE_SYSTEM_NAME STREQUAL "Linux" OR CMAKE_CROSSCOMPILING
+   OR OVG_SANITIZE OR OVG_FUZZ)
   return()
 endif()
 
@@ -65,6 +66,10 @@ add_custom_command(
   VERBATIM)
 add_custom_target(ovgauge_docs ALL DEPENDS "${OVG_MAN_PAGE}.gz" "${_pkg}/changelog.Debian.gz")
 
+# The licence's text from LICENSE, as the copyright file's format wants it:
+# each line indented by one space, an empty line written as " .".
+string(REPLACE "\n\n" "\n.\n" OVG_DEB_LICENSE_TEXT "${OVG_LICENSE_TEXT}")
+string(REPLACE "\n" "\n " OVG_DEB_LICENSE_TEXT " ${OVG_DEB_LICENSE_TEXT}")
 configure_file("${_src}/copyright.in" "${_pkg}/copyright" @ONLY)
 configure_file("${_src}/postinst.in" "${_pkg}/control/postinst" @ONLY)
 configure_file("${_src}/prerm" "${_pkg}/control/prerm" COPYONLY)

@@ -76,8 +76,8 @@ for t in "${targets[@]}"; do
   # Keep what adds coverage to the committed corpus, and only that: edges,
   # not hit counts (-use_counters=0), so the committed corpus stays small.
   before=$(ls "$root/tests/fuzz/corpus/$t" | wc -l)
-  "$root/build/fuzz/tests/fuzz/$t" -merge=1 -use_counters=0 "$root/tests/fuzz/corpus/$t" "$campaign/$t/corpus" \
-    >"$campaign/$t-merge.log" 2>&1
+  "$root/build/fuzz/tests/fuzz/$t" -merge=1 -use_counters=0 -artifact_prefix="$findings/$t-merge-" \
+    "$root/tests/fuzz/corpus/$t" "$campaign/$t/corpus" >"$campaign/$t-merge.log" 2>&1
   after=$(ls "$root/tests/fuzz/corpus/$t" | wc -l)
   echo "| $t | ${executed:-?} | ${secs:-?} | ${rate:-?} | ${cov:-?} | ${ft:-?} | $after (+$((after - before))) | $found |" >>"$table"
 done

@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need; does nothing when
-# they are all present already.
+# Installs the Debian packages the project needs; does nothing when they are
+# all present already.
+#
+#   install-deps.sh          everything: the builds and every test (scripts/test-all.sh)
+#   install-deps.sh --main   only what building the native ovgauge needs (scripts/simulate.sh)
 set -euo pipefail
 
-packages=(
-  cmake ninja-build g++ pkg-config xxd
+# The native ovgauge: compiler, build tools, libudev for the Linux gauge support.
+main_packages=(cmake ninja-build g++ pkg-config libudev-dev)
+# The rest of the builds and the tests.
+test_packages=(
+  xxd
   clang libclang-rt-14-dev            # sanitizer build and libFuzzer targets
   googletest libbenchmark-dev
-  libudev-dev                         # Linux gauge support
   qt6-base-dev fonts-liberation2      # the Linux window (ovgauge-gui) and its fonts
   mingw-w64 g++-mingw-w64-x86-64-posix # Windows cross build
   wine wine64 xvfb xauth xdotool x11-utils imagemagick  # Windows tests under Wine
@@ -18,11 +23,19 @@ packages=(
   dbus-daemon at-spi2-core python3-dbus  # VM stage: the window read through the accessibility bus
 )
 
+# The main job takes no recommended packages: fewer to fetch and unpack.
+apt_options=()
+case ${1:-} in
+  --main) packages=("${main_packages[@]}"); apt_options=(--no-install-recommends) ;;
+  "") packages=("${main_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "usage: $0 [--main]" >&2; exit 2 ;;
+esac
+
 if dpkg-query -W -f='${Status}\n' "${packages[@]}" 2>/dev/null | grep -vq 'install ok installed' \
    || [ "$(dpkg-query -W -f='${Status}\n' "${packages[@]}" 2>/dev/null | wc -l)" -ne "${#packages[@]}" ]; then
   sudo_cmd=()
   [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
   export DEBIAN_FRONTEND=noninteractive
   "${sudo_cmd[@]}" apt-get update -q
-  "${sudo_cmd[@]}" apt-get install -y -q "${packages[@]}"
+  "${sudo_cmd[@]}" apt-get install -y -q "${apt_options[@]}" "${packages[@]}"
 fi

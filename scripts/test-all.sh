@@ -5,7 +5,8 @@
 #   sanitize  the native tests built with clang, AddressSanitizer and UBSan
 #   other-images  the native tests of a build that carries generated images
 #             of other sizes and versions than the samples
-#   vm        ovgauge and OVGauge_Up.exe against virtual gauges in a QEMU guest
+#   vm        ovgauge and OVGauge_Up.exe against virtual gauges in a QEMU guest,
+#             and two of its scenarios from a copy of the checkout under /tmp
 #   fuzz      each libFuzzer target for 30 s (scripts/run-fuzzers.sh)
 # and ends on one summary line "N passed, N failed".
 set -uo pipefail
@@ -98,6 +99,12 @@ echo "=== vm: scenarios in a QEMU guest"
 if ! bash tests/vm/run-vm-stage.sh --build "$root/build/linux" --windows "$root/build/windows" \
        --junit "$results/vm.xml"; then
   [ -f "$results/vm.xml" ] || failed_steps+=("vm stage")
+fi
+# The stage must not depend on where the checkout is: two of its scenarios
+# again from a copy under /tmp, built there (tests/vm/run-from-tmp.sh).
+echo "=== vm-tmp: the VM stage from a copy of the checkout under /tmp"
+if ! bash tests/vm/run-from-tmp.sh --junit "$results/vm-tmp.xml"; then
+  [ -f "$results/vm-tmp.xml" ] || failed_steps+=("vm stage from /tmp")
 fi
 # --- end of the VM stage ----------------------------------------------------
 

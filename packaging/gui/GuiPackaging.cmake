@@ -69,8 +69,9 @@ install(FILES "${_src}/gui/lintian-overrides" DESTINATION share/lintian/override
 set(CPACK_DEBIAN_GUI_PACKAGE_NAME ovgauge-gui)
 set(CPACK_DEBIAN_GUI_PACKAGE_SOURCE ovgauge)
 # The udev rule and the group the window's access hint names come with the
-# command-line tool's package of the same build.
-set(CPACK_DEBIAN_GUI_PACKAGE_DEPENDS "ovgauge (= ${OVG_DEB_VERSION})")
+# command-line tool's package of the same build; the window's texts are laid
+# out for the metrics of the fonts it asks for in place of the Windows ones.
+set(CPACK_DEBIAN_GUI_PACKAGE_DEPENDS "ovgauge (= ${OVG_DEB_VERSION}), fonts-liberation2, fonts-dejavu-core")
 set(CPACK_DEBIAN_GUI_DESCRIPTION "window to update Orvane-Gauge USB display gauges
 OVGauge Update brings the Orvane-Gauge display gauge up to date: plug the
 gauge in and press START UPDATE. The window lists the gauges connected over

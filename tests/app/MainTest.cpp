@@ -4,12 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,7 +17,8 @@
 #include "app/uMain.h"
 #include "hid/inmemory/InMemoryHidPlatform.h"
 #include "sim/SimulatedGauge.h"
-#include "storage/TempFolder.h"
+#include "support/Files.h"
+#include "support/TempFolder.h"
 
 namespace ovg {
 namespace {
@@ -189,13 +188,8 @@ class MainTest : public ::testing::Test {
     itf.Backend = gauge;
     hid.Plug(itf);
   }
-  void WriteSettings(const std::string& text) { std::ofstream(folder.File("OVGauge_Up.ini"), std::ios::binary) << text; }
-  std::string SettingsFile() const {
-    std::ifstream in(folder.File("OVGauge_Up.ini"), std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  void WriteSettings(const std::string& text) { ovg::testing::WriteBytes(folder.File("OVGauge_Up.ini"), text); }
+  std::string SettingsFile() const { return ovg::testing::ReadBytes(folder.File("OVGauge_Up.ini")); }
 
   // Start-up as the program runs it: the window loads its components, then
   // FormCreate, FormShow, and the message loop delivers the controller's

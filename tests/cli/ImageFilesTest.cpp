@@ -10,7 +10,8 @@
 #include "app/CarriedImages.h"
 #include "app/ImageCheck.h"
 #include "cli/ImageFiles.h"
-#include "storage/TempFolder.h"
+#include "support/Files.h"
+#include "support/TempFolder.h"
 
 #ifdef OVG_IMAGE_CHECK
 #include <sys/wait.h>

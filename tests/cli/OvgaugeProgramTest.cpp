@@ -119,7 +119,7 @@ TEST(OvgaugeProgram, LogAppendsOneServiceRecordPerRun) {
   const std::string logArg = " --log \"" + log.string() + "\"";
   EXPECT_EQ(Ovgauge("--simulate update --no-clock" + logArg).status, 0);
   EXPECT_EQ(Ovgauge("--simulate=refuses-block update" + logArg).status, 1);
-  const std::string text = ReadFile(log);
+  const std::string text = ReadBytes(log);
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3) << text;
   const auto& carried = ovg::test::Carried();
   EXPECT_NE(text.find(",update,OVG-SIM-0001,v1.2,v1.4,v0.9," + carried.BiosLabel() + "," + carried.DatabaseLabel() +

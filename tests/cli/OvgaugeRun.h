@@ -7,10 +7,8 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <variant>
@@ -20,8 +18,10 @@
 #include <sys/wait.h>
 #endif
 
-namespace ovg::testing {
+#include "support/Files.h"
+#include "support/TempFolder.h"
 
+namespace ovg::testing {
 
 struct ProgramRun {
   int status = -1;
@@ -30,21 +30,11 @@ struct ProgramRun {
   double seconds = 0;
 };
 
-inline std::filesystem::path TempDir() {
-  static const auto dir = [] {
-    auto d = std::filesystem::temp_directory_path() /
-             ("ovgauge-cli-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-    std::filesystem::create_directories(d);
-    return d;
-  }();
-  return dir;
-}
-
-inline std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
+// The test program's own folder for what the runs leave, removed when the
+// program ends.
+inline const std::filesystem::path& TempDir() {
+  static const TempFolder folder;
+  return folder.Path();
 }
 
 // launcher goes before the program on the command line (e.g. "timeout 2").
@@ -70,25 +60,18 @@ inline ProgramRun Ovgauge(const std::string& args, const std::string& launcher =
   run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 #endif
   run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  run.err = ReadFile(errFile);
+  run.err = ReadBytes(errFile);
   // Text mode on Windows ends lines with CR LF.
   std::erase(run.out, '\r');
   std::erase(run.err, '\r');
   return run;
 }
 
+// How many lines of the text contain part.
 inline int CountLines(const std::string& text, const std::string& part) {
-  int count = 0;
-  std::istringstream lines(text);
-  for (std::string line; std::getline(lines, line);) count += line.find(part) != std::string::npos;
-  return count;
-}
-
-inline std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
+  const auto lines = Lines(text);
+  return static_cast<int>(std::count_if(lines.begin(), lines.end(),
+                                        [&](const std::string& line) { return line.find(part) != std::string::npos; }));
 }
 
 // A small JSON reader, enough to read back what --json prints.

@@ -172,10 +172,10 @@ TEST(SeveralGauges, TheLogRecordsEveryGauge) {
   const ProgramRun run = Ovgauge("--simulate=needs-update,refuses-block,up-to-date update --every --no-contrast --log \"" +
                                  log.string() + "\"");
   EXPECT_EQ(run.status, 1);
-  const auto lines = Lines(ReadFile(log));
-  ASSERT_EQ(lines.size(), 4u) << ReadFile(log);
+  const auto lines = Lines(ReadBytes(log));
+  ASSERT_EQ(lines.size(), 4u) << ReadBytes(log);
   EXPECT_EQ(lines[0].rfind("date,command,serial,", 0), 0u);
-  const std::string text = ReadFile(log);
+  const std::string text = ReadBytes(log);
   const std::string carried = CarriedBios() + "," + CarriedDatabase();
   EXPECT_NE(text.find(",update,OVG-SIM-0001,v1.2,v1.4,v0.9," + carried + ",yes,no,OK\r"), std::string::npos) << text;
   EXPECT_NE(text.find(",update,OVG-SIM-0002,v1.2,v1.4,v0.9,?,?,no,no,Biosflash Program Error\r"), std::string::npos);

@@ -12,7 +12,7 @@
 #include "cli/OvgaugeRun.h"
 #include "cli/Runner.h"
 #include "cli/SimulatedSource.h"
-#include "storage/TempFolder.h"
+#include "support/TempFolder.h"
 #include "support/CarriedFigures.h"
 
 namespace ovg::cli {
@@ -21,7 +21,7 @@ namespace {
 using ovg::testing::Json;
 using ovg::testing::JsonReader;
 using ovg::testing::Lines;
-using ovg::testing::ReadFile;
+using ovg::testing::ReadBytes;
 
 Options Parse(std::vector<std::string> arguments) {
   const ParseResult parsed = ParseCommandLine(arguments);
@@ -44,7 +44,7 @@ class BackgroundRun {
   std::vector<Json> WaitForResults(std::size_t count, std::chrono::milliseconds most = std::chrono::seconds(20)) {
     const auto deadline = std::chrono::steady_clock::now() + most;
     for (;;) {
-      const auto lines = Lines(ReadFile(folder_.File("out.txt")));
+      const auto lines = Lines(ReadBytes(folder_.File("out.txt")));
       if (lines.size() >= count || std::chrono::steady_clock::now() > deadline) {
         std::vector<Json> results;
         for (const auto& line : lines) results.push_back(JsonReader(line).Parse());
@@ -53,8 +53,8 @@ class BackgroundRun {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
   }
-  bool ErrHas(const std::string& text) const { return ReadFile(folder_.File("err.txt")).find(text) != std::string::npos; }
-  std::string Err() const { return ReadFile(folder_.File("err.txt")); }
+  bool ErrHas(const std::string& text) const { return ReadBytes(folder_.File("err.txt")).find(text) != std::string::npos; }
+  std::string Err() const { return ReadBytes(folder_.File("err.txt")); }
 
   int Join() {
     if (thread_.joinable()) {

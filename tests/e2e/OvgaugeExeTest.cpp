@@ -15,6 +15,7 @@
 #include "driver/Driver.h"
 #include "farm/FarmLayout.h"
 #include "support/CarriedFigures.h"
+#include "support/Files.h"
 
 namespace ovg::e2e {
 namespace {
@@ -25,24 +26,13 @@ struct ExeRun {
   std::string err;
 };
 
+using ovg::testing::Lines;
+
+// What the program wrote, with Windows' line ends made plain.
 std::string ReadText(const std::string& path) {
-  std::string text;
-  if (FILE* f = std::fopen(path.c_str(), "rb")) {
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
-    std::fclose(f);
-  }
+  std::string text = ovg::testing::ReadBytes(path);
   std::erase(text, '\r');
   return text;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-    lines.push_back(text.substr(start, end - start));
-  }
-  return lines;
 }
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
@@ -186,9 +176,9 @@ TEST_F(OvgaugeExe, WatchUpdatesAGaugePluggedInWhileItRuns) {
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   farm_->Plug(1, Gauge("OVG-E2E-0001"));
   // The platform announces a device change after a plug; so does the test,
-  // again until the gauge's result is there.
+  // again until the gauge's result line is there whole.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (Lines(ReadText(OutFile())).empty() && std::chrono::steady_clock::now() < deadline) {
+  while (ReadText(OutFile()).find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
     FarmDriver::AnnounceDeviceChange();
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
   }

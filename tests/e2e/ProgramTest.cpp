@@ -6,15 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "app/CarriedImages.h"
 #include "driver/Driver.h"
 #include "support/CarriedFigures.h"
+#include "support/Files.h"
 #include "ui/win32/MainWindow.h"
 
 namespace ovg::e2e {
@@ -142,15 +140,8 @@ class ProgramTest : public ::testing::Test {
     EXPECT_TRUE(app_->CaptureWindow().SaveBmp(path)) << path;
   }
 
-  std::string ReadSettings() {
-    std::ifstream in(app_->SettingsFile(), std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-  void WriteSettings(const std::string& text) {
-    std::ofstream(work_ + "\\OVGauge_Up.ini", std::ios::binary) << text;
-  }
+  std::string ReadSettings() { return ovg::testing::ReadBytes(app_->SettingsFile()); }
+  void WriteSettings(const std::string& text) { ovg::testing::WriteBytes(work_ + "\\OVGauge_Up.ini", text); }
 
   std::unique_ptr<FarmDriver> farm_;
   std::unique_ptr<ProgramDriver> app_;

@@ -5,24 +5,19 @@
 // fuzz_ini_text runs the same check in memory at full speed.
 //
 // Input layout: see fuzz/SettingsRoundTrip.h.
-#include <unistd.h>
-
-#include <filesystem>
 #include <fstream>
 
 #include "fuzz/SettingsRoundTrip.h"
+#include "support/TempFolder.h"
 
 namespace ovg::fuzz {
 namespace {
 
 // The settings file of this process, in a folder of its own under the
-// temporary folder (TMPDIR), made once.
+// temporary folder (TMPDIR), made once and removed when the process ends.
 const std::string& SettingsFile() {
-  static const std::string file = [] {
-    const auto folder = std::filesystem::temp_directory_path() / ("ovg_fuzz_ini_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
-    return (folder / "OVGauge_Up.ini").string();
-  }();
+  static const ovg::testing::TempFolder folder;
+  static const std::string file = folder.File("OVGauge_Up.ini");
   return file;
 }
 

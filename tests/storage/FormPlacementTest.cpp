@@ -3,7 +3,8 @@
 #include <memory>
 
 #include "FakeScreen.h"
-#include "TempFolder.h"
+#include "support/Files.h"
+#include "support/TempFolder.h"
 #include "storage/AppIniStorage.h"
 #include "storage/FormPlacement.h"
 

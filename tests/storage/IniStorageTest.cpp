@@ -8,7 +8,8 @@
 #include "storage/AppIniStorage.h"
 #include "support/MainSettings.h"
 #include "storage/StorageErrors.h"
-#include "TempFolder.h"
+#include "support/Files.h"
+#include "support/TempFolder.h"
 
 namespace ovg {
 namespace {

@@ -20,7 +20,8 @@
 
 #include "ChildProcess.h"
 #include "CloseSequence.h"
-#include "TempFolder.h"
+#include "support/Files.h"
+#include "support/TempFolder.h"
 #include "storage/FileAccess.h"
 #include "storage/IniFiles.h"
 

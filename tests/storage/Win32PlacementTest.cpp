@@ -4,7 +4,8 @@
 
 #include <memory>
 
-#include "TempFolder.h"
+#include "support/Files.h"
+#include "support/TempFolder.h"
 #include "storage/AppIniStorage.h"
 #include "storage/FormPlacement.h"
 #include "storage/win32/Win32PlacementWindow.h"

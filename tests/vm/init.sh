@@ -1,8 +1,10 @@
 #!/bin/busybox sh
 # PID 1 of the VM stage's initramfs: loads the modules the stage needs, mounts
-# the host's root file system (read-only, over virtio-9p) with tmpfs for /tmp
-# and /run and the results share, runs the guest script inside it as root and
-# powers the machine off.
+# the host's root file system (read-only, over virtio-9p) with tmpfs for /tmp,
+# /run and /dev/shm, then the results share and the shares of the folders the
+# stage reads (/shares: "tag path" lines, each mounted read-only at its host
+# path, which may lie under one of those tmpfs), runs the guest script (/script)
+# inside it as root and powers the machine off.
 /bin/busybox --install -s /bin
 export PATH=/bin
 mount -t proc proc /proc
@@ -15,10 +17,7 @@ for m in virtio_ring virtio virtio_pci_legacy_dev virtio_pci_modern_dev virtio_p
   insmod /modules/$m.ko || echo "ovg-vm: cannot load $m"
 done
 
-script=
-for word in $(cat /proc/cmdline); do
-  case $word in ovg.script=*) script=${word#ovg.script=} ;; esac
-done
+script=$(cat /script)
 
 r=/newroot
 mkdir -p $r
@@ -36,6 +35,11 @@ if mount -t 9p -o trans=virtio,version=9p2000.L,ro,msize=512000,cache=loose host
   mount -t tmpfs run $r/run
   mkdir -p $r/tmp/results
   mount -t 9p -o trans=virtio,version=9p2000.L,msize=512000 results $r/tmp/results
+  while read -r tag path; do
+    mkdir -p "$r$path" 2>/dev/null
+    mount -t 9p -o trans=virtio,version=9p2000.L,ro,msize=512000,cache=loose "$tag" "$r$path" ||
+      echo "ovg-vm: cannot mount $path"
+  done </shares
   echo "ovg-vm: running $script"
   chroot $r /bin/bash "$script"
   echo "ovg-vm: guest script ended with status $?"

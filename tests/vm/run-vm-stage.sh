@@ -14,14 +14,14 @@
 # per scenario) and, with --junit, a JUnit file with one case per scenario.
 # Exits non-zero when a guest cannot be booted or any scenario fails.
 set -uo pipefail
-source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+source_dir=$(cd "$(dirname "$0")/../.." && pwd -P)
 build=$source_dir/build/linux
 windows=
 junit=
 scenarios=()
 while [ $# -gt 0 ]; do
   case $1 in
-    --build) build=$(cd "$2" && pwd) || exit 1; shift 2 ;;
+    --build) build=$(cd "$2" && pwd -P) || exit 1; shift 2 ;;
     --windows) windows=$(realpath -m "$2"); shift 2 ;;
     --junit) junit=$2; shift 2 ;;
     *) scenarios+=("$1"); shift ;;
@@ -132,10 +132,37 @@ for m in virtio_ring virtio virtio_pci_legacy_dev virtio_pci_modern_dev virtio_p
 done
 cp "$source_dir/tests/vm/init.sh" "$ird/init"
 chmod 755 "$ird/init"
-(cd "$ird" && find . | cpio -o -H newc --quiet | gzip -1) >"$vm/initramfs.gz" || finish "cannot pack the initramfs"
-
 bios=$(sed -n 's/^OVG_BIOS_IMAGE:[A-Z]*=//p' "$build/CMakeCache.txt")
 flash=$(sed -n 's/^OVG_FLASH_IMAGE:[A-Z]*=//p' "$build/CMakeCache.txt")
+
+# The folders the guest reads from: the checkout (with build/vm, the Wine
+# prefix), the builds and the carried images. The guest mounts its own tmpfs
+# on /tmp, /run and /dev/shm, hiding whatever of the host's root lies there, so
+# each folder is also shared on its own and mounted at the same path after
+# those (init.sh reads the list from /shares): the stage runs from any
+# checkout, /tmp included. A folder inside another one needs no share.
+folders=("$source_dir" "$build")
+for image in "$bios" "$flash"; do
+  [ -z "$image" ] || folders+=("$(dirname "$(realpath -m "$image")")")
+done
+[ ${#wine[@]} -eq 0 ] || folders+=("$windows")
+share_options=()
+: >"$ird/shares"
+while read -r folder; do
+  [ -d "$folder" ] || continue
+  inside=
+  while read -r tag shared; do
+    case $folder/ in "$shared"/*) inside=1 ;; esac
+  done <"$ird/shares"
+  [ -z "$inside" ] || continue
+  tag=share$(wc -l <"$ird/shares")
+  printf '%s %s\n' "$tag" "$folder" >>"$ird/shares"
+  # QEMU's option syntax doubles a comma inside a value.
+  share_options+=(-fsdev "local,id=$tag,path=${folder//,/,,},security_model=none,readonly=on,multidevs=remap"
+                  -device "virtio-9p-pci,fsdev=$tag,mount_tag=$tag")
+done < <(printf '%s\n' "${folders[@]}" | awk '{ print length, $0 }' | sort -n | cut -d' ' -f2-)
+printf '%s\n' "$source_dir/tests/vm/guest.sh" >"$ird/script"
+(cd "$ird" && find . | cpio -o -H newc --quiet | gzip -1) >"$vm/initramfs.gz" || finish "cannot pack the initramfs"
 
 # A Wine prefix for the guest, made here where Wine runs at full speed:
 # Wine's HID bus reads hidraw nodes (not the input layer, nor SDL). The guest
@@ -174,9 +201,10 @@ ENV
   timeout "$seconds" "$qemu" -accel tcg "$@" -m 1536 -smp 1 \
     -display none -monitor none -serial stdio -no-reboot \
     -kernel "$kernel" -initrd "$vm/initramfs.gz" \
-    -append "console=ttyS0 quiet loglevel=3 panic=-1 ovg.script=$source_dir/tests/vm/guest.sh" \
+    -append "console=ttyS0 quiet loglevel=3 panic=-1" \
     -fsdev local,id=root,path=/,security_model=none,readonly=on,multidevs=remap \
     -device virtio-9p-pci,fsdev=root,mount_tag=hostroot \
+    "${share_options[@]}" \
     -fsdev local,id=results,path="$dir",security_model=none \
     -device virtio-9p-pci,fsdev=results,mount_tag=results \
     </dev/null 2>&1 | tee "$dir/console.log"

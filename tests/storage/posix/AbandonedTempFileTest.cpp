@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "TempFolder.h"
+#include "support/Files.h"
+#include "support/TempFolder.h"
 #include "storage/FileAccess.h"
 
 namespace ovg {
