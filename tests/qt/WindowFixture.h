@@ -23,7 +23,7 @@
 #include "hid/inmemory/InMemoryHidPlatform.h"
 #include "qt/GuiProgram.h"
 #include "sim/SimulatedGauge.h"
-#include "storage/TempFolder.h"
+#include "support/TempFolder.h"
 
 namespace ovg::test {
 
