@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "app/CarriedImages.h"
+#include "app/ContrastRange.h"
 #include "app/GaugeIdentity.h"
 #include "app/GaugeLister.h"
 #include "base/Exception.h"
@@ -68,7 +69,7 @@ void TMain::FormShow(void*) {
   savedDeviceName_ = iniFile_.ReadString("DEVICE", "");
   controls_.chkClockSet->SetChecked(iniFile_.ReadBoolean("SETCLOCK", true));
   controls_.chkContrast->SetChecked(iniFile_.ReadBoolean("SETCONTRAST", true));
-  controls_.spinContrast->SetValue(iniFile_.ReadInteger("CONTRAST", 20));
+  controls_.spinContrast->SetValue(iniFile_.ReadInteger("CONTRAST", gauge::kDefaultContrast));
 }
 
 void TMain::FormClose(void*) {

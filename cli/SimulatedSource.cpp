@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <stdexcept>
 #include <thread>
 
 #include "app/CarriedImages.h"
@@ -22,30 +24,62 @@ std::u16string SimulatedSerial(std::size_t index) {
   return WidenText(text);
 }
 
+// The kinds of simulated gauge, the default first: what each holds and
+// which fault it carries.
+struct SimulatedKind {
+  const char* name;
+  void (*make)(SimulatedGauge& gauge, const std::function<void()>& unplug);
+};
+
+const SimulatedKind kKinds[] = {
+    {"needs-update", [](SimulatedGauge& gauge, const std::function<void()>&) { SimulatedGauge::MakeNeedingBothImages(gauge); }},
+    {"up-to-date",
+     [](SimulatedGauge& gauge, const std::function<void()>&) {
+       SimulatedGauge::MakeUpToDate(gauge, CarriedImageBytes(CarriedImage::Bios), CarriedImageBytes(CarriedImage::Flash));
+     }},
+    {"no-bios",
+     [](SimulatedGauge& gauge, const std::function<void()>&) {
+       SimulatedGauge::MakeWithoutBios(gauge, CarriedImageBytes(CarriedImage::Flash));
+     }},
+    {"refuses-block",
+     [](SimulatedGauge& gauge, const std::function<void()>&) {
+       SimulatedGauge::MakeNeedingBothImages(gauge);
+       // The third BIOS block is refused by the gauge.
+       gauge.RefuseCommand({4, 1, 0x4400});
+     }},
+    {"vanishes",
+     [](SimulatedGauge& gauge, const std::function<void()>& unplug) {
+       SimulatedGauge::MakeNeedingBothImages(gauge);
+       // The gauge is pulled out half-way through the BIOS.
+       gauge.VanishAtCommand({4, 1, std::nullopt}, 50);
+       gauge.OnVanish = unplug;
+     }},
+};
+
+const SimulatedKind& KindNamed(const std::string& name) {
+  for (const auto& kind : kKinds) {
+    if (name == kind.name) return kind;
+  }
+  throw std::invalid_argument("unknown simulated gauge '" + name + "'");
+}
+
 }  // namespace
 
+const std::vector<std::string>& SimulatedGaugeKinds() {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> list;
+    for (const auto& kind : kKinds) list.emplace_back(kind.name);
+    return list;
+  }();
+  return names;
+}
+
 SimulatedSource::SimulatedSource(const Options& options) {
-  const auto bios = CarriedImageBytes(CarriedImage::Bios);
-  const auto flash = CarriedImageBytes(CarriedImage::Flash);
   for (std::size_t i = 0; i < options.simulate.size(); ++i) {
     const std::string& kind = options.simulate[i];
     auto gauge = std::make_unique<SimulatedGauge>(SimulatedSerial(i));
-    if (kind == "up-to-date") {
-      SimulatedGauge::MakeUpToDate(*gauge, bios, flash);
-    } else if (kind == "no-bios") {
-      SimulatedGauge::MakeWithoutBios(*gauge, flash);
-    } else {
-      SimulatedGauge::MakeNeedingBothImages(*gauge);
-    }
     const std::uint32_t instance = static_cast<std::uint32_t>(1000 + i);
-    if (kind == "refuses-block") {
-      // The third BIOS block is refused by the gauge.
-      gauge->RefuseCommand({4, 1, 0x4400});
-    } else if (kind == "vanishes") {
-      // The gauge is pulled out half-way through the BIOS.
-      gauge->VanishAtCommand({4, 1, std::nullopt}, 50);
-      gauge->OnVanish = [this, instance] { platform_.Unplug(instance); };
-    }
+    KindNamed(kind).make(*gauge, [this, instance] { platform_.Unplug(instance); });
     InMemoryHidInterface hid;
     hid.Instance = instance;
     hid.Path = "sim:" + kind + ":" + std::to_string(i + 1);
