@@ -266,12 +266,16 @@ class Session {
     source_.DispatchPending();
     const auto deadline = std::chrono::steady_clock::now() + kReturnWait;
     const ListedGauge* gauge = list_.Find(serialText_);
-    while (gauge == nullptr) {
+    bool identified = gauge != nullptr && Identify(*gauge);
+    while (!identified) {
       const auto left =
           std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
       if (left <= 0) break;
-      source_.WaitForNotice(static_cast<int>(left));
+      // A gauge that restarts leaves the bus and comes back: try again at
+      // each change.
+      if (!source_.WaitForNotice(static_cast<int>(left))) continue;
       gauge = list_.Find(serialText_);
+      identified = gauge != nullptr && Identify(*gauge);
     }
     if (gauge == nullptr) {
       record_.message = kNotBackToBeChecked;
@@ -280,7 +284,7 @@ class Session {
                    serialText_.c_str(), static_cast<int>(kReturnWait.count()));
       return kExitOk;
     }
-    if (!Identify(*gauge)) {
+    if (!identified) {
       record_.after = Shown();
       return Fail(NotIdentifiedAfterUpdate(IdentifyError()));
     }
