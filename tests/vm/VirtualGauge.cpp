@@ -5,19 +5,19 @@
 //   ovg_virtual_gauge [--serial S] [--state needs-update|up-to-date|no-bios]
 //                     [--refuse C[,V16[,V32]][@N]] [--fail-command C[,V16[,V32]][@N]]
 //                     [--fail-report KIND[@N]] [--vanish-command C[,V16[,V32]][@N]]
-//                     [--withhold-get N] [--restart-after MS|never]
-//                     [--restart-fault old-versions|no-serial] [--log FILE] [--dump DIR]
+//                     [--withhold-get N] [--restart-after MS]
+//                     [--restart-fault never|old-versions|no-serial] [--log FILE] [--dump DIR]
 //
 // KIND is command, data-write, data-read or status-read. --vanish-command
 // pulls the device out (UHID_DESTROY) at that command; SIGUSR1 plugs it in
 // again (the gauge keeps its flash, as after a power cycle).
-// Like the device, the gauge restarts after the closing command 1/5: it
-// answers nothing more, leaves the bus 50 ms later and comes back
-// --restart-after MS after that (1500 unless told; "never" stays away) as a
-// new device with the same serial number, reporting what it now holds.
-// --restart-fault old-versions comes back holding the images it had when it
-// was plugged in (the new ones did not take); no-serial comes back without
-// its serial number. --withhold-get N leaves the N-th GetFeature request unanswered, as a stalled gauge would,
+// Like the device, the gauge restarts after the closing command 1/5 (the
+// simulated gauge's restart plan): it answers nothing more, leaves the bus
+// 50 ms later and comes back --restart-after MS after that (1500 unless told)
+// as a new device with the same serial number, reporting what it now holds.
+// --restart-fault never stays away; old-versions comes back reporting what it
+// held before the update (the new images did not take); no-serial comes back
+// without its serial number. --withhold-get N leaves the N-th GetFeature request unanswered, as a stalled gauge would,
 // and answers the later ones. SIGUSR2 writes what the gauge holds into DIR
 // (bios.bin, flash.bin, state.txt); SIGTERM does the same, then unplugs and
 // ends. Every request is noted in the log with the time since boot.
@@ -82,8 +82,8 @@ struct Options {
   std::vector<std::pair<CommandMatch, int>> refuse, failCommand, vanishCommand;
   std::vector<std::pair<ReportKind, int>> failReport;
   int withholdGet = 0;
-  int restartAfterMs = 1500;  // negative: never comes back
-  std::string restartFault;
+  int restartAfterMs = 1500;
+  RestartFault restartFault = RestartFault::None;
   std::string logPath;
   std::string dumpDir;
 };
@@ -132,6 +132,13 @@ std::pair<ReportKind, int> ParseReport(const std::string& text) {
   Usage("unknown report kind: " + kind);
 }
 
+RestartFault ParseRestartFault(const std::string& text) {
+  if (text == "never") return RestartFault::NeverReturns;
+  if (text == "old-versions") return RestartFault::KeepsOldVersions;
+  if (text == "no-serial") return RestartFault::LosesSerial;
+  Usage("unknown restart fault: " + text);
+}
+
 Options Parse(int argc, char** argv) {
   Options options;
   for (int i = 1; i < argc; ++i) {
@@ -147,19 +154,14 @@ Options Parse(int argc, char** argv) {
     else if (arg == "--vanish-command") options.vanishCommand.push_back(ParseCommand(value()));
     else if (arg == "--fail-report") options.failReport.push_back(ParseReport(value()));
     else if (arg == "--withhold-get") options.withholdGet = static_cast<int>(Number(value()));
-    else if (arg == "--restart-after") {
-      const std::string ms = value();
-      options.restartAfterMs = ms == "never" ? -1 : static_cast<int>(Number(ms));
-    } else if (arg == "--restart-fault") options.restartFault = value();
+    else if (arg == "--restart-after") options.restartAfterMs = static_cast<int>(Number(value()));
+    else if (arg == "--restart-fault") options.restartFault = ParseRestartFault(value());
     else if (arg == "--log") options.logPath = value();
     else if (arg == "--dump") options.dumpDir = value();
     else Usage("unknown option " + arg);
   }
   if (options.state != "needs-update" && options.state != "up-to-date" && options.state != "no-bios") {
     Usage("unknown state " + options.state);
-  }
-  if (!options.restartFault.empty() && options.restartFault != "old-versions" && options.restartFault != "no-serial") {
-    Usage("unknown restart fault " + options.restartFault);
   }
   return options;
 }
@@ -222,36 +224,14 @@ void Dump(const SimulatedGauge& gauge, const std::string& dir) {
         << "update-runs-ended " << gauge.UpdateRunsEnded() << "\n";
 }
 
-// What the gauge holds in its flash, to come back with after an update that
-// did not take.
-struct FlashContents {
-  std::vector<std::uint8_t> bios, dataFlash;
-  bool biosInstalled = false, databaseInstalled = false;
-
-  static FlashContents Of(const SimulatedGauge& gauge) {
-    return {{gauge.Bios().begin(), gauge.Bios().end()},
-            {gauge.DataFlash().begin(), gauge.DataFlash().end()},
-            gauge.BiosInstalled(),
-            gauge.DatabaseInstalled()};
-  }
-  void RestoreInto(SimulatedGauge& gauge) const {
-    gauge.LoadBios(bios);
-    if (!biosInstalled) gauge.EraseBios();
-    gauge.LoadDataFlash(dataFlash);
-    if (!databaseInstalled) gauge.EraseDataFlash();
-  }
-};
-
 using Clock = std::chrono::steady_clock;
 
-// The restart after the closing command: when the device leaves the bus and
-// when it comes back.
-class Restart {
+// The gauge's restart on the bus: when the device leaves it and when it comes
+// back, as the gauge's restart plan says.
+class RestartSchedule {
  public:
-  static constexpr auto kLeaveAfter = std::chrono::milliseconds(50);
-
-  explicit Restart(const Options& options) : options_(options) {}
-  void AfterClosingCommand() { leaveAt_ = Clock::now() + kLeaveAfter; }
+  explicit RestartSchedule(const RestartPlan& plan) : plan_(plan) {}
+  void Begin() { leaveAt_ = Clock::now() + plan_.leaveAfter; }
   // Milliseconds until the next step, -1 when none is due.
   int PollTimeout() const {
     const auto next = leaveAt_ ? leaveAt_ : returnAt_;
@@ -259,26 +239,22 @@ class Restart {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(*next - Clock::now()).count();
     return static_cast<int>(std::max<long long>(0, ms + 1));
   }
-  // Between the closing command and leaving the bus the gauge answers
-  // nothing any more.
-  bool Leaving() const { return leaveAt_.has_value(); }
-  bool LeaveDue() const { return leaveAt_ && Clock::now() >= *leaveAt_; }
-  bool ReturnDue() const { return returnAt_ && Clock::now() >= *returnAt_; }
-  void Left() {
+  bool LeaveDue() {
+    if (!leaveAt_ || Clock::now() < *leaveAt_) return false;
     leaveAt_.reset();
-    if (options_.restartAfterMs >= 0) returnAt_ = Clock::now() + std::chrono::milliseconds(options_.restartAfterMs);
+    returnAt_ = Clock::now() + plan_.returnAfter;
+    return true;
   }
-  void Returned() { returnAt_.reset(); }
+  bool ReturnDue() {
+    if (!returnAt_ || Clock::now() < *returnAt_) return false;
+    returnAt_.reset();
+    return true;
+  }
 
  private:
-  const Options& options_;
+  const RestartPlan& plan_;
   std::optional<Clock::time_point> leaveAt_, returnAt_;
 };
-
-bool IsClosingCommand(const uhid_set_report_req& req) {
-  return req.rnum == kCommandReportId && req.size == kCommandReportLength && req.data[1] == cmd::kInfo &&
-         (req.data[2] | req.data[3] << 8) == cmd::kEndOfUpdate;
-}
 
 int Run(const Options& options) {
   SimulatedGauge gauge(WidenText(options.serial));
@@ -289,13 +265,16 @@ int Run(const Options& options) {
   } else {
     SimulatedGauge::MakeNeedingBothImages(gauge);
   }
-  const FlashContents asPlugged = FlashContents::Of(gauge);
   for (const auto& [match, nth] : options.refuse) gauge.RefuseCommand(match, SimulatedGauge::kRefused, nth);
   for (const auto& [match, nth] : options.failCommand) gauge.FailCommand(match, nth);
   for (const auto& [match, nth] : options.vanishCommand) gauge.VanishAtCommand(match, nth);
   for (const auto& [kind, nth] : options.failReport) gauge.FailReport(kind, nth);
   bool vanished = false;
   gauge.OnVanish = [&] { vanished = true; };
+  gauge.PlannedRestart().returnAfter = std::chrono::milliseconds(options.restartAfterMs);
+  gauge.PlannedRestart().fault = options.restartFault;
+  RestartSchedule restart(gauge.PlannedRestart());
+  gauge.OnRestart = [&] { restart.Begin(); };
 
   Log log(options.logPath);
   UhidIdentity identity{"Orvane-Gauge (virtual)", options.serial, BUS_USB, ovg::gauge::kVendorId,
@@ -303,7 +282,6 @@ int Run(const Options& options) {
   UhidDevice device;
   device.Create(identity, kReportDescriptor);
   log.Line("plugged");
-  Restart restart(options);
 
   sigset_t signals;
   sigemptyset(&signals);
@@ -317,17 +295,17 @@ int Run(const Options& options) {
     pollfd fds[2] = {{device.Fd(), POLLIN, 0}, {signalFd, POLLIN, 0}};
     if (poll(fds, 2, restart.PollTimeout()) < 0) continue;
     if (restart.LeaveDue()) {
-      restart.Left();
       if (device.Created()) device.Destroy();
       log.Line("restarting");
     }
     if (restart.ReturnDue()) {
-      restart.Returned();
-      gauge.Reconnect();
-      if (options.restartFault == "old-versions") asPlugged.RestoreInto(gauge);
-      if (options.restartFault == "no-serial") identity.uniq.clear();
-      device.Create(identity, kReportDescriptor);
-      log.Line("plugged after the restart");
+      if (gauge.FinishRestart()) {
+        identity.uniq = NarrowText(gauge.SerialNumber());
+        device.Create(identity, kReportDescriptor);
+        log.Line("plugged after the restart");
+      } else {
+        log.Line("stays off the bus after the restart");
+      }
     }
     if (fds[1].revents & POLLIN) {
       signalfd_siginfo info{};
@@ -363,14 +341,13 @@ int Run(const Options& options) {
       std::int32_t length = req.rnum == kDataReportId     ? kDataReportLength
                             : req.rnum == kStatusReportId ? kStatusReportLength
                                                           : 0;
-      const bool ok = req.rtype == UHID_FEATURE_REPORT && length > 0 && !restart.Leaving() &&
-                      gauge.GetFeature(buffer.data(), length);
+      const bool ok = req.rtype == UHID_FEATURE_REPORT && length > 0 && gauge.GetFeature(buffer.data(), length);
       log.Line("get %u %s", req.rnum, ok ? "ok" : "fail");
       device.ReplyGet(req.id, ok ? 0 : EIO, std::span(buffer.data(), ok ? static_cast<std::size_t>(length) : 0));
     } else if (event.type == UHID_SET_REPORT) {
       auto& req = event.u.set_report;
       const bool ok = req.rtype == UHID_FEATURE_REPORT && req.size > 0 && req.data[0] == req.rnum &&
-                      !restart.Leaving() && gauge.SetFeature(req.data, req.size);
+                      gauge.SetFeature(req.data, req.size);
       if (req.rnum == kCommandReportId && req.size == kCommandReportLength) {
         const std::uint8_t* b = req.data;
         log.Line("set 2 %s %u %u 0x%X", ok ? "ok" : "fail", b[1], b[2] | b[3] << 8,
@@ -379,7 +356,6 @@ int Run(const Options& options) {
         log.Line("set %u %s size %u", req.rnum, ok ? "ok" : "fail", req.size);
       }
       device.ReplySet(req.id, ok ? 0 : EIO);
-      if (ok && IsClosingCommand(req)) restart.AfterClosingCommand();
     } else {
       continue;
     }
