@@ -329,6 +329,9 @@ int Run(const Options& options) {
     if (!(fds[0].revents & POLLIN)) continue;
     uhid_event event{};
     if (!device.Read(event)) continue;
+    // A request left over from before the device left the bus gets no
+    // answer: the kernel takes none for a device it no longer has.
+    if (!device.Created()) continue;
     if (event.type == UHID_GET_REPORT) {
       const auto& req = event.u.get_report;
       ++getRequests;
