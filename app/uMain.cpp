@@ -5,7 +5,7 @@
 #include "app/CarriedImages.h"
 #include "app/ContrastRange.h"
 #include "app/GaugeIdentity.h"
-#include "app/GaugeLister.h"
+#include "app/GaugeClaim.h"
 #include "base/Exception.h"
 #include "base/FlagScope.h"
 #include "base/Text.h"

@@ -29,6 +29,8 @@ class SimulatedSource final : public GaugeSource {
 
   HidPlatform& Platform() override { return platform_; }
   void DispatchPending() override { platform_.DispatchPending(); }
+  // Notices the platform holds that no one has taken yet.
+  std::size_t PendingNotices() const { return platform_.PendingNotices(); }
   bool WaitForNotice(int timeoutMs) override;
 
   std::size_t Count() const { return gauges_.size(); }
