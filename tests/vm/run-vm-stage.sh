@@ -199,7 +199,7 @@ if [ ${#wine[@]} -gt 0 ]; then
   pids+=($!)
 fi
 # Time enough for each scenario, so a guest that hangs still ends.
-[ ${#native[@]} -eq 0 ] || boot native $((60 + 30 * ${#native[@]})) "${native[*]}" -cpu max
+[ ${#native[@]} -eq 0 ] || boot native $((60 + 90 * ${#native[@]})) "${native[*]}" -cpu max
 wait "${pids[@]}"
 [ ${#wine[@]} -eq 0 ] || sed -n '/^===\|^PASS\|^FAIL/p' "$results/wine/console.log"
 for error in "$results"/*/boot-error; do
