@@ -75,7 +75,8 @@ restart_check_gauges() {
     if [ "$branch" = never ]; then
       ! grep -q ' plugged after the restart$' "$work/$branch.log" || fail "gauge never came back"
     else
-      grep -q ' plugged after the restart$' "$work/$branch.log" || fail "gauge $branch did not come back"
+      # The late one may still be on its way back.
+      wait_until 30 grep -q ' plugged after the restart$' "$work/$branch.log" || fail "gauge $branch did not come back"
     fi
   done
   for branch in "$@"; do unplug "$branch"; done
