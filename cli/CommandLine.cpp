@@ -343,7 +343,10 @@ std::string OptionHelp(const OptionSpec& spec) {
 std::string OptionLeft(const OptionSpec& spec) {
   std::string left = spec.alias.empty() ? "" : std::string(spec.alias) + ", ";
   left += spec.name;
-  if (!spec.valueName.empty()) left += (spec.value == ValueKind::Attached ? "" : " ") + std::string(spec.valueName);
+  if (!spec.valueName.empty()) {
+    if (spec.value != ValueKind::Attached) left += ' ';
+    left += spec.valueName;
+  }
   return left;
 }
 
