@@ -5,7 +5,6 @@
 
 #include "app/GaugeIdentity.h"
 #include "cli/GaugeSource.h"
-#include "hid/HidControllerClass.h"
 #include "hid/linux/LinuxHidPlatform.h"
 
 namespace ovg::cli {
@@ -15,11 +14,11 @@ class LinuxSource final : public GaugeSource {
  public:
   HidPlatform& Platform() override { return platform_; }
   void DispatchPending() override {
-    if (platform_.WaitForNotification(0)) Dispatch();
+    if (platform_.WaitForNotification(0)) platform_.DispatchNotifications();
   }
   bool WaitForNotice(int timeoutMs) override {
     if (!platform_.WaitForNotification(timeoutMs)) return false;
-    Dispatch();
+    platform_.DispatchNotifications();
     return true;
   }
   std::string NotFoundAdvice() const override {
@@ -38,16 +37,6 @@ class LinuxSource final : public GaugeSource {
   }
 
  private:
-  // A node that leaves between the scan's listing and its opening (a gauge
-  // restarting, or another one pulled out) ends that pass with the
-  // controller's error, the list as it was; its removal brings the next pass.
-  void Dispatch() {
-    try {
-      platform_.DispatchNotifications();
-    } catch (const EControllerError&) {
-    }
-  }
-
   linux_hid::LinuxHidPlatform platform_;
 };
 
