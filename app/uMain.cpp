@@ -3,8 +3,9 @@
 #include <limits>
 
 #include "app/CarriedImages.h"
+#include "app/ContrastRange.h"
 #include "app/GaugeIdentity.h"
-#include "app/GaugeLister.h"
+#include "app/GaugeClaim.h"
 #include "base/Exception.h"
 #include "base/FlagScope.h"
 #include "base/Text.h"
@@ -68,7 +69,7 @@ void TMain::FormShow(void*) {
   savedDeviceName_ = iniFile_.ReadString("DEVICE", "");
   controls_.chkClockSet->SetChecked(iniFile_.ReadBoolean("SETCLOCK", true));
   controls_.chkContrast->SetChecked(iniFile_.ReadBoolean("SETCONTRAST", true));
-  controls_.spinContrast->SetValue(iniFile_.ReadInteger("CONTRAST", 20));
+  controls_.spinContrast->SetValue(iniFile_.ReadInteger("CONTRAST", gauge::kDefaultContrast));
 }
 
 void TMain::FormClose(void*) {

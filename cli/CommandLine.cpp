@@ -3,249 +3,379 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <iterator>
 
 namespace ovg::cli {
 namespace {
 
-bool ParseInt(const std::string& text, long long min, long long max, long long& value) {
-  if (text.empty()) return false;
-  const char* begin = text.data();
-  const char* end = begin + text.size();
-  const auto [rest, error] = std::from_chars(begin, end, value);
-  return error == std::errc() && rest == end && value >= min && value <= max;
-}
+constexpr CommandSet kUpdateSet = Of(Command::Update) | Of(Command::Set);
+constexpr CommandSet kGaugeChoice = Of(Command::Info) | kUpdateSet;
+constexpr CommandSet kClockAndContrast = kUpdateSet | Of(Command::Watch);
+constexpr CommandSet kImages = Of(Command::Update) | Of(Command::Watch);
+constexpr CommandSet kImageFiles = Of(Command::Info) | kImages;
+// The longest wait for a plug and the longest simulated delay.
+constexpr long long kMostWaitSeconds = 86400;
+constexpr long long kMostSimulatedMs = 600000;
+// The most gauges --simulate=N puts on the bus.
+constexpr long long kMostSimulatedGauges = 64;
 
-// Splits "--name=value" into name and value.
-bool SplitValue(const std::string& argument, std::string& name, std::optional<std::string>& value) {
-  if (argument.rfind("--", 0) != 0) return false;
-  const auto equals = argument.find('=');
-  name = argument.substr(0, equals);
-  if (equals != std::string::npos) value = argument.substr(equals + 1);
-  return true;
+constexpr CommandSpec kCommands[] = {
+    {Command::List, "list", "the connected gauges, one serial number per line"},
+    {Command::Info, "info", "the gauge's boot-loader, BIOS and database versions beside the images'"},
+    {Command::Update, "update", "write the images the gauge needs, then set its clock and contrast"},
+    {Command::Set, "set", "set the gauge's clock and contrast only"},
+    {Command::Watch, "watch", "stay running and update each gauge as it is plugged in (Ctrl+C ends)"},
+};
+
+std::string Flag(bool Options::*field, bool value, Options& o) {
+  o.*field = value;
+  return {};
 }
 
 std::vector<std::string> SplitList(const std::string& text) {
   std::vector<std::string> parts;
   std::size_t start = 0;
-  while (start <= text.size()) {
+  for (;;) {
     const auto comma = text.find(',', start);
-    const auto end = comma == std::string::npos ? text.size() : comma;
-    parts.push_back(text.substr(start, end - start));
-    if (comma == std::string::npos) break;
+    parts.push_back(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+    if (comma == std::string::npos) return parts;
     start = comma + 1;
   }
-  return parts;
+}
+
+std::string Join(const std::vector<std::string>& words, const char* separator) {
+  std::string text;
+  for (const auto& word : words) text += (text.empty() ? "" : separator) + word;
+  return text;
+}
+
+std::string ApplySimulate(Options& o, const OptionValue& v);
+
+// In the order of the usage text; options with the same commands form one
+// group there.
+constexpr OptionSpec kOptions[] = {
+    {"--serial", "", ValueKind::Required, "S", "a serial number", kGaugeChoice, 1, 0,
+     "the gauge with serial number S (needed when several are connected); update and set take it more than once for "
+     "several gauges",
+     [](Options& o, const OptionValue& v) -> std::string {
+       if (std::find(o.serials.begin(), o.serials.end(), *v.text) != o.serials.end()) {
+         return "--serial: serial number " + *v.text + " is given twice";
+       }
+       o.serials.push_back(*v.text);
+       return {};
+     }},
+    {"--every", "", ValueKind::None, "", "", kUpdateSet, 1, 0, "every connected gauge, each on its own thread",
+     [](Options& o, const OptionValue&) { return Flag(&Options::every, true, o); }},
+    {"--no-clock", "", ValueKind::None, "", "", kClockAndContrast, 1, 0, "leave the gauge's clock alone",
+     [](Options& o, const OptionValue&) { return Flag(&Options::setClock, false, o); }},
+    {"--no-contrast", "", ValueKind::None, "", "", kClockAndContrast, 1, 0, "leave the display contrast alone",
+     [](Options& o, const OptionValue&) { return Flag(&Options::setContrast, false, o); }},
+    {"--contrast", "", ValueKind::Required, "N", "a whole number", kClockAndContrast, gauge::kContrastMin,
+     gauge::kContrastMax, "display contrast, {range} (default {default contrast})",
+     [](Options& o, const OptionValue& v) -> std::string {
+       o.contrast = static_cast<std::int32_t>(v.number);
+       return {};
+     }},
+    {"--all", "", ValueKind::None, "", "", kImages, 1, 0, "write both images, whatever the gauge holds",
+     [](Options& o, const OptionValue&) { return Flag(&Options::all, true, o); }},
+    {"--bios", "", ValueKind::Required, "FILE", "a file name", kImageFiles, 1, 0,
+     "write this BIOS image instead of the carried one (info: compare with it)",
+     [](Options& o, const OptionValue& v) -> std::string {
+       o.biosFile = *v.text;
+       return {};
+     }},
+    {"--database", "", ValueKind::Required, "FILE", "a file name", kImageFiles, 1, 0,
+     "write this database image instead of the carried one (info: compare with it)",
+     [](Options& o, const OptionValue& v) -> std::string {
+       o.databaseFile = *v.text;
+       return {};
+     }},
+    {"--wait", "", ValueKind::Number, "[SECONDS]", "a number of seconds", Of(Command::Update), 0, kMostWaitSeconds,
+     "wait for a gauge to be plugged in, up to SECONDS ({range}; no limit without SECONDS or with 0)",
+     [](Options& o, const OptionValue& v) -> std::string {
+       o.waitSeconds = static_cast<int>(v.number);
+       return {};
+     }},
+    {"--simulate", "", ValueKind::Attached, "[=KINDS|=N]", "kinds or a number of gauges", kAnyCommand, 1,
+     kMostSimulatedGauges,
+     "use simulated gauges instead of real ones; KINDS is a comma-separated list of {kinds}, N a number of gauges "
+     "that need an update ({range})",
+     ApplySimulate},
+    {"--simulate-delay", "", ValueKind::Required, "MS", "milliseconds", kAnyCommand, 0, kMostSimulatedMs,
+     "plug the simulated gauges in after MS milliseconds ({range})",
+     [](Options& o, const OptionValue& v) -> std::string {
+       o.simulateDelayMs = static_cast<int>(v.number);
+       return {};
+     }},
+    {"--simulate-interval", "", ValueKind::Required, "MS", "milliseconds", kAnyCommand, 0, kMostSimulatedMs,
+     "plug the simulated gauges in one after another, MS milliseconds apart ({range})",
+     [](Options& o, const OptionValue& v) -> std::string {
+       o.simulateIntervalMs = static_cast<int>(v.number);
+       return {};
+     }},
+    {"--trace", "", ValueKind::None, "", "", kAnyCommand, 1, 0,
+     "print every report exchanged with the gauge in hexadecimal",
+     [](Options& o, const OptionValue&) { return Flag(&Options::trace, true, o); }},
+    {"--json", "", ValueKind::None, "", "", kAnyCommand, 1, 0,
+     "print results as JSON (watch: one line per gauge); other text goes to standard error",
+     [](Options& o, const OptionValue&) { return Flag(&Options::json, true, o); }},
+    {"--log", "", ValueKind::Required, "FILE", "a file name", kAnyCommand, 1, 0,
+     "append a service record of every gauge of this run to FILE (CSV)",
+     [](Options& o, const OptionValue& v) -> std::string {
+       o.logFile = *v.text;
+       return {};
+     }},
+    {"--version", "", ValueKind::None, "", "", kAnyCommand, 1, 0, "print the version and the carried images' versions",
+     [](Options& o, const OptionValue&) { return Flag(&Options::version, true, o); }},
+    {"--help", "-h", ValueKind::None, "", "", kAnyCommand, 1, 0, "print this text",
+     [](Options& o, const OptionValue&) { return Flag(&Options::help, true, o); }},
+};
+
+bool HasRange(const OptionSpec& spec) { return spec.min <= spec.max; }
+
+std::string RangeText(const OptionSpec& spec) {
+  return std::to_string(spec.min) + " to " + std::to_string(spec.max);
+}
+
+bool ReadNumber(const std::string& text, const OptionSpec& spec, long long& value) {
+  const char* begin = text.data();
+  const char* end = begin + text.size();
+  const auto [rest, error] = std::from_chars(begin, end, value);
+  return !text.empty() && error == std::errc() && rest == end && value >= spec.min && value <= spec.max;
+}
+
+std::string OutOfRange(const OptionSpec& spec, const std::string& text) {
+  return std::string(spec.name) + " takes " + std::string(spec.valueWhat) + " from " + RangeText(spec) + ", not '" +
+         text + "'";
+}
+
+// "--simulate=KINDS" or "--simulate=N"; "--simulate" alone is one gauge of
+// the default kind.
+std::string ApplySimulate(Options& o, const OptionValue& v) {
+  const auto& kinds = SimulatedGaugeKinds();
+  if (!v.text) {
+    o.simulate = {kinds.front()};
+    return {};
+  }
+  if (!v.text->empty() && std::isdigit(static_cast<unsigned char>(v.text->front()))) {
+    const OptionSpec& spec = *FindOption("--simulate");
+    long long count = 0;
+    if (!ReadNumber(*v.text, spec, count)) return OutOfRange(spec, *v.text);
+    o.simulate.assign(static_cast<std::size_t>(count), kinds.front());
+    return {};
+  }
+  o.simulate = SplitList(*v.text);
+  for (const auto& kind : o.simulate) {
+    if (std::find(kinds.begin(), kinds.end(), kind) == kinds.end()) {
+      return "--simulate knows no simulated gauge '" + kind + "' (kinds: " + Join(kinds, ", ") + ")";
+    }
+  }
+  return {};
+}
+
+// Splits "--name=value" (or "-h") into the option and its attached value.
+const OptionSpec* SplitOption(const std::string& argument, std::string& name, std::optional<std::string>& value) {
+  const auto equals = argument.find('=');
+  name = argument.substr(0, equals);
+  if (equals != std::string::npos) value = argument.substr(equals + 1);
+  return FindOption(name);
+}
+
+bool LooksLikeOption(const std::string& argument) { return argument.size() > 1 && argument[0] == '-'; }
+
+class Parser {
+ public:
+  explicit Parser(const std::vector<std::string>& arguments) : arguments_(arguments) {}
+
+  ParseResult Run() {
+    for (next_ = 0; next_ < arguments_.size() && result_.ok();) {
+      const std::string& argument = arguments_[next_++];
+      if (LooksLikeOption(argument)) {
+        Option(argument);
+      } else {
+        CommandWord(argument);
+      }
+    }
+    if (result_.ok()) CheckCombinations();
+    return result_;
+  }
+
+ private:
+  void CommandWord(const std::string& word) {
+    if (result_.options.command != Command::None) {
+      result_.error = "unexpected argument '" + word + "'";
+      return;
+    }
+    const auto found = std::find_if(std::begin(kCommands), std::end(kCommands),
+                                    [&](const CommandSpec& c) { return c.name == word; });
+    if (found == std::end(kCommands)) {
+      result_.error = "unknown command '" + word + "'";
+      return;
+    }
+    result_.options.command = found->command;
+  }
+
+  void Option(const std::string& argument) {
+    std::string name;
+    OptionValue value;
+    const OptionSpec* spec = SplitOption(argument, name, value.text);
+    if (spec == nullptr) {
+      result_.error = "unknown option '" + name + "'";
+      return;
+    }
+    if (!TakeValue(*spec, value)) return;
+    given_.push_back(spec);
+    result_.error = spec->apply(result_.options, value);
+  }
+
+  // Reads the option's value, from its "=" or from the next argument, and
+  // checks a number against the option's range.
+  bool TakeValue(const OptionSpec& spec, OptionValue& value) {
+    const std::string name(spec.name);
+    const bool nextIsValue = next_ < arguments_.size() && arguments_[next_].rfind("--", 0) != 0;
+    switch (spec.value) {
+      case ValueKind::None:
+        if (value.text) result_.error = name + " takes no value";
+        return !value.text;
+      case ValueKind::Attached:
+        return true;
+      case ValueKind::Number:
+        // The number is optional: taken from the next argument only when it
+        // is one.
+        if (!value.text && nextIsValue && ReadNumber(arguments_[next_], spec, value.number)) ++next_;
+        if (!value.text) return true;
+        break;
+      case ValueKind::Required:
+        if (!value.text && nextIsValue) value.text = arguments_[next_++];
+        if (!value.text || value.text->empty()) {
+          result_.error = name + " needs " + std::string(spec.valueWhat);
+          return false;
+        }
+        break;
+    }
+    if (HasRange(spec) && !ReadNumber(*value.text, spec, value.number)) {
+      result_.error = OutOfRange(spec, *value.text);
+      return false;
+    }
+    return true;
+  }
+
+  bool Given(std::string_view name) const {
+    return std::any_of(given_.begin(), given_.end(), [&](const OptionSpec* s) { return s->name == name; });
+  }
+
+  void CheckCombinations() {
+    const Options& o = result_.options;
+    if (Given("--contrast") && Given("--no-contrast")) {
+      result_.error = "--contrast and --no-contrast contradict each other";
+      return;
+    }
+    if (o.help || o.version) return;
+    if (o.command == Command::None) {
+      result_.error = "no command given";
+      return;
+    }
+    for (const OptionSpec* spec : given_) {
+      if (!(spec->commands & Of(o.command))) {
+        result_.error = std::string(spec->name) + " belongs to " + CommandNames(spec->commands);
+        return;
+      }
+    }
+    if (o.command == Command::Info && o.serials.size() > 1) {
+      result_.error = "info takes one --serial";
+    } else if (o.every && !o.serials.empty()) {
+      result_.error = "--every and --serial exclude each other";
+    }
+  }
+
+  const std::vector<std::string>& arguments_;
+  std::size_t next_ = 0;
+  ParseResult result_;
+  std::vector<const OptionSpec*> given_;
+};
+
+// The usage text's lines: two columns, the help wrapped at the width.
+constexpr std::size_t kHelpColumn = 23;
+constexpr std::size_t kWidth = 80;
+constexpr char kJoin = '\x1F';
+
+void Replace(std::string& text, std::string_view placeholder, const std::string& by) {
+  if (const auto at = text.find(placeholder); at != std::string::npos) text.replace(at, placeholder.size(), by);
+}
+
+void AddEntry(std::string& usage, const std::string& left, const std::string& help) {
+  std::string line = "  " + left;
+  line += line.size() + 2 <= kHelpColumn ? std::string(kHelpColumn - line.size(), ' ')
+                                         : "\n" + std::string(kHelpColumn, ' ');
+  std::size_t column = line.size() - line.rfind('\n') - 1;
+  std::size_t start = 0;
+  bool first = true;
+  while (start < help.size()) {
+    const auto space = help.find(' ', start);
+    const std::string word = help.substr(start, space == std::string::npos ? std::string::npos : space - start);
+    if (!first && column + 1 + word.size() > kWidth) {
+      line += "\n" + std::string(kHelpColumn, ' ');
+      column = kHelpColumn;
+      first = true;
+    }
+    line += (first ? "" : " ") + word;
+    column += word.size() + (first ? 0 : 1);
+    first = false;
+    if (space == std::string::npos) break;
+    start = space + 1;
+  }
+  std::replace(line.begin(), line.end(), kJoin, ' ');
+  usage += line + "\n";
+}
+
+std::string OptionHelp(const OptionSpec& spec) {
+  std::string help(spec.help);
+  // A range stays on one line: its blanks are joined until the text is
+  // wrapped.
+  std::string range = RangeText(spec);
+  std::replace(range.begin(), range.end(), ' ', kJoin);
+  Replace(help, "{range}", range);
+  Replace(help, "{kinds}", SimulatedGaugeKinds().front() + " (default), " +
+                               Join({SimulatedGaugeKinds().begin() + 1, SimulatedGaugeKinds().end()}, ", "));
+  Replace(help, "{default contrast}", std::to_string(gauge::kDefaultContrast));
+  return help;
+}
+
+std::string OptionLeft(const OptionSpec& spec) {
+  std::string left = spec.alias.empty() ? "" : std::string(spec.alias) + ", ";
+  left += spec.name;
+  if (!spec.valueName.empty()) {
+    if (spec.value != ValueKind::Attached) left += ' ';
+    left += spec.valueName;
+  }
+  return left;
 }
 
 }  // namespace
 
-const std::vector<std::string>& SimulatedGaugeKinds() {
-  static const std::vector<std::string> kinds{"needs-update", "up-to-date", "no-bios", "refuses-block",
-                                              "vanishes"};
-  return kinds;
+std::string CommandNames(CommandSet commands) {
+  std::vector<std::string> names;
+  for (const auto& c : kCommands) {
+    if (commands & Of(c.command)) names.emplace_back(c.name);
+  }
+  std::string text;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+  }
+  return text;
 }
 
-ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
-  ParseResult result;
-  Options& o = result.options;
-  bool contrastGiven = false;
-  bool noContrast = false;
+std::span<const CommandSpec> CommandTable() { return kCommands; }
 
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& argument = arguments[i];
-    std::string name;
-    std::optional<std::string> value;
-    // Options that take a value accept "--name value" and "--name=value".
-    auto takeValue = [&](const char* what) -> std::optional<std::string> {
-      if (value) return value;
-      if (i + 1 < arguments.size() && arguments[i + 1].rfind("--", 0) != 0) return arguments[++i];
-      result.error = std::string("option ") + name + " needs " + what;
-      return std::nullopt;
-    };
+std::span<const OptionSpec> OptionTable() { return kOptions; }
 
-    if (!SplitValue(argument, name, value)) {
-      if (o.command != Command::None) {
-        result.error = "unexpected argument '" + argument + "'";
-        return result;
-      }
-      if (argument == "list") {
-        o.command = Command::List;
-      } else if (argument == "info") {
-        o.command = Command::Info;
-      } else if (argument == "update") {
-        o.command = Command::Update;
-      } else if (argument == "set") {
-        o.command = Command::Set;
-      } else if (argument == "watch") {
-        o.command = Command::Watch;
-      } else {
-        result.error = "unknown command '" + argument + "'";
-        return result;
-      }
-      continue;
-    }
-
-    static const char* const kFlags[] = {"--help", "--version", "--trace", "--json", "--all",
-                                         "--no-clock", "--no-contrast", "--every"};
-    if (value && std::find(std::begin(kFlags), std::end(kFlags), name) != std::end(kFlags)) {
-      result.error = "option " + name + " takes no value";
-      return result;
-    }
-
-    if (name == "--help" || name == "-h") {
-      o.help = true;
-    } else if (name == "--version") {
-      o.version = true;
-    } else if (name == "--trace") {
-      o.trace = true;
-    } else if (name == "--json") {
-      o.json = true;
-    } else if (name == "--all") {
-      o.all = true;
-    } else if (name == "--no-clock") {
-      o.setClock = false;
-    } else if (name == "--no-contrast") {
-      noContrast = true;
-    } else if (name == "--serial") {
-      auto v = takeValue("a serial number");
-      if (!v) return result;
-      if (std::find(o.serials.begin(), o.serials.end(), *v) != o.serials.end()) {
-        result.error = "serial number " + *v + " is given twice";
-        return result;
-      }
-      o.serials.push_back(*v);
-    } else if (name == "--every") {
-      o.every = true;
-    } else if (name == "--bios" || name == "--database") {
-      auto v = takeValue("a file name");
-      if (!v) return result;
-      if (v->empty()) {
-        result.error = "option " + name + " needs a file name";
-        return result;
-      }
-      (name == "--bios" ? o.biosFile : o.databaseFile) = *v;
-    } else if (name == "--log") {
-      auto v = takeValue("a file name");
-      if (!v) return result;
-      o.logFile = *v;
-    } else if (name == "--contrast") {
-      auto v = takeValue("a number");
-      if (!v) return result;
-      long long contrast = 0;
-      if (!ParseInt(*v, kContrastMin, kContrastMax, contrast)) {
-        result.error = "contrast must be a whole number from 0 to 47, not '" + *v + "'";
-        return result;
-      }
-      o.contrast = static_cast<std::int32_t>(contrast);
-      contrastGiven = true;
-    } else if (name == "--wait") {
-      // The number of seconds is optional: "--wait" alone waits without limit.
-      std::optional<std::string> seconds = value;
-      if (!seconds && i + 1 < arguments.size()) {
-        long long probe = 0;
-        if (ParseInt(arguments[i + 1], 0, 86400, probe)) seconds = arguments[++i];
-      }
-      long long wait = kDefaultWaitSeconds;
-      if (seconds && !ParseInt(*seconds, 0, 86400, wait)) {
-        result.error = "--wait takes a number of seconds, not '" + *seconds + "'";
-        return result;
-      }
-      o.waitSeconds = static_cast<int>(wait);
-    } else if (name == "--simulate") {
-      o.simulate = value ? SplitList(*value) : std::vector<std::string>{"needs-update"};
-      // A number instead of kinds: that many gauges that need both images.
-      long long count = 0;
-      if (value && !value->empty() && std::isdigit(static_cast<unsigned char>((*value)[0]))) {
-        if (!ParseInt(*value, 1, kMostSimulatedGauges, count)) {
-          result.error = "--simulate takes kinds or a number of gauges from 1 to " +
-                         std::to_string(kMostSimulatedGauges) + ", not '" + *value + "'";
-          return result;
-        }
-        o.simulate.assign(static_cast<std::size_t>(count), "needs-update");
-      }
-      for (const auto& kind : o.simulate) {
-        const auto& kinds = SimulatedGaugeKinds();
-        if (std::find(kinds.begin(), kinds.end(), kind) == kinds.end()) {
-          result.error = "unknown simulated gauge '" + kind + "'";
-          return result;
-        }
-      }
-    } else if (name == "--simulate-delay") {
-      auto v = takeValue("milliseconds");
-      if (!v) return result;
-      long long delay = 0;
-      if (!ParseInt(*v, 0, 600000, delay)) {
-        result.error = "--simulate-delay takes milliseconds, not '" + *v + "'";
-        return result;
-      }
-      o.simulateDelayMs = static_cast<int>(delay);
-    } else if (name == "--simulate-interval") {
-      auto v = takeValue("milliseconds");
-      if (!v) return result;
-      long long interval = 0;
-      if (!ParseInt(*v, 0, 600000, interval)) {
-        result.error = "--simulate-interval takes milliseconds, not '" + *v + "'";
-        return result;
-      }
-      o.simulateIntervalMs = static_cast<int>(interval);
-    } else {
-      result.error = "unknown option '" + name + "'";
-      return result;
-    }
+const OptionSpec* FindOption(std::string_view name) {
+  for (const auto& spec : kOptions) {
+    if (spec.name == name || (!spec.alias.empty() && spec.alias == name)) return &spec;
   }
-
-  if (contrastGiven && noContrast) {
-    result.error = "--contrast and --no-contrast contradict each other";
-    return result;
-  }
-  o.setContrast = !noContrast;
-  if (o.help || o.version) return result;
-  if (o.command == Command::None) {
-    result.error = "no command given";
-    return result;
-  }
-  const bool gaugeOptions = !o.serials.empty();
-  if (o.command == Command::List && gaugeOptions) {
-    result.error = "list takes no --serial";
-    return result;
-  }
-  if (o.command == Command::Info && o.serials.size() > 1) {
-    result.error = "info takes one --serial";
-    return result;
-  }
-  if (o.command == Command::Watch && gaugeOptions) {
-    result.error = "watch works on every gauge plugged in and takes no --serial";
-    return result;
-  }
-  if (o.every && o.command != Command::Update && o.command != Command::Set) {
-    result.error = "--every belongs to update and set";
-    return result;
-  }
-  if (o.every && gaugeOptions) {
-    result.error = "--every and --serial exclude each other";
-    return result;
-  }
-  if (o.command != Command::Update && o.command != Command::Watch && o.all) {
-    result.error = "--all belongs to update and watch";
-    return result;
-  }
-  if (o.command != Command::Update && o.waitSeconds) {
-    result.error = "--wait belongs to update";
-    return result;
-  }
-  if ((o.biosFile || o.databaseFile) && o.command != Command::Update && o.command != Command::Watch &&
-      o.command != Command::Info) {
-    result.error = "--bios and --database belong to info, update and watch";
-    return result;
-  }
-  if ((o.command == Command::List || o.command == Command::Info) &&
-      (contrastGiven || noContrast || !o.setClock)) {
-    result.error = "clock and contrast options belong to update and set";
-    return result;
-  }
-  return result;
+  return nullptr;
 }
+
+ParseResult ParseCommandLine(const std::vector<std::string>& arguments) { return Parser(arguments).Run(); }
 
 bool SeveralGauges(const Options& options) {
   if (options.command == Command::Watch) return true;
@@ -254,46 +384,19 @@ bool SeveralGauges(const Options& options) {
 }
 
 std::string UsageText() {
-  return "usage: ovgauge [global options] COMMAND [options]\n"
-         "\n"
-         "Commands:\n"
-         "  list                 the connected gauges, one serial number per line\n"
-         "  info                 the gauge's boot-loader, BIOS and database versions beside the images'\n"
-         "  update               write the images the gauge needs, then set its clock and contrast\n"
-         "  set                  set the gauge's clock and contrast only\n"
-         "  watch                stay running and update each gauge as it is plugged in (Ctrl+C ends)\n"
-         "\n"
-         "Options of info, update and set:\n"
-         "  --serial S           the gauge with serial number S (needed when several are connected);\n"
-         "                       update and set take it more than once for several gauges\n"
-         "Options of update and set:\n"
-         "  --every              every connected gauge, each on its own thread\n"
-         "Options of update, set and watch:\n"
-         "  --no-clock           leave the gauge's clock alone\n"
-         "  --no-contrast        leave the display contrast alone\n"
-         "  --contrast N         display contrast, 0 to 47 (default 20)\n"
-         "Options of update and watch:\n"
-         "  --all                write both images, whatever the gauge holds\n"
-         "  --bios FILE          write this BIOS image instead of the carried one (info too)\n"
-         "  --database FILE      write this database image instead of the carried one (info too)\n"
-         "Options of update:\n"
-         "  --wait [SECONDS]     wait for a gauge to be plugged in (no limit without SECONDS)\n"
-         "\n"
-         "Global options:\n"
-         "  --simulate[=KINDS]   use simulated gauges instead of real ones; KINDS is a comma-separated\n"
-         "                       list of needs-update (default), up-to-date, no-bios, refuses-block,\n"
-         "                       vanishes, or a number of gauges that need an update\n"
-         "  --simulate-delay MS  plug the simulated gauges in after MS milliseconds\n"
-         "  --simulate-interval MS\n"
-         "                       plug the simulated gauges in one after another, MS milliseconds apart\n"
-         "  --trace              print every report exchanged with the gauge in hexadecimal\n"
-         "  --json               print results as JSON (watch: one line per gauge); other text goes\n"
-         "                       to standard error\n"
-         "  --log FILE           append a service record of every gauge of this run to FILE (CSV)\n"
-         "  --version            print the version and the carried images' versions\n"
-         "  --help               print this text\n"
-         "\n"
-         "Exit status: 0 success (every gauge), 1 a gauge refused or failed, 2 usage error.\n";
+  std::string usage = "usage: ovgauge [global options] COMMAND [options]\n\nCommands:\n";
+  for (const auto& c : kCommands) AddEntry(usage, std::string(c.name), std::string(c.help));
+  usage += "\n";
+  CommandSet group = 0;
+  for (const auto& spec : kOptions) {
+    if (spec.commands != group) {
+      group = spec.commands;
+      usage += group == kAnyCommand ? "\nGlobal options:\n" : "Options of " + CommandNames(group) + ":\n";
+    }
+    AddEntry(usage, OptionLeft(spec), OptionHelp(spec));
+  }
+  usage += "\nExit status: 0 success (every gauge), 1 a gauge refused or failed, 2 usage error.\n";
+  return usage;
 }
 
 }  // namespace ovg::cli

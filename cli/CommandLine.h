@@ -1,10 +1,16 @@
 #pragma once
 // The command line of ovgauge: one command with its options, and the global
-// options that may stand anywhere.
+// options that may stand anywhere. One table of commands and one of options
+// drive the parsing, the checks of which option belongs to which command and
+// the usage text; tests hold the manual page and the completion to them.
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "app/ContrastRange.h"
 
 namespace ovg::cli {
 
@@ -17,7 +23,7 @@ struct Options {
   bool all = false;          // update: write both images whatever the gauge holds
   bool setClock = true;      // update, set: set the gauge's clock
   bool setContrast = true;   // update, set: set the display contrast
-  std::int32_t contrast = 20;
+  std::int32_t contrast = gauge::kDefaultContrast;
   std::optional<int> waitSeconds;  // update --wait [SECONDS]; 0 waits without limit
   std::optional<std::string> biosFile;      // info, update, watch: write this BIOS image
   std::optional<std::string> databaseFile;  // info, update, watch: write this database image
@@ -33,14 +39,56 @@ struct Options {
   bool help = false;
 };
 
-constexpr std::int32_t kContrastMin = 0;
-constexpr std::int32_t kContrastMax = 47;
-constexpr int kDefaultWaitSeconds = 0;
-// The most gauges --simulate=N puts on the bus.
-constexpr int kMostSimulatedGauges = 64;
-
-// The kinds of simulated gauge --simulate knows.
+// The kinds of simulated gauge --simulate knows, the default first.
 const std::vector<std::string>& SimulatedGaugeKinds();
+
+// Commands as a set, one bit each.
+using CommandSet = unsigned;
+constexpr CommandSet Of(Command command) { return 1u << static_cast<unsigned>(command); }
+constexpr CommandSet kAnyCommand = ~0u;
+
+struct CommandSpec {
+  Command command;
+  std::string_view name;
+  std::string_view help;
+};
+
+enum class ValueKind {
+  None,      // a flag: "--name" only
+  Required,  // "--name VALUE" or "--name=VALUE"
+  Attached,  // "--name" alone or "--name=VALUE"
+  Number,    // "--name" alone, "--name=N", or "--name N" when N is a number in range
+};
+
+struct OptionValue {
+  std::optional<std::string> text;  // as given
+  long long number = 0;             // for options with a range, the number it reads as
+};
+
+struct OptionSpec {
+  std::string_view name;       // "--contrast"
+  std::string_view alias;      // "-h", or empty
+  ValueKind value;
+  std::string_view valueName;  // "N", "FILE": in the usage text
+  std::string_view valueWhat;  // "a whole number": in messages
+  CommandSet commands;         // the commands it belongs to
+  // The numbers it takes (min > max: not a number). A value outside is a
+  // usage error naming both ends.
+  long long min;
+  long long max;
+  // For the usage text; "{range}" stands for "MIN to MAX", "{kinds}" for the
+  // simulated gauges' kinds.
+  std::string_view help;
+  // Stores the value; returns a usage error, or an empty text.
+  std::string (*apply)(Options&, const OptionValue&);
+};
+
+std::span<const CommandSpec> CommandTable();
+std::span<const OptionSpec> OptionTable();
+// "info, update and set".
+std::string CommandNames(CommandSet commands);
+// The option of that name ("--serial"); nullptr when there is none.
+const OptionSpec* FindOption(std::string_view name);
 
 struct ParseResult {
   Options options;

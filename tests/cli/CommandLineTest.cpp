@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <stdexcept>
+
 #include "cli/CommandLine.h"
+#include "cli/OvgaugeRun.h"
+#include "cli/SimulatedSource.h"
 #include "cli/TextFormats.h"
 
 namespace ovg::cli {
@@ -15,7 +20,7 @@ void PrintTo(const UsageCase& c, std::ostream* os) {
   for (const auto& a : c.args) *os << a << ' ';
 }
 
-class CommandLineUsage : public testing::TestWithParam<UsageCase> {};
+class CommandLineUsage : public ::testing::TestWithParam<UsageCase> {};
 
 TEST_P(CommandLineUsage, AcceptsOrRefuses) {
   const auto& c = GetParam();
@@ -29,17 +34,21 @@ TEST_P(CommandLineUsage, AcceptsOrRefuses) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CommandLineUsage,
-    testing::Values(UsageCase{{"list"}, nullptr}, UsageCase{{"--simulate", "info", "--serial", "X"}, nullptr},
+    ::testing::Values(UsageCase{{"list"}, nullptr}, UsageCase{{"--simulate", "info", "--serial", "X"}, nullptr},
                     UsageCase{{"update", "--contrast", "47"}, nullptr},
                     UsageCase{{"update", "--contrast=0", "--all", "--wait"}, nullptr},
-                    UsageCase{{"set", "--contrast", "48"}, "0 to 47"}, UsageCase{{"set", "--contrast", "-1"}, "0 to 47"},
-                    UsageCase{{"set", "--contrast", "2x"}, "0 to 47"}, UsageCase{{"set", "--contrast"}, "needs"},
+                    UsageCase{{"set", "--contrast", "48"}, "--contrast takes a whole number from 0 to 47, not '48'"}, UsageCase{{"set", "--contrast", "-1"}, "0 to 47"},
+                    UsageCase{{"set", "--contrast", "2x"}, "0 to 47"}, UsageCase{{"set", "--contrast"}, "--contrast needs a whole number"},
                     UsageCase{{}, "no command"}, UsageCase{{"flash"}, "unknown command"},
-                    UsageCase{{"list", "info"}, "unexpected argument"}, UsageCase{{"list", "--bogus"}, "unknown option"},
-                    UsageCase{{"list", "--serial", "A"}, "list takes no"}, UsageCase{{"set", "--all"}, "belongs to update"},
-                    UsageCase{{"info", "--no-clock"}, "belong to update and set"},
+                    UsageCase{{"list", "info"}, "unexpected argument"}, UsageCase{{"list", "--bogus"}, "unknown option '--bogus'"}, UsageCase{{"-x", "list"}, "unknown option '-x'"},
+                    UsageCase{{"-h"}, nullptr}, UsageCase{{"list", "-h=1"}, "--help takes no value"},
+                    UsageCase{{"update", "--log="}, "--log needs a file name"},
+                    UsageCase{{"update", "--wait=90000"}, "--wait takes a number of seconds from 0 to 86400, not '90000'"},
+                    UsageCase{{"--simulate-delay=600001", "list"}, "--simulate-delay takes milliseconds from 0 to 600000"},
+                    UsageCase{{"list", "--serial", "A"}, "--serial belongs to info, update and set"}, UsageCase{{"set", "--all"}, "--all belongs to update and watch"},
+                    UsageCase{{"info", "--no-clock"}, "--no-clock belongs to update, set and watch"},
                     UsageCase{{"set", "--contrast", "5", "--no-contrast"}, "contradict"},
-                    UsageCase{{"--simulate=broken", "list"}, "unknown simulated gauge"},
+                    UsageCase{{"--simulate=broken", "list"}, "--simulate knows no simulated gauge 'broken'"},
                     UsageCase{{"update", "--wait", "soon"}, "unexpected argument"},
                     // Several gauges, watch and image files.
                     UsageCase{{"update", "--every", "--wait", "5"}, nullptr},
@@ -48,21 +57,21 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{{"update", "--bios", "b.bin", "--database=f.bin"}, nullptr},
                     UsageCase{{"info", "--bios", "b.bin"}, nullptr},
                     UsageCase{{"update", "--every", "--serial", "A"}, "exclude each other"},
-                    UsageCase{{"update", "--serial", "A", "--serial", "A"}, "serial number A is given twice"},
+                    UsageCase{{"update", "--serial", "A", "--serial", "A"}, "--serial: serial number A is given twice"},
                     UsageCase{{"info", "--every"}, "--every belongs to update and set"},
                     UsageCase{{"info", "--serial", "A", "--serial", "B"}, "info takes one --serial"},
-                    UsageCase{{"watch", "--serial", "A"}, "takes no --serial"},
+                    UsageCase{{"watch", "--serial", "A"}, "--serial belongs to info, update and set"},
                     UsageCase{{"watch", "--wait"}, "--wait belongs to update"},
-                    UsageCase{{"set", "--bios", "b.bin"}, "belong to info, update and watch"},
-                    UsageCase{{"update", "--bios"}, "needs a file name"},
-                    UsageCase{{"update", "--database="}, "needs a file name"},
-                    UsageCase{{"update", "--every=yes"}, "option --every takes no value"},
-                    UsageCase{{"--json=1", "list"}, "option --json takes no value"},
-                    UsageCase{{"--simulate=0", "list"}, "number of gauges from 1 to 64"},
+                    UsageCase{{"set", "--bios", "b.bin"}, "--bios belongs to info, update and watch"},
+                    UsageCase{{"update", "--bios"}, "--bios needs a file name"},
+                    UsageCase{{"update", "--database="}, "--database needs a file name"},
+                    UsageCase{{"update", "--every=yes"}, "--every takes no value"},
+                    UsageCase{{"--json=1", "list"}, "--json takes no value"},
+                    UsageCase{{"--simulate=0", "list"}, "--simulate takes kinds or a number of gauges from 1 to 64"},
                     UsageCase{{"--simulate=65", "list"}, "number of gauges from 1 to 64"},
                     UsageCase{{"--simulate=2x", "list"}, "not '2x'"},
-                    UsageCase{{"--simulate-interval", "-5", "list"}, "takes milliseconds, not '-5'"},
-                    UsageCase{{"--simulate-interval", "fast", "list"}, "takes milliseconds"}));
+                    UsageCase{{"--simulate-interval", "-5", "list"}, "--simulate-interval takes milliseconds from 0 to 600000, not '-5'"},
+                    UsageCase{{"--simulate-interval", "fast", "list"}, "--simulate-interval takes milliseconds"}));
 
 TEST(CommandLine, SeveralGaugesMeansWatchEveryOrMoreThanOneSerial) {
   struct Case {
@@ -116,6 +125,157 @@ TEST(CommandLine, DefaultsSetClockAndContrastTwenty) {
   ASSERT_TRUE(s.ok());
   EXPECT_EQ(s.options.simulate, (std::vector<std::string>{"up-to-date", "no-bios"}));
 }
+
+// --- The option table --------------------------------------------------------
+
+bool HasRange(const OptionSpec& spec) { return spec.min <= spec.max; }
+std::string RangeText(const OptionSpec& spec) {
+  return std::to_string(spec.min) + " to " + std::to_string(spec.max);
+}
+// "--name=VALUE" with a value the option takes, or the option alone.
+std::string WithValue(const OptionSpec& spec) {
+  if (spec.value != ValueKind::Required) return std::string(spec.name);
+  return std::string(spec.name) + "=" + (HasRange(spec) ? std::to_string(spec.min) : "x");
+}
+// The entry of the option in the usage text, up to the next option.
+std::string UsageEntry(const std::string& usage, std::string_view name) {
+  for (auto at = usage.find(name); at != std::string::npos; at = usage.find(name, at + 1)) {
+    const char after = usage[at + name.size()];
+    if (after == '-' || std::isalpha(static_cast<unsigned char>(after))) continue;
+    return usage.substr(at, usage.find("\n  -", at) - at);
+  }
+  return {};
+}
+
+TEST(CommandLineTable, OptionsAreRefusedOutsideTheirCommandsNamingThemselves) {
+  for (const auto& spec : OptionTable()) {
+    for (const auto& command : CommandTable()) {
+      const std::vector<std::string> args{std::string(command.name), WithValue(spec)};
+      SCOPED_TRACE(args[0] + " " + args[1]);
+      const ParseResult r = ParseCommandLine(args);
+      if (spec.commands & Of(command.command)) {
+        EXPECT_TRUE(r.ok()) << r.error;
+      } else {
+        EXPECT_EQ(r.error, std::string(spec.name) + " belongs to " + CommandNames(spec.commands));
+      }
+    }
+  }
+}
+
+TEST(CommandLineTable, NumbersAreCheckedAgainstTheRangeTheUsageShows) {
+  const std::string usage = UsageText();
+  for (const auto& spec : OptionTable()) {
+    if (!HasRange(spec)) continue;
+    SCOPED_TRACE(spec.name);
+    const auto command = std::find_if(CommandTable().begin(), CommandTable().end(),
+                                      [&](const CommandSpec& c) { return spec.commands & Of(c.command); });
+    auto parse = [&](long long number) {
+      return ParseCommandLine({std::string(command->name), std::string(spec.name) + "=" + std::to_string(number)});
+    };
+    EXPECT_TRUE(parse(spec.min).ok()) << parse(spec.min).error;
+    EXPECT_TRUE(parse(spec.max).ok()) << parse(spec.max).error;
+    for (const long long outside : {spec.min - 1, spec.max + 1}) {
+      const std::string error = parse(outside).error;
+      EXPECT_EQ(error.rfind(std::string(spec.name) + " takes ", 0), 0u) << error;
+      EXPECT_NE(error.find("from " + RangeText(spec) + ", not '" + std::to_string(outside) + "'"), std::string::npos)
+          << error;
+    }
+    EXPECT_NE(UsageEntry(usage, spec.name).find(RangeText(spec)), std::string::npos) << UsageEntry(usage, spec.name);
+  }
+}
+
+TEST(CommandLineTable, UsageListsEveryCommandAndOptionUnderItsCommands) {
+  const std::string usage = UsageText();
+  for (const auto& command : CommandTable()) {
+    EXPECT_NE(usage.find("\n  " + std::string(command.name) + " "), std::string::npos) << command.name;
+  }
+  for (const auto& spec : OptionTable()) {
+    const auto at = usage.find(UsageEntry(usage, spec.name));
+    ASSERT_NE(at, std::string::npos) << spec.name;
+    // The heading is the nearest line above that is not indented.
+    auto header = usage.rfind('\n', at - 1);
+    while (header != std::string::npos && usage[header + 1] == ' ') header = usage.rfind('\n', header - 1);
+    ASSERT_NE(header, std::string::npos);
+    ++header;
+    EXPECT_EQ(usage.substr(header, usage.find('\n', header) - header),
+              spec.commands == kAnyCommand ? "Global options:" : "Options of " + CommandNames(spec.commands) + ":")
+        << spec.name;
+  }
+}
+
+TEST(SimulatedKinds, EveryKindListedMakesAGaugeAndNoOtherNameDoes) {
+  Options options;
+  options.simulate = SimulatedGaugeKinds();
+  EXPECT_EQ(SimulatedSource(options).Count(), SimulatedGaugeKinds().size());
+  // The parser refuses an unknown kind first; the source does not make it a
+  // gauge of another kind either.
+  options.simulate = {"needs-updates"};
+  EXPECT_THROW(SimulatedSource{options}, std::invalid_argument);
+}
+
+// What a user sees: -h prints the usage, and a usage error names the option,
+// exits 2 and sends nothing.
+TEST(OvgaugeUsage, DashHPrintsTheUsageAndUsageErrorsSendNothing) {
+  const auto help = ovg::testing::Ovgauge("-h");
+  EXPECT_EQ(help.status, 0) << help.err;
+  EXPECT_EQ(help.out, UsageText());
+  EXPECT_EQ(help.err, "");
+
+  struct Case {
+    const char* args;
+    const char* option;
+  };
+  const Case cases[] = {
+      {"--simulate --trace update --contrast 48", "--contrast"},
+      {"--simulate --trace update --every --serial OVG-SIM-0001", "--every"},
+      {"--simulate --trace info --wait 5", "--wait"},
+      {"--simulate --trace -x update", "-x"},
+      {"--simulate=needs-update,nope --trace update", "--simulate"},
+      {"--simulate --trace update --bios", "--bios"},
+      {"--simulate --trace update --serial OVG-SIM-0001 --serial OVG-SIM-0001", "--serial"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    const auto run = ovg::testing::Ovgauge(c.args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "") << "nothing is sent, so nothing is traced";
+    const std::string firstLine = run.err.substr(0, run.err.find('\n'));
+    EXPECT_EQ(firstLine.rfind("ovgauge: ", 0), 0u) << firstLine;
+    EXPECT_NE(firstLine.find(c.option), std::string::npos) << firstLine;
+  }
+}
+
+#ifdef OVG_SOURCE_DIR
+std::string SourceFile(const char* path) { return ovg::testing::ReadBytes(std::string(OVG_SOURCE_DIR) + "/" + path); }
+
+// The manual page describes each option under the heading of the commands
+// it belongs to, with the range it takes; it and the README name every
+// simulated gauge. (The completion is held to the usage text by its own
+// test.)
+TEST(CommandLineDocs, ManualPageFollowsTheOptionTable) {
+  const std::string page = SourceFile("docs/ovgauge.1.scd");
+  ASSERT_FALSE(page.empty());
+  for (const auto& spec : OptionTable()) {
+    SCOPED_TRACE(spec.name);
+    std::size_t at = page.find("\n*" + std::string(spec.name) + "*");
+    if (!spec.alias.empty()) at = page.find("\n*" + std::string(spec.alias) + "*, *" + std::string(spec.name) + "*");
+    ASSERT_NE(at, std::string::npos) << "no entry";
+    const auto headingAt = page.rfind("\n# ", at) + 3;
+    std::string expected = spec.commands == kAnyCommand ? "global options" : "options of " + CommandNames(spec.commands);
+    for (auto& c : expected) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_EQ(page.substr(headingAt, page.find('\n', headingAt) - headingAt), expected);
+    const std::string entry = page.substr(at, page.find("\n\n", at) - at);
+    if (HasRange(spec)) {
+      EXPECT_NE(entry.find(RangeText(spec)), std::string::npos) << entry;
+    }
+  }
+  const std::string readme = SourceFile("README.md");
+  for (const auto& kind : SimulatedGaugeKinds()) {
+    EXPECT_NE(page.find("*" + kind + "*"), std::string::npos) << kind;
+    EXPECT_NE(readme.find(kind), std::string::npos) << kind;
+  }
+}
+#endif
 
 TEST(TextFormats, JsonStringsStayValidWhateverTheSerialHolds) {
   EXPECT_EQ(JsonString("ABC123"), "\"ABC123\"");

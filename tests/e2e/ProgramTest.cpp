@@ -286,6 +286,65 @@ TEST_F(ProgramTest, UpdateWritesBothImagesAndTheReplugShowsUpToDate) {
   EXPECT_EQ(app.Text(kIdLabSDDb), test::Carried().DatabaseLabel());
 }
 
+// After START UPDATE the gauge restarts: it leaves the bus and comes back as
+// a new device. The window shows then what it shows after any re-plug.
+TEST_F(ProgramTest, AfterTheUpdateTheWindowShowsTheGaugeThatCameBack) {
+  struct Case {
+    const char* serial;
+    const char* restart;  // the gauge file's restart line
+    const char* listed;   // the list's entry once it is back; nullptr: none
+    bool carried;         // the labels show the carried versions (else the old ones)
+  };
+  const Case cases[] = {
+      {"OVG-BACK", "restart 300", "OVG-BACK", true},
+      // The window waits for no deadline: a late return is a return.
+      {"OVG-LATE", "restart 4000", "OVG-LATE", true},
+      {"OVG-NEVER", "restart 300 never", nullptr, false},
+      {"OVG-OLD", "restart 300 old-versions", "OVG-OLD", false},
+      {"OVG-NOSERIAL", "restart 300 no-serial", "SERIAL IS MISSING", true},
+  };
+  unsigned instance = 10;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.serial);
+    ++instance;
+    farm_->Plug(instance, Gauge(c.serial, "needs-both", std::string(c.restart) + "\n"));
+    ProgramDriver& app = Start();
+    ASSERT_TRUE(WaitForIdentified()) << app.StatusText();
+    ASSERT_TRUE(app.Click(kIdButStart)) << app.Error();
+    ASSERT_TRUE(WaitUntil([&] { return farm_->Info(c.serial)["updates_ended"] == "1"; }, kUpdateMs))
+        << app.StatusText();
+    // It has left the bus, and comes back as another device, or never.
+    ASSERT_TRUE(WaitUntil([&] { return !farm_->IsPlugged(instance); }, kIdentifyMs));
+    if (c.listed == nullptr) {
+      ASSERT_TRUE(WaitUntil([&] { return app.ListEntries(kIdCbDevices).empty(); }, kIdentifyMs));
+      EXPECT_EQ(app.Text(kIdLabSDBios), "---");
+      EXPECT_EQ(app.Text(kIdLabSDDb), "---");
+      EXPECT_FALSE(app.Enabled(kIdButStart));
+      EXPECT_FALSE(app.Enabled(kIdButSet));
+      EXPECT_EQ(app.StatusText(), "");
+      EXPECT_FALSE(farm_->IsPlugged(instance + 100));
+    } else {
+      const std::string bios = c.carried ? test::Carried().BiosLabel() : "v1.4";
+      const std::string database = c.carried ? test::Carried().DatabaseLabel() : "v0.9";
+      ASSERT_TRUE(WaitUntil(
+          [&] {
+            return farm_->IsPlugged(instance + 100) &&
+                   app.ListEntries(kIdCbDevices) == std::vector<std::string>{c.listed} && app.Enabled(kIdButSet) &&
+                   app.Text(kIdLabSDBios) == bios;
+          },
+          kIdentifyMs))
+          << app.Text(kIdLabSDBios) << " " << app.StatusText();
+      EXPECT_EQ(app.Text(kIdLabSDDb), database);
+      // Out of date again, the gauge may be updated again; up to date, the
+      // window says so.
+      EXPECT_EQ(app.StatusText(), c.carried ? "Your Orvane-Gauge is up to date" : "");
+      EXPECT_TRUE(app.Enabled(kIdButStart));
+    }
+    app_.reset();
+    farm_->Unplug(instance + 100);
+  }
+}
+
 TEST_F(ProgramTest, CtrlWritesBothImagesIntoAnUpToDateGauge) {
   farm_->Plug(1, Gauge("OVG-CTRL", "up-to-date"));
   ProgramDriver& app = Start();

@@ -316,13 +316,22 @@ TEST(GaugeFileTest, ReadsEveryKindOfLine) {
   EXPECT_EQ(refuse.nth, 3);
   EXPECT_EQ(file.faults[3].action, FaultLine::Action::FailCommand);
   EXPECT_FALSE(ParseGaugeFile("no-serial\n").serial.has_value());
+  // A gauge stays on the bus unless its file says how it restarts.
+  EXPECT_FALSE(file.restart.has_value());
+  const auto restart = ParseGaugeFile("restart 700 old-versions\n").restart;
+  ASSERT_TRUE(restart.has_value());
+  EXPECT_EQ(restart->returnAfter.count(), 700);
+  EXPECT_EQ(restart->fault, RestartFault::KeepsOldVersions);
+  EXPECT_EQ(ParseGaugeFile("restart 0\n").restart->fault, RestartFault::None);
+  EXPECT_FALSE(ParseGaugeFile("restart 10 never\nrestart off\n").restart.has_value());
 }
 
 TEST(GaugeFileTest, RefusesLinesItCannotRead) {
   for (const char* text : {"colour blue", "preset half-done", "vid 0x10000", "boot 1", "boot 1.256",
                            "fail Command 0", "fail Everything 1", "vanish Command", "refuse", "refuse 256",
                            "refuse 4 0x10000", "refuse 4 1 2 3", "refuse 4 nth=0", "refuse 4 colour=1",
-                           "latency 5000", "pid twelve"}) {
+                           "latency 5000", "pid twelve", "restart", "restart soon", "restart 100 sometimes",
+                           "restart 70000", "restart 100 never now"}) {
     SCOPED_TRACE(text);
     try {
       ParseGaugeFile(std::string("serial X\n") + text + "\n");

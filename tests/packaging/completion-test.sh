@@ -50,16 +50,34 @@ complete_line() {
 }
 
 serials_simulated=$("$ovgauge" --simulate=up-to-date,refuses-block list | sort | paste -sd' ')
-update_options='--all --bios --contrast --database --every --help --json --log --no-clock --no-contrast --serial --simulate --simulate-delay --simulate-interval --trace --version --wait'
+help=$("$ovgauge" --help)
+commands=$(sed -n '/^Commands:/,/^$/{/^  [a-z]/s/^  \([a-z][a-z-]*\).*/\1/p}' <<<"$help" | paste -sd' ')
+# The options the help text gives each command: its "Options of A, B and
+# C:" groups and the global options. Prints "command option..." per line.
+options_by_command() {
+  awk -v all="$commands" '
+    /^Options of .*:$/ { group = substr($0, 12, length($0) - 12); gsub(/,| and /, " ", group); next }
+    /^Global options:$/ { group = all; next }
+    /^[^ ]/ { group = ""; next }
+    group != "" && match($0, /^  (-[a-z], )?--[a-z][a-z-]*/) {
+      name = substr($0, RSTART, RLENGTH); sub(/^ *(-[a-z], )?/, "", name)
+      n = split(group, cs, " ")
+      for (i = 1; i <= n; i++) if (cs[i] != "") taken[cs[i]] = taken[cs[i]] " " name
+    }
+    END { n = split(all, cs, " "); for (i = 1; i <= n; i++) print cs[i] taken[cs[i]] }' <<<"$help"
+}
+# The options the help text writes with a value after them ("--log FILE").
+options_with_value=$(grep -oE -- '^  --[a-z][a-z-]* [A-Z]+' <<<"$help" | awk '{print $1}' | paste -sd' ')
+# The simulated gauges' kinds: "a list of KIND (default), KIND, ..., KIND".
+kinds=$(tr -s ' \n' ' ' <<<"$help" | grep -oE 'list of [a-z-]+ \(default\)(, [a-z-]+)+' |
+  sed -e 's/^list of //' -e 's/ (default)//' -e 's/, / /g' | tr ' ' '\n' | sort | paste -sd' ')
 
 failures=0
 # PATH directory | command line | words offered
 cases=(
-  "real|ovgauge |info list set update watch"
+  "real|ovgauge |$(tr ' ' '\n' <<<"$commands" | sort | paste -sd' ')"
   "real|ovgauge up|update"
   "real|ovgauge --trace w|watch"
-  "real|ovgauge update --|$update_options"
-  "real|ovgauge watch --|$update_options"
   "real|ovgauge set --n|--no-clock --no-contrast"
   "real|ovgauge list --s|--simulate --simulate-delay --simulate-interval"
   "real|ovgauge info --s|--serial --simulate --simulate-delay --simulate-interval"
@@ -68,6 +86,7 @@ cases=(
   "real|ovgauge update --contrast |"
   "real|ovgauge update --bios |BIOS.bin FLASH.bin"
   "real|ovgauge --simulate=needs-update,ref|needs-update,refuses-block"
+  "real|ovgauge --simulate=|$kinds"
   "real|ovgauge --simulate=up-to-date,refuses-block info --serial |$serials_simulated"
   "real|ovgauge --simulate=up-to-date,refuses-block update --serial OVG-SIM-0001 --serial OVG-SIM-0002|OVG-SIM-0002"
   "stub|ovgauge info --serial |A1B2C3"
@@ -76,6 +95,17 @@ cases=(
   "/nonexistent|ovgauge update --serial |"
   "/nonexistent|ovgauge update --ev|--every"
 )
+# Each command is offered exactly the options the help text gives it.
+while read -r command options; do
+  [ -n "$options" ] || { echo "FAIL: the help text gives $command no options"; failures=1; }
+  cases+=("real|ovgauge $command --|$(tr ' ' '\n' <<<"$options" | sort | paste -sd' ')")
+done < <(options_by_command)
+# An option's value before the command is not taken for the command.
+for option in $options_with_value; do
+  cases+=("real|ovgauge $option 5 up|update")
+done
+[ -n "$kinds" ] || { echo "FAIL: the help text lists no simulated gauges"; failures=1; }
+[ -n "$options_with_value" ] || { echo "FAIL: the help text gives no option a value"; failures=1; }
 [ -n "$serials_simulated" ] || { echo "FAIL: ovgauge lists no simulated gauges"; failures=1; }
 for row in "${cases[@]}"; do
   IFS='|' read -r dir line want <<<"$row"

@@ -5,12 +5,19 @@
 //   ovg_virtual_gauge [--serial S] [--state needs-update|up-to-date|no-bios]
 //                     [--refuse C[,V16[,V32]][@N]] [--fail-command C[,V16[,V32]][@N]]
 //                     [--fail-report KIND[@N]] [--vanish-command C[,V16[,V32]][@N]]
-//                     [--withhold-get N] [--log FILE] [--dump DIR]
+//                     [--withhold-get N] [--restart-after MS]
+//                     [--restart-fault never|old-versions|no-serial] [--log FILE] [--dump DIR]
 //
 // KIND is command, data-write, data-read or status-read. --vanish-command
 // pulls the device out (UHID_DESTROY) at that command; SIGUSR1 plugs it in
-// again (the gauge keeps its flash, as after a power cycle). --withhold-get N
-// leaves the N-th GetFeature request unanswered, as a stalled gauge would,
+// again (the gauge keeps its flash, as after a power cycle).
+// Like the device, the gauge restarts after the closing command 1/5 (the
+// simulated gauge's restart plan): it answers nothing more, leaves the bus
+// 50 ms later and comes back --restart-after MS after that (1500 unless told)
+// as a new device with the same serial number, reporting what it now holds.
+// --restart-fault never stays away; old-versions comes back reporting what it
+// held before the update (the new images did not take); no-serial comes back
+// without its serial number. --withhold-get N leaves the N-th GetFeature request unanswered, as a stalled gauge would,
 // and answers the later ones. SIGUSR2 writes what the gauge holds into DIR
 // (bios.bin, flash.bin, state.txt); SIGTERM does the same, then unplugs and
 // ends. Every request is noted in the log with the time since boot.
@@ -21,7 +28,9 @@
 
 #include <linux/input.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -73,6 +82,8 @@ struct Options {
   std::vector<std::pair<CommandMatch, int>> refuse, failCommand, vanishCommand;
   std::vector<std::pair<ReportKind, int>> failReport;
   int withholdGet = 0;
+  int restartAfterMs = 1500;
+  RestartFault restartFault = RestartFault::None;
   std::string logPath;
   std::string dumpDir;
 };
@@ -121,6 +132,13 @@ std::pair<ReportKind, int> ParseReport(const std::string& text) {
   Usage("unknown report kind: " + kind);
 }
 
+RestartFault ParseRestartFault(const std::string& text) {
+  if (text == "never") return RestartFault::NeverReturns;
+  if (text == "old-versions") return RestartFault::KeepsOldVersions;
+  if (text == "no-serial") return RestartFault::LosesSerial;
+  Usage("unknown restart fault: " + text);
+}
+
 Options Parse(int argc, char** argv) {
   Options options;
   for (int i = 1; i < argc; ++i) {
@@ -136,6 +154,8 @@ Options Parse(int argc, char** argv) {
     else if (arg == "--vanish-command") options.vanishCommand.push_back(ParseCommand(value()));
     else if (arg == "--fail-report") options.failReport.push_back(ParseReport(value()));
     else if (arg == "--withhold-get") options.withholdGet = static_cast<int>(Number(value()));
+    else if (arg == "--restart-after") options.restartAfterMs = static_cast<int>(Number(value()));
+    else if (arg == "--restart-fault") options.restartFault = ParseRestartFault(value());
     else if (arg == "--log") options.logPath = value();
     else if (arg == "--dump") options.dumpDir = value();
     else Usage("unknown option " + arg);
@@ -204,6 +224,38 @@ void Dump(const SimulatedGauge& gauge, const std::string& dir) {
         << "update-runs-ended " << gauge.UpdateRunsEnded() << "\n";
 }
 
+using Clock = std::chrono::steady_clock;
+
+// The gauge's restart on the bus: when the device leaves it and when it comes
+// back, as the gauge's restart plan says.
+class RestartSchedule {
+ public:
+  explicit RestartSchedule(const RestartPlan& plan) : plan_(plan) {}
+  void Begin() { leaveAt_ = Clock::now() + plan_.leaveAfter; }
+  // Milliseconds until the next step, -1 when none is due.
+  int PollTimeout() const {
+    const auto next = leaveAt_ ? leaveAt_ : returnAt_;
+    if (!next) return -1;
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(*next - Clock::now()).count();
+    return static_cast<int>(std::max<long long>(0, ms + 1));
+  }
+  bool LeaveDue() {
+    if (!leaveAt_ || Clock::now() < *leaveAt_) return false;
+    leaveAt_.reset();
+    returnAt_ = Clock::now() + plan_.returnAfter;
+    return true;
+  }
+  bool ReturnDue() {
+    if (!returnAt_ || Clock::now() < *returnAt_) return false;
+    returnAt_.reset();
+    return true;
+  }
+
+ private:
+  const RestartPlan& plan_;
+  std::optional<Clock::time_point> leaveAt_, returnAt_;
+};
+
 int Run(const Options& options) {
   SimulatedGauge gauge(WidenText(options.serial));
   if (options.state == "up-to-date") {
@@ -219,10 +271,14 @@ int Run(const Options& options) {
   for (const auto& [kind, nth] : options.failReport) gauge.FailReport(kind, nth);
   bool vanished = false;
   gauge.OnVanish = [&] { vanished = true; };
+  gauge.PlannedRestart().returnAfter = std::chrono::milliseconds(options.restartAfterMs);
+  gauge.PlannedRestart().fault = options.restartFault;
+  RestartSchedule restart(gauge.PlannedRestart());
+  gauge.OnRestart = [&] { restart.Begin(); };
 
   Log log(options.logPath);
-  const UhidIdentity identity{"Orvane-Gauge (virtual)", options.serial, BUS_USB, ovg::gauge::kVendorId,
-                              ovg::gauge::kProductId, 0x0100};
+  UhidIdentity identity{"Orvane-Gauge (virtual)", options.serial, BUS_USB, ovg::gauge::kVendorId,
+                        ovg::gauge::kProductId, 0x0100};
   UhidDevice device;
   device.Create(identity, kReportDescriptor);
   log.Line("plugged");
@@ -237,7 +293,20 @@ int Run(const Options& options) {
   int getRequests = 0;
   for (;;) {
     pollfd fds[2] = {{device.Fd(), POLLIN, 0}, {signalFd, POLLIN, 0}};
-    if (poll(fds, 2, -1) < 0) continue;
+    if (poll(fds, 2, restart.PollTimeout()) < 0) continue;
+    if (restart.LeaveDue()) {
+      if (device.Created()) device.Destroy();
+      log.Line("restarting");
+    }
+    if (restart.ReturnDue()) {
+      if (gauge.FinishRestart()) {
+        identity.uniq = NarrowText(gauge.SerialNumber());
+        device.Create(identity, kReportDescriptor);
+        log.Line("plugged after the restart");
+      } else {
+        log.Line("stays off the bus after the restart");
+      }
+    }
     if (fds[1].revents & POLLIN) {
       signalfd_siginfo info{};
       if (read(signalFd, &info, sizeof info) != sizeof info) continue;
@@ -260,6 +329,9 @@ int Run(const Options& options) {
     if (!(fds[0].revents & POLLIN)) continue;
     uhid_event event{};
     if (!device.Read(event)) continue;
+    // A request left over from before the device left the bus gets no
+    // answer: the kernel takes none for a device it no longer has.
+    if (!device.Created()) continue;
     if (event.type == UHID_GET_REPORT) {
       const auto& req = event.u.get_report;
       ++getRequests;

@@ -2,8 +2,9 @@
 // where Wine's own HID stack reaches a virtual gauge through hidraw. It
 // starts the program with no gauge plugged, tells the guest script (by a file
 // "started" in the work folder) to plug one in, waits until the program has
-// identified it, presses START UPDATE and waits for the run to end, printing
-// what the window shows at each step. Exit status 0 when every wait held.
+// identified it, presses START UPDATE, waits for the run to end and for the
+// gauge to come back from its restart, printing what the window shows at
+// each step. Exit status 0 when every wait held.
 // (The gauge has no serial number under Wine: Wine's HidD_GetIndexedString
 // fails for the language list, so the program lists "SERIAL IS MISSING".)
 //
@@ -101,8 +102,18 @@ int main(int argc, char** argv) {
   if (!WaitUntil([&] { return app.Enabled(ovg::win32::kIdButExit); }, kUpdateMs, 200)) {
     return Fail(app, "the update did not end");
   }
-  // What the gauge ends holding is checked by the guest script.
   Show(app, "after the update");
+  // The gauge restarts after the closing command: it leaves the bus and
+  // comes back, and the window shows it as after any re-plug, with the
+  // versions of the carried images. What it holds is checked by the guest
+  // script.
+  auto showsCarried = [&] {
+    return Label(app, ovg::win32::kIdLabSDBios) == Label(app, ovg::win32::kIdLabBiosVersion) &&
+           Label(app, ovg::win32::kIdLabSDDb) == Label(app, ovg::win32::kIdLabDfVersion) &&
+           app.Enabled(ovg::win32::kIdButSet);
+  };
+  if (!WaitUntil(showsCarried, kIdentifyMs, 500)) return Fail(app, "the gauge back from its restart shows no carried versions");
+  Show(app, "gauge back from its restart");
   if (!app.Close()) return Fail(app, "the program did not close");
   std::printf("program closed\n");
   return 0;

@@ -184,8 +184,11 @@ scenario() {
   rm -f "$work"/*.log
 }
 
-source "$OVG_SOURCE/tests/vm/scenarios.sh"
-source "$OVG_SOURCE/tests/vm/gui-scenarios.sh"
+# The scenarios: scenarios.sh, and the files of further scenarios beside it.
+for scenarios in "$OVG_SOURCE"/tests/vm/scenarios*.sh; do
+  # shellcheck source=/dev/null
+  source "$scenarios"
+done
 
 for s in $OVG_SCENARIOS; do scenario "$s"; done
 echo "DONE" >>"$out/results.txt"

@@ -31,7 +31,7 @@ native=()
 wine=()
 if [ ${#scenarios[@]} -eq 0 ]; then
   native=(list info update refused_block vanish wait_for_plug two_gauges unprivileged stalled
-          every_refused watch_bench)
+          every_refused watch_bench restart_serial restart_every restart_watch)
   # The window's scenarios where it is built (Qt 6 found).
   [ ! -x "$build/qt/ovgauge-gui" ] || native+=(gui_update gui_unprivileged)
   [ -z "$windows" ] || wine=(wine_program)
@@ -228,9 +228,8 @@ if [ ${#wine[@]} -gt 0 ]; then
   boot wine 270 "${wine[*]}" >/dev/null &
   pids+=($!)
 fi
-# The window's scenarios take about a minute and a half more (the native
-# boot took 317 s with them on a loaded machine).
-[ ${#native[@]} -eq 0 ] || boot native 450 "${native[*]}" -cpu max
+# Time enough for each scenario, so a guest that hangs still ends.
+[ ${#native[@]} -eq 0 ] || boot native $((60 + 90 * ${#native[@]})) "${native[*]}" -cpu max
 wait "${pids[@]}"
 [ ${#wine[@]} -eq 0 ] || sed -n '/^===\|^PASS\|^FAIL/p' "$results/wine/console.log"
 for error in "$results"/*/boot-error; do

@@ -310,6 +310,9 @@ scenario_wine_program() {
   grep -qx '  list: SERIAL IS MISSING' "$work/identified" || fail "not listed as SERIAL IS MISSING"
   grep -qx '  bios: v1.4' "$work/identified" || fail "BIOS version not shown"
   grep -qx '  database: v0.9' "$work/identified" || fail "database version not shown"
+  # It restarted after the update, and the window showed it back (checked by
+  # the driver).
+  grep -q ' plugged after the restart$' "$work/a.log" || fail "the gauge did not come back from a restart"
   unplug a
   holds_carried a
   closed_last a

@@ -129,6 +129,27 @@ GaugeFile ParseGaugeFile(const std::string& text) {
       if (!ms || *ms > 60000) Bad(lineNumber, line, "expects milliseconds up to 60000");
       stall.ms = static_cast<unsigned>(*ms);
       file.stalls.push_back(stall);
+    } else if (key == "restart") {
+      if (w.size() == 2 && w[1] == "off") {
+        file.restart.reset();
+        continue;
+      }
+      const auto ms = w.size() >= 2 && w.size() <= 3 ? Number(w[1]) : std::nullopt;
+      if (!ms || *ms > 60000) Bad(lineNumber, line, "expects milliseconds up to 60000 and a fault, or off");
+      RestartPlan plan;
+      plan.returnAfter = std::chrono::milliseconds(*ms);
+      if (w.size() == 3) {
+        if (w[2] == "never") {
+          plan.fault = RestartFault::NeverReturns;
+        } else if (w[2] == "old-versions") {
+          plan.fault = RestartFault::KeepsOldVersions;
+        } else if (w[2] == "no-serial") {
+          plan.fault = RestartFault::LosesSerial;
+        } else {
+          Bad(lineNumber, line, "unknown restart fault " + w[2]);
+        }
+      }
+      file.restart = plan;
     } else if (key == "refuse" || key == "fail-command" || key == "vanish-command") {
       FaultLine fault;
       fault.action = key == "refuse"         ? FaultLine::Action::Refuse

@@ -19,11 +19,20 @@
 //                                 the report fails as the system's timeout
 //                                 fails it, and the gauge never saw it
 //
+//   restart 300 old-versions      after the closing command 1/5 the gauge
+//                                 leaves the bus and comes back 300 ms later
+//                                 as a new device (device number + 100), as
+//                                 a real one restarts; the fault (never,
+//                                 old-versions, no-serial) says how it comes
+//                                 back. Without the line it stays on the bus
+//                                 ("restart off").
+//
 // While a stalled or withheld report is outstanding the stand-in keeps the
 // file state\<serial>.stall (see FarmLayout.h).
 //
 // The preset applies once, when the stand-in first meets the serial number;
 // the fault lines are armed afresh each time the file is written.
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -60,6 +69,8 @@ struct GaugeFile {
   unsigned latencyMs = 0;
   std::vector<FaultLine> faults;
   std::vector<StallLine> stalls;
+  // How the gauge restarts after the closing command; empty: it does not.
+  std::optional<RestartPlan> restart;
 };
 
 // Throws std::runtime_error naming the line that cannot be read.

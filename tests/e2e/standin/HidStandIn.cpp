@@ -13,7 +13,14 @@
 // The small files are rewritten after every command that is not a block
 // write; the large ones when a run ends, a fault fires, the gauge vanishes,
 // and when the process ends.
+//
+// After the closing command a gauge restarts as its file's restart line says:
+// its file goes (it leaves the bus), and later comes back as devices\M.gauge,
+// M = N + 100, a new device with the same gauge behind it; each time the
+// stand-in announces the change to every window, as the system does.
 #include <windows.h>
+
+#include <dbt.h>
 
 #include <cstdio>
 #include <cstring>
@@ -250,13 +257,21 @@ class Farm {
       OutputDebugStringA(error.what());
       return false;
     }
-    // A gauge without a serial number is kept by its instance number instead.
+    // A gauge without a serial number is kept by its instance number instead;
+    // one back from its restart is the gauge it was.
     const std::string serial =
         device.file.serial ? *device.file.serial : "no-serial-" + std::to_string(instance);
-    Unit& unit = UnitFor(serial, device.file);
+    const auto back = returning_.find(instance);
+    Unit& unit = back != returning_.end() ? *back->second : UnitFor(serial, device.file);
     unit.instance = instance;
     // Written again: the device was plugged in (again) or its faults changed.
     if (!unit.gauge->Present()) unit.gauge->Reconnect();
+    if (device.file.restart) {
+      unit.gauge->PlannedRestart() = *device.file.restart;
+      unit.gauge->OnRestart = [this, &unit] { BeginRestart(unit); };
+    } else {
+      unit.gauge->OnRestart = nullptr;
+    }
     e2e::ArmFaults(*unit.gauge, device.file.faults);
     unit.stalls = device.file.stalls;
     unit.reportsSinceArmed.clear();
@@ -299,6 +314,50 @@ class Farm {
     return *units_.emplace(key, std::move(unit)).first->second;
   }
 
+  // The gauge has answered the closing command: from a thread of its own,
+  // it leaves the bus and comes back as its plan says.
+  void BeginRestart(Unit& unit) {
+    auto* restart = new std::pair<Farm*, Unit*>(this, &unit);
+    const HANDLE thread = CreateThread(
+        nullptr, 0,
+        [](void* param) -> DWORD {
+          std::unique_ptr<std::pair<Farm*, Unit*>> job(static_cast<std::pair<Farm*, Unit*>*>(param));
+          job->first->Restart(*job->second);
+          return 0;
+        },
+        restart, 0, nullptr);
+    if (thread != nullptr) CloseHandle(thread);
+  }
+
+  void Restart(Unit& unit) {
+    const ovg::RestartPlan plan = unit.gauge->PlannedRestart();
+    Sleep(static_cast<DWORD>(plan.leaveAfter.count()));
+    std::string text;
+    {
+      std::lock_guard<std::recursive_mutex> guard(lock);
+      const std::string file = e2e::GaugeFilePath(root_, unit.instance);
+      e2e::ReadWholeFile(file, text);
+      DeleteFileA(file.c_str());
+    }
+    AnnounceDeviceChange();
+    Sleep(static_cast<DWORD>(plan.returnAfter.count()));
+    {
+      std::lock_guard<std::recursive_mutex> guard(lock);
+      const bool back = unit.gauge->FinishRestart();
+      Save(unit, true);
+      if (!back) return;
+      const unsigned instance = unit.instance + 100;
+      returning_[instance] = &unit;
+      if (unit.gauge->SerialNumber().empty()) text += "\nno-serial\n";
+      e2e::WriteFileAtomically(e2e::GaugeFilePath(root_, instance), text.data(), text.size());
+    }
+    AnnounceDeviceChange();
+  }
+
+  static void AnnounceDeviceChange() {
+    PostMessageA(HWND_BROADCAST, WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0);
+  }
+
   const std::vector<std::uint8_t>& Carried(ovg::CarriedImage which) {
     auto& bytes = which == ovg::CarriedImage::Bios ? bios_ : flash_;
     if (bytes.empty()) bytes = CarriedBytes(which);
@@ -321,6 +380,7 @@ class Farm {
   }();
   std::map<unsigned, Device> devices_;
   std::map<std::string, std::unique_ptr<Unit>> units_;
+  std::map<unsigned, Unit*> returning_;  // devices that are gauges back from their restart
   std::vector<std::uint8_t> bios_, flash_;
 };
 
