@@ -121,6 +121,10 @@ class IMainPlatform : public HostPlatform {
   // The framework's top-level error box: text, caption, error icon.
   virtual void ShowErrorBox(const std::string& text, const std::string& caption) = 0;
   virtual void CloseMainWindow() = 0;
+  // A repeating timer whose ticks reach TMain::RetryTimerTick from the
+  // message loop; starting it again restarts it.
+  virtual void StartRetryTimer(unsigned intervalMs) = 0;
+  virtual void StopRetryTimer() = 0;
 
  protected:
   ~IMainPlatform() = default;

@@ -70,6 +70,9 @@ class Program {
     events.ButSetClick = [this] { Guarded([this] { main_->ButSetClick(&window_); }); };
     events.ButExitClick = [this] { Guarded([this] { main_->ButExitClick(&window_); }); };
     events.OnWake = [this] { hidQueue_.RunPending(); };
+    events.OnTimer = [this](UINT_PTR id) {
+      if (id == win32::Win32MainPlatform::kRetryTimerId) Guarded([this] { main_->RetryTimerTick(); });
+    };
 
     window_.Create(std::move(events));
     HWND handle = window_.Handle();
