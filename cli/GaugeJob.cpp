@@ -3,6 +3,7 @@
 #include <chrono>
 #include <memory>
 
+#include "app/GaugeIdentity.h"
 #include "app/GaugeUpdater.h"
 #include "base/Exception.h"
 #include "cli/GaugeHandle.h"
@@ -36,6 +37,12 @@ class GaugeRun {
   void Go() {
     // Name the node, so that a missing access right can be told from a fault.
     if (!handle_.IsOpen()) return Fail(gauge_.path + " cannot be opened for reading and writing");
+    // The run holds the gauge from identification to the closing command.
+    lock_ = context_.platform.TryLock(gauge_.path, HidLockMode::Exclusive);
+    if (lock_.Busy()) {
+      result_.busy = true;
+      return Fail(gauge::BusyMessage(gauge_.name));
+    }
     if (!updater_.IdentifyDevice()) return Fail(host_.IdentifyError());
     result_.before = host_.Shown();
     if (context_.options.command == Command::Set) return Set();
@@ -85,7 +92,7 @@ class GaugeRun {
     std::string failure;
     for (;;) {
       const auto path = context_.directory.PathOf(gauge_.key);
-      if (path && handle_.Reopen(*path)) {
+      if (path && LockAgain(*path) && handle_.Reopen(*path)) {
         host_.ClearLabels();
         if (updater_.IdentifyDevice()) break;
         failure = host_.IdentifyError();
@@ -107,9 +114,22 @@ class GaugeRun {
     result_.message = "OK";
   }
 
+  // A gauge that restarted comes back under a new path: the check that
+  // follows the run holds that one. False while another program has it.
+  bool LockAgain(const std::string& path) {
+    if (path == lockedPath_) return true;
+    HidLockAttempt attempt = context_.platform.TryLock(path, HidLockMode::Exclusive);
+    if (attempt.Busy()) return false;
+    lock_ = std::move(attempt);
+    lockedPath_ = path;
+    return true;
+  }
+
   const JobContext& context_;
   const GaugeEntry& gauge_;
   GaugeResult& result_;
+  HidLockAttempt lock_;
+  std::string lockedPath_ = gauge_.path;
   JobHost host_;
   GaugeHandle handle_;
   GaugeUpdater updater_;
@@ -144,7 +164,9 @@ void GaugeJob::Run() {
     result_.message = error.what();
   }
   result_.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  context_.board.Finish(row_, ResultLine(result_));
+  // watch says once that it waits for a gauge another program holds.
+  const bool quiet = result_.busy && context_.options.command == Command::Watch;
+  context_.board.Finish(row_, quiet ? std::string() : ResultLine(result_));
   finished_ = true;
 }
 

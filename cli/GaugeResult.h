@@ -21,6 +21,8 @@ struct GaugeResult {
   bool clockSet = false;
   int contrastSet = -1;  // the contrast set, -1 when it was left alone
   bool ok = false;
+  // Another program held the gauge: nothing was sent to it.
+  bool busy = false;
   std::string message;  // "OK", or why the run failed
   double seconds = 0;
 };

@@ -45,7 +45,7 @@ void LiveBoard::SetPercent(int row, int percent) {
 void LiveBoard::Finish(int row, const std::string& line) {
   std::lock_guard lock(mutex_);
   rows_.at(static_cast<std::size_t>(row)).done = true;
-  PrintLocked(line);
+  if (!line.empty()) PrintLocked(line);
 }
 
 void LiveBoard::Note(const std::string& line) {

@@ -20,7 +20,8 @@ class LiveBoard {
   // The step a gauge is in ("Writing Bios"); resets its percentage.
   void SetStep(int row, const std::string& step);
   void SetPercent(int row, int percent);
-  // The gauge is done: its line leaves the live rows as this text.
+  // The gauge is done: its line leaves the live rows as this text (no line
+  // when it is empty).
   void Finish(int row, const std::string& line);
   // A line of its own, printed above the live rows.
   void Note(const std::string& line);

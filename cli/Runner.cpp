@@ -100,7 +100,16 @@ class Session {
       const std::string advice = source_.AccessAdvice();
       return Fail(AccessDeniedText(gauge->path) + (advice.empty() ? "" : "\n  " + advice));
     }
+    // update and set hold the gauge from identification to the closing
+    // command; info holds it shared while it identifies.
+    const bool writes = options_.command == Command::Update || options_.command == Command::Set;
+    lock_ = gauge->device->TryLock(writes ? HidLockMode::Exclusive : HidLockMode::Shared);
+    if (lock_.Busy()) {
+      record_.busy = true;
+      return Fail(gauge::BusyMessage(gauge->text));
+    }
     if (!Identify(*gauge)) return Fail(IdentifyError());
+    if (!writes) lock_.lock.reset();
     record_.before = Shown();
     switch (options_.command) {
       case Command::Info:
@@ -320,6 +329,7 @@ class Session {
   std::unique_ptr<TracingDevice> tracer_;
   std::string serialText_;
   GaugeResult record_;
+  HidLockAttempt lock_;
 };
 
 }  // namespace

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "app/GaugeIdentity.h"
 #include "cli/GaugeDirectory.h"
 #include "cli/GaugeJob.h"
 #include "cli/GaugeList.h"
@@ -23,6 +25,8 @@ namespace {
 // no notice arrives: often enough that a finished run is reported at once,
 // rarely enough to cost nothing beside the runs.
 constexpr int kTickMs = 20;
+// How long watch leaves a gauge alone that another program holds.
+constexpr auto kBusyRetry = std::chrono::seconds(1);
 
 class SeveralGaugesRun {
  public:
@@ -79,7 +83,12 @@ class SeveralGaugesRun {
         ++it;
         continue;
       }
-      Collect((*it)->Result());
+      const GaugeResult& result = (*it)->Result();
+      if (options_.command == Command::Watch && result.busy) {
+        WaitForFree((*it)->Gauge());
+      } else {
+        Collect(result);
+      }
       it = jobs_.erase(it);
     }
   }
@@ -90,6 +99,15 @@ class SeveralGaugesRun {
       std::fflush(console_.out);
     }
     results_.push_back(result);
+  }
+
+  // watch leaves a gauge that another program holds alone, says so once,
+  // and takes it up again a while later; it is not counted as done.
+  void WaitForFree(const GaugeEntry& gauge) {
+    if (waitingNoted_.insert(gauge.key).second) {
+      board_.Note(gauge::BusyMessage(gauge.name) + "; it is taken up once free");
+    }
+    retryAt_[gauge.key] = std::chrono::steady_clock::now() + kBusyRetry;
   }
 
   void Start(const GaugeEntry& gauge) { jobs_.push_back(std::make_unique<GaugeJob>(context_, gauge)); }
@@ -153,6 +171,15 @@ class SeveralGaugesRun {
     for (;;) {
       if (!Stopping()) {
         const auto gauges = directory_.Entries();
+        const auto now = std::chrono::steady_clock::now();
+        for (auto it = retryAt_.begin(); it != retryAt_.end();) {
+          if (it->second > now) {
+            ++it;
+            continue;
+          }
+          handled.erase(it->first);
+          it = retryAt_.erase(it);
+        }
         for (const auto& gauge : gauges) {
           if (handled.insert(gauge.key).second) Start(gauge);
         }
@@ -161,7 +188,13 @@ class SeveralGaugesRun {
         for (auto it = handled.begin(); it != handled.end();) {
           const bool listed = std::any_of(gauges.begin(), gauges.end(), [&](const GaugeEntry& g) { return g.key == *it; });
           const bool running = std::any_of(jobs_.begin(), jobs_.end(), [&](const auto& j) { return j->Gauge().key == *it; });
-          it = listed || running ? std::next(it) : handled.erase(it);
+          if (listed || running) {
+            ++it;
+            continue;
+          }
+          retryAt_.erase(*it);
+          waitingNoted_.erase(*it);
+          it = handled.erase(it);
         }
       } else if (jobs_.empty()) {
         break;
@@ -198,6 +231,9 @@ class SeveralGaugesRun {
   JobContext context_;
   std::vector<std::unique_ptr<GaugeJob>> jobs_;
   std::vector<GaugeResult> results_;
+  // Gauges another program held, and when watch looks at them again.
+  std::map<std::string, std::chrono::steady_clock::time_point> retryAt_;
+  std::set<std::string> waitingNoted_;
 };
 
 }  // namespace
