@@ -77,11 +77,11 @@ bool GaugeUpdater::IdentifyDevice() {
   KeepReply(settingsBlock_, protocol_.StatusReplyLength());
 
   if (!ReadBlock(cmd::kReadBiosHeader, 0)) return false;
-  KeepReply(biosHeader_, protocol_.StatusReplyLength());
-  host_.SetBiosLabel(Unset(biosHeader_[12], biosHeader_[13]) ? text::kNoBios
-                                                             : FormatVersion(biosHeader_[12], biosHeader_[13]));
+  KeepReply(biosHeaderBlock_, protocol_.StatusReplyLength());
+  host_.SetBiosLabel(Unset(biosHeaderBlock_[12], biosHeaderBlock_[13]) ? text::kNoBios
+                                                             : FormatVersion(biosHeaderBlock_[12], biosHeaderBlock_[13]));
   biosUpdateNeeded_ = !std::equal(carried_.BiosImageVersion.begin(), carried_.BiosImageVersion.end(),
-                                  biosHeader_.begin() + 12);
+                                  biosHeaderBlock_.begin() + 12);
 
   if (!ReadBlock(cmd::kDataFlash, 0)) return false;
   KeepReply(dataVersion_, dataVersion_.size());
@@ -100,17 +100,33 @@ UpdateRun GaugeUpdater::RunUpdate() {
   lastRun_ = UpdateRun{};
   const bool ctrl = platform_.CtrlKeyDown();
   running_ = true;
-  lastRun_ = UpdateRun{biosUpdateNeeded_ || ctrl, flashUpdateNeeded_ || ctrl, RunEnd::Failed};
+  lastRun_.biosPart = biosUpdateNeeded_ || ctrl;
+  lastRun_.flashPart = flashUpdateNeeded_ || ctrl;
+  lastRun_.end = RunEnd::Failed;
+  UpdatePart part = UpdatePart::None;
   try {
-    if (lastRun_.biosPart) WriteBios();
-    if (lastRun_.flashPart) WriteFlash();
-    RunSet();
+    if (lastRun_.biosPart) {
+      part = UpdatePart::Bios;
+      WriteBios();
+      lastRun_.biosWritten = true;
+    }
+    if (lastRun_.flashPart) {
+      part = UpdatePart::Database;
+      WriteFlash();
+      lastRun_.flashWritten = true;
+    }
+    part = UpdatePart::Set;
+    lastRun_.set = RunSet();
+    part = UpdatePart::Closing;
     protocol_.ExecCommand(cmd::kInfo, cmd::kEndOfUpdate, 0);
+    part = UpdatePart::None;
     lastRun_.end = RunEnd::Completed;
   } catch (const Exception& error) {
+    lastRun_.failedIn = part;
     platform_.Beep(kBeepError);
     host_.SetStatusText(error.Message());
   } catch (...) {
+    lastRun_.failedIn = part;
     host_.SetProgressPosition(0);
     running_ = false;
     throw;
@@ -169,8 +185,9 @@ void GaugeUpdater::WriteFlash() {
   EndStep();
 }
 
-void GaugeUpdater::RunSet() {
-  if (currentDevice_ == nullptr) return;
+SetOutcome GaugeUpdater::RunSet() {
+  SetOutcome outcome;
+  if (currentDevice_ == nullptr) return outcome;
   if (host_.ClockChecked()) {
     host_.SetStatusText(text::kSettingClock);
     platform_.PumpMessages();
@@ -183,13 +200,16 @@ void GaugeUpdater::RunSet() {
       }
     }
     EndStep();
+    outcome.clockSet = true;
   }
   if (host_.ContrastChecked()) {
     const std::uint32_t settingsWord = settingsBlock_[8] | static_cast<std::uint32_t>(settingsBlock_[9]) << 8;
     protocol_.ExecCommand(cmd::kContrast, static_cast<std::uint16_t>(host_.ContrastValue()), settingsWord);
     const std::uint16_t word = ContrastWord(host_.ContrastValue());
     protocol_.ExecCommand(cmd::kSettings, word, ContrastStoreValue(word));
+    outcome.contrastSet = true;
   }
+  return outcome;
 }
 
 }  // namespace ovg

@@ -49,17 +49,41 @@ enum class RunEnd {
   Failed,      // an error stopped it; its message is in the status panel
 };
 
-// What one update run did: which images it set out to write, how it ended.
+// The parts of an update run, in their order.
+enum class UpdatePart {
+  None,
+  Bios,      // the BIOS image
+  Database,  // the FLASH image
+  Set,       // clock and contrast
+  Closing,   // the closing command
+};
+
+// What the SET action did.
+struct SetOutcome {
+  bool clockSet = false;
+  bool contrastSet = false;
+};
+
+// What one update run did: which images it set out to write, which it wrote
+// completely, the part it was in when an error stopped it, how it ended.
+// Front ends take what was written from here, never from status texts.
 struct UpdateRun {
   bool biosPart = false;
   bool flashPart = false;
+  bool biosWritten = false;
+  bool flashWritten = false;
+  SetOutcome set;
+  UpdatePart failedIn = UpdatePart::None;
   RunEnd end = RunEnd::NotStarted;
 };
 
 class GaugeUpdater {
  public:
   static constexpr std::size_t kInfoBlockSize = 48;
-  static constexpr std::size_t kBiosHeaderSize = 256;
+  // The gauge's reply to 2/0, laid out like an image header (its versions at
+  // 12-14) but read as a 256-byte block; the image's own header is
+  // kBiosHeaderLength.
+  static constexpr std::size_t kBiosHeaderBlockSize = 256;
   static constexpr std::size_t kSettingsBlockSize = 16;
   static constexpr std::size_t kDataVersionSize = 16;
 
@@ -91,7 +115,7 @@ class GaugeUpdater {
   // The SET action: clock and contrast as chosen. Throws ovg::Exception
   // "Clock set error" when the gauge refuses a clock field. Without a current
   // gauge it does nothing.
-  void RunSet();
+  SetOutcome RunSet();
   // True while RunUpdate runs; the front end keeps other gauge exchanges
   // (identification, SET) from starting at a message pump meanwhile.
   bool Running() const { return running_; }
@@ -102,7 +126,7 @@ class GaugeUpdater {
   const BlockKey& Key() const { return blockKey_; }
   const std::array<std::uint8_t, kInfoBlockSize>& InfoBlock() const { return infoBlock_; }
   const std::array<std::uint8_t, kSettingsBlockSize>& SettingsBlock() const { return settingsBlock_; }
-  const std::array<std::uint8_t, kBiosHeaderSize>& BiosHeader() const { return biosHeader_; }
+  const std::array<std::uint8_t, kBiosHeaderBlockSize>& BiosHeaderBlock() const { return biosHeaderBlock_; }
   const std::array<std::uint8_t, kDataVersionSize>& DataVersion() const { return dataVersion_; }
 
  private:
@@ -128,7 +152,7 @@ class GaugeUpdater {
   std::uint16_t infoCrc_ = 0;
   BlockKey blockKey_{};
   std::array<std::uint8_t, kInfoBlockSize> infoBlock_{};
-  std::array<std::uint8_t, kBiosHeaderSize> biosHeader_{};
+  std::array<std::uint8_t, kBiosHeaderBlockSize> biosHeaderBlock_{};
   std::array<std::uint8_t, kSettingsBlockSize> settingsBlock_{};
   std::array<std::uint8_t, kDataVersionSize> dataVersion_{};
   bool biosUpdateNeeded_ = false;

@@ -4,7 +4,7 @@
 
 #include "app/CarriedImages.h"
 #include "app/GaugeIdentity.h"
-#include "app/GaugeLister.h"
+#include "app/GaugeClaim.h"
 #include "base/Exception.h"
 #include "base/FlagScope.h"
 #include "base/Text.h"

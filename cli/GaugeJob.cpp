@@ -7,27 +7,27 @@
 #include "app/GaugeUpdater.h"
 #include "base/Exception.h"
 #include "cli/GaugeHandle.h"
+#include "cli/GaugeSource.h"
 #include "cli/JobHost.h"
-#include "cli/ResultOutput.h"
 #include "cli/TracingDevice.h"
 #include "cli/UpdateCheck.h"
 
 namespace ovg::cli {
 namespace {
 
-constexpr auto kReturnRetry = std::chrono::milliseconds(200);
-
 class GaugeRun {
  public:
   GaugeRun(const JobContext& context, const GaugeEntry& gauge, int row, GaugeResult& result)
       : context_(context),
         gauge_(gauge),
+        row_(row),
         result_(result),
-        host_(context.options, context.board, row, context.abort),
+        host_(context.options, context.report, row, context.abort),
         handle_(context.platform, gauge.path),
         updater_(host_, host_, context.images.Open(CarriedImage::Bios), context.images.Open(CarriedImage::Flash)) {
     if (context.options.trace) {
-      tracer_ = std::make_unique<TracingDevice>(handle_, context.traceOut, gauge.name);
+      tracer_ = std::make_unique<TracingDevice>(handle_, context.traceOut,
+                                                context.traceNamesGauge ? gauge.name : std::string());
       updater_.SetCurrentDevice(tracer_.get());
     } else {
       updater_.SetCurrentDevice(&handle_);
@@ -35,83 +35,122 @@ class GaugeRun {
   }
 
   void Go() {
-    // Name the node, so that a missing access right can be told from a fault.
-    if (!handle_.IsOpen()) return Fail(gauge_.path + " cannot be opened for reading and writing");
-    // The run holds the gauge from identification to the closing command.
-    lock_ = context_.platform.TryLock(gauge_.path, HidLockMode::Exclusive);
+    // A gauge this user may not open would answer nothing: name its node and
+    // say why instead of reporting it as a faulty gauge.
+    if (!gauge_.readWrite || !handle_.IsOpen()) {
+      result_.advice = context_.accessAdvice;
+      return Fail(AccessDeniedText(gauge_.path));
+    }
+    // update and set hold the gauge from identification to the closing
+    // command and the check after it; info shares it while it identifies.
+    const bool writes = context_.options.command != Command::Info;
+    lock_ = context_.platform.TryLock(gauge_.path, writes ? HidLockMode::Exclusive : HidLockMode::Shared);
     if (lock_.Busy()) {
       result_.busy = true;
       return Fail(gauge::BusyMessage(gauge_.name));
     }
-    if (!updater_.IdentifyDevice()) return Fail(host_.IdentifyError());
+    if (!Identify()) return Fail(host_.IdentifyError());
+    if (!writes) lock_.lock.reset();
     result_.before = host_.Shown();
-    if (context_.options.command == Command::Set) return Set();
-    Update();
+    switch (context_.options.command) {
+      case Command::Info:
+        return Info();
+      case Command::Set:
+        return Set();
+      default:
+        return Update();
+    }
   }
 
  private:
+  bool Identify() {
+    host_.Clear();
+    return updater_.IdentifyDevice();
+  }
+
   void Fail(const std::string& message) {
     result_.ok = false;
     result_.message = message;
   }
 
-  void NoteChoices() {
-    result_.clockSet = host_.ClockWasSet();
-    result_.contrastSet = context_.options.setContrast ? context_.options.contrast : -1;
+  void Succeed(const std::string& message = "OK") {
+    result_.ok = true;
+    result_.message = message;
+  }
+
+  void NoteSet(const SetOutcome& set) {
+    result_.clockSet = set.clockSet;
+    result_.contrastSet = set.contrastSet ? context_.options.contrast : -1;
+  }
+
+  void Info() {
+    const auto& carried = updater_.Carried();
+    GaugeInfo& info = result_.info;
+    info.carriedBios = FormatVersion(carried.BiosImageVersion[0], carried.BiosImageVersion[1]);
+    info.carriedDatabase = FormatVersion(carried.FlashImageVersion[0], carried.FlashImageVersion[1]);
+    info.biosFromFile = context_.images.FromFile(CarriedImage::Bios);
+    info.databaseFromFile = context_.images.FromFile(CarriedImage::Flash);
+    info.writesBios = updater_.BiosUpdateNeeded();
+    info.writesDatabase = updater_.FlashUpdateNeeded();
+    result_.after = result_.before;
+    Succeed();
   }
 
   void Set() {
     try {
-      updater_.RunSet();
+      NoteSet(updater_.RunSet());
     } catch (const Exception& error) {
-      result_.clockSet = false;
       return Fail(error.Message());
     }
-    NoteChoices();
     result_.after = result_.before;
-    result_.ok = true;
-    result_.message = "OK";
+    Succeed();
   }
 
   void Update() {
-    const bool completed = updater_.RunUpdate().end == RunEnd::Completed;
-    result_.wroteBios = host_.BiosWritten();
-    result_.wroteDatabase = host_.DatabaseWritten();
-    if (!completed) {
+    context_.report.UpdateBegins(row_, result_);
+    const UpdateRun run = updater_.RunUpdate();
+    result_.wroteBios = run.biosWritten;
+    result_.wroteDatabase = run.flashWritten;
+    result_.failedIn = run.failedIn;
+    NoteSet(run.set);
+    if (run.end != RunEnd::Completed) {
       // What the gauge holds after a run that stopped half-way is unknown.
       result_.after = {"?", "?", "?"};
       return Fail(host_.Status());
     }
-    NoteChoices();
-    Verify();
+    context_.gauges.AwaitReturn(gauge_.key);
+    AwaitReturn();
+    context_.gauges.EndAwait(gauge_.key);
   }
 
-  // Identifies the gauge again and checks that it now carries the images.
-  void Verify() {
-    const auto deadline = std::chrono::steady_clock::now() + kReturnWait;
+  // After its closing command a gauge may restart: it stops answering,
+  // leaves the bus and comes back as a new device. Identifies it where it is
+  // listed now, again at each change of the connected gauges, until it shows
+  // what it holds or the wait is over; then checks its versions.
+  void AwaitReturn() {
+    const auto deadline = ConnectedGauges::Clock::now() + kReturnWait;
+    std::uint64_t seen = context_.gauges.Generation();
     std::string failure;
+    bool present = true;
     for (;;) {
-      const auto path = context_.directory.PathOf(gauge_.key);
-      if (path && LockAgain(*path) && handle_.Reopen(*path)) {
-        host_.ClearLabels();
-        if (updater_.IdentifyDevice()) break;
+      const auto entry = context_.gauges.ReturnOf(gauge_.key);
+      present = entry.has_value();
+      if (entry && entry->serialMissing && !gauge_.serialMissing) return Fail(kBackWithoutSerial);
+      if (entry && LockAgain(entry->path) && handle_.Reopen(entry->path)) {
+        if (Identify()) break;
         failure = host_.IdentifyError();
       }
-      if (std::chrono::steady_clock::now() >= deadline) {
-        if (!failure.empty()) {
-          result_.after = host_.Shown();
-          return Fail(NotIdentifiedAfterUpdate(failure));
-        }
-        result_.ok = true;
-        result_.message = kNotBackToBeChecked;
-        return;
+      if (!context_.gauges.WaitForChange(seen, deadline)) {
+        if (present && !failure.empty()) return Fail(NotIdentifiedAfterUpdate(failure));
+        // Written and closed, but not seen again: the result stands with a
+        // warning.
+        return Succeed(kNotBackToBeChecked);
       }
-      std::this_thread::sleep_for(kReturnRetry);
     }
     result_.after = host_.Shown();
+    result_.checkedAfter = true;
     if (const std::string wrong = CheckUpdatedVersions(updater_, result_.after); !wrong.empty()) return Fail(wrong);
-    result_.ok = true;
-    result_.message = "OK";
+    Succeed();
   }
 
   // A gauge that restarted comes back under a new path: the check that
@@ -127,6 +166,7 @@ class GaugeRun {
 
   const JobContext& context_;
   const GaugeEntry& gauge_;
+  int row_;
   GaugeResult& result_;
   HidLockAttempt lock_;
   std::string lockedPath_ = gauge_.path;
@@ -138,9 +178,27 @@ class GaugeRun {
 
 }  // namespace
 
+const char* CommandName(Command command) {
+  switch (command) {
+    case Command::List:
+      return "list";
+    case Command::Info:
+      return "info";
+    case Command::Update:
+      return "update";
+    case Command::Set:
+      return "set";
+    case Command::Watch:
+      return "update";  // watch updates each gauge
+    case Command::None:
+      break;
+  }
+  return "";
+}
+
 GaugeJob::GaugeJob(const JobContext& context, GaugeEntry gauge)
-    : context_(context), gauge_(std::move(gauge)), row_(context.board.AddRow(gauge_.name)) {
-  result_.command = context.options.command == Command::Set ? "set" : "update";
+    : context_(context), gauge_(std::move(gauge)), row_(context.report.Begin(gauge_.name)) {
+  result_.command = CommandName(context.options.command);
   result_.serial = gauge_.name;
   thread_ = std::thread([this] { Run(); });
 }
@@ -157,7 +215,12 @@ const GaugeResult& GaugeJob::Result() {
 void GaugeJob::Run() {
   const auto start = std::chrono::steady_clock::now();
   try {
-    Work();
+    if (context_.abort) {
+      result_.message = kRunStopped;
+    } else {
+      GaugeRun run(context_, gauge_, row_, result_);
+      run.Go();
+    }
   } catch (const std::exception& error) {
     // Nothing of one gauge's run may end the program and the other runs.
     result_.ok = false;
@@ -165,18 +228,12 @@ void GaugeJob::Run() {
   }
   result_.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   // watch says once that it waits for a gauge another program holds.
-  const bool quiet = result_.busy && context_.options.command == Command::Watch;
-  context_.board.Finish(row_, quiet ? std::string() : ResultLine(result_));
-  finished_ = true;
-}
-
-void GaugeJob::Work() {
-  if (context_.abort) {
-    result_.message = kRunStopped;
-    return;
+  if (result_.busy && context_.options.command == Command::Watch) {
+    context_.report.Drop(row_);
+  } else {
+    context_.report.Finish(row_, result_);
   }
-  GaugeRun run(context_, gauge_, row_, result_);
-  run.Go();
+  finished_ = true;
 }
 
 }  // namespace ovg::cli

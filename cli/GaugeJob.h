@@ -1,17 +1,19 @@
 #pragma once
-// One gauge's update or SET on a thread of its own, with its own handle on
-// the gauge, its own updater and its own host, so that nothing of it is
-// shared with another gauge's run but the read-only images and the board it
-// reports its progress to.
+// One gauge's run (info, update or SET) on a thread of its own, with its
+// own handle on the gauge, its own updater and its own host, so that nothing
+// of it is shared with another gauge's run but the read-only images, the
+// list of connected gauges and the report. A command on one gauge runs one
+// job, a command on several or watch one per gauge.
 #include <atomic>
 #include <cstdio>
+#include <string>
 #include <thread>
 
 #include "cli/CommandLine.h"
-#include "cli/GaugeDirectory.h"
+#include "cli/ConnectedGauges.h"
 #include "cli/GaugeResult.h"
 #include "cli/ImageFiles.h"
-#include "cli/LiveBoard.h"
+#include "cli/RunReport.h"
 #include "hid/HidPlatform.h"
 
 namespace ovg::cli {
@@ -21,15 +23,19 @@ struct JobContext {
   const Options& options;
   const UpdateImages& images;
   HidPlatform& platform;
-  LiveBoard& board;
-  const GaugeDirectory& directory;
+  RunReport& report;
+  ConnectedGauges& gauges;
   // Set when the runs are to end at the next block instead of finishing.
   const std::atomic<bool>& abort;
   std::FILE* traceOut;
+  bool traceNamesGauge;     // trace lines begin with the gauge's name
+  std::string accessAdvice;  // for a gauge this user may not open
 };
 
 // The message of a run that was ended early on request.
 inline constexpr const char* kRunStopped = "stopped before the run ended";
+
+const char* CommandName(Command command);
 
 class GaugeJob {
  public:
@@ -46,7 +52,6 @@ class GaugeJob {
 
  private:
   void Run();
-  void Work();
 
   const JobContext& context_;
   GaugeEntry gauge_;

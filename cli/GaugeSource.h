@@ -26,14 +26,10 @@ class GaugeSource {
   virtual std::string AccessAdvice() const { return {}; }
 };
 
-class GaugeList;
-
 // The message for a gauge node this user may not open.
-std::string AccessDeniedText(const std::string& path);
-
-// Why no gauge may have been found: the gauges that could not be opened, and
-// the source's advice.
-void PrintNotFoundAdvice(const GaugeList& list, const GaugeSource& source, std::FILE* err);
+inline std::string AccessDeniedText(const std::string& path) {
+  return path + " cannot be opened for reading and writing (access denied)";
+}
 
 // The simulated gauges of --simulate.
 std::unique_ptr<GaugeSource> MakeSimulatedSource(const Options& options);

@@ -1,7 +1,8 @@
 #pragma once
-// The front end of one gauge's run on its own thread: status texts and
-// progress go to that gauge's row of the board, the choices come from the
-// command line, and a request to abort ends the run at its next block.
+// The front end of one gauge's run: status texts and progress go to the
+// run's report (one gauge's lines, or its row of the board), the choices come
+// from the command line, and a request to abort ends the run at its next
+// block.
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -11,14 +12,14 @@
 #include "app/HostPlatform.h"
 #include "cli/CommandLine.h"
 #include "cli/GaugeResult.h"
-#include "cli/LiveBoard.h"
+#include "cli/RunReport.h"
 
 namespace ovg::cli {
 
 class JobHost final : public GaugeHost, public HostPlatform {
  public:
-  JobHost(const Options& options, LiveBoard& board, int row, const std::atomic<bool>& abort)
-      : options_(options), board_(board), row_(row), abort_(abort) {}
+  JobHost(const Options& options, RunReport& report, int row, const std::atomic<bool>& abort)
+      : options_(options), report_(report), row_(row), abort_(abort) {}
 
   void SetStatusText(const std::string& text) override;
   void SetBootLabel(const std::string& text) override { shown_.boot = text; }
@@ -42,22 +43,17 @@ class JobHost final : public GaugeHost, public HostPlatform {
   const std::string& Status() const { return status_; }
   std::string IdentifyError() const { return status_.empty() ? gauge::kWrongData : status_; }
   const Versions& Shown() const { return shown_; }
-  void ClearLabels() { shown_ = Versions{}; }
-  // Which steps of the run ended with "OK".
-  bool BiosWritten() const { return biosWritten_; }
-  bool DatabaseWritten() const { return databaseWritten_; }
-  bool ClockWasSet() const { return clockSet_; }
+  // Before an identification: labels and status panel as after a change pass.
+  void Clear();
 
  private:
   const Options& options_;
-  LiveBoard& board_;
+  RunReport& report_;
   int row_;
   const std::atomic<bool>& abort_;
   Versions shown_;
   std::string status_;
-  std::string step_;
   std::int64_t maximum_ = 100;
-  bool biosWritten_ = false, databaseWritten_ = false, clockSet_ = false;
 };
 
 }  // namespace ovg::cli

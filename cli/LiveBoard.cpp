@@ -1,13 +1,19 @@
 #include "cli/LiveBoard.h"
 
+#include "app/GaugeUpdater.h"
+#include "cli/ResultOutput.h"
+
 namespace ovg::cli {
 
 int LiveBoard::AddRow(const std::string& serial) {
   std::lock_guard lock(mutex_);
-  Row row;
-  row.serial = serial;
-  rows_.push_back(row);
-  return static_cast<int>(rows_.size()) - 1;
+  rows_[nextRow_].serial = serial;
+  return nextRow_++;
+}
+
+std::size_t LiveBoard::Rows() const {
+  std::lock_guard lock(mutex_);
+  return rows_.size();
 }
 
 std::string LiveBoard::RowText(const Row& row) const {
@@ -22,30 +28,42 @@ std::string LiveBoard::RowText(const Row& row) const {
   return text;
 }
 
+void LiveBoard::Status(int row, const std::string& text) {
+  if (text == text::kWritingBios || text == text::kWritingDatabase || text == text::kSettingClock) SetStep(row, text);
+}
+
 void LiveBoard::SetStep(int row, const std::string& step) {
   std::lock_guard lock(mutex_);
-  Row& r = rows_.at(static_cast<std::size_t>(row));
+  Row& r = rows_.at(row);
   if (r.step == step && r.percent < 0) return;
   r.step = step;
   r.percent = -1;
   // The step's own line stands for its first tenth.
-  r.lastTenth = 0;
+  r.tenths.Reset(0);
   if (!terminal_) PrintLocked(RowText(r));
 }
 
 void LiveBoard::SetPercent(int row, int percent) {
   std::lock_guard lock(mutex_);
-  Row& r = rows_.at(static_cast<std::size_t>(row));
+  Row& r = rows_.at(row);
   r.percent = percent;
-  if (terminal_ || percent / 10 == r.lastTenth) return;
-  r.lastTenth = percent / 10;
-  PrintLocked(RowText(r));
+  if (!terminal_ && r.tenths.Passes(percent)) PrintLocked(RowText(r));
 }
 
 void LiveBoard::Finish(int row, const std::string& line) {
   std::lock_guard lock(mutex_);
-  rows_.at(static_cast<std::size_t>(row)).done = true;
-  if (!line.empty()) PrintLocked(line);
+  rows_.erase(row);
+  PrintLocked(line);
+}
+
+void LiveBoard::Finish(int row, const GaugeResult& result) {
+  Finish(row, ResultLine(result));
+  if (!result.advice.empty()) Note("  " + result.advice);
+}
+
+void LiveBoard::Drop(int row) {
+  std::lock_guard lock(mutex_);
+  rows_.erase(row);
 }
 
 void LiveBoard::Note(const std::string& line) {
@@ -82,8 +100,7 @@ void LiveBoard::EraseLocked() {
 }
 
 void LiveBoard::DrawLocked() {
-  for (const Row& row : rows_) {
-    if (row.done) continue;
+  for (const auto& [number, row] : rows_) {
     std::fprintf(out_, "%s\n", RowText(row).c_str());
     ++drawn_;
   }

@@ -29,19 +29,52 @@ std::string Timestamp() {
   return text;
 }
 
-}  // namespace
-
-std::string ResultJson(const GaugeResult& r) {
+std::vector<std::string> Written(const GaugeResult& r) {
   std::vector<std::string> written;
   if (r.wroteBios) written.emplace_back("bios");
   if (r.wroteDatabase) written.emplace_back("database");
+  return written;
+}
+
+// "bios database": the parts written, for a CSV field.
+std::string Joined(const std::vector<std::string>& parts) {
+  std::string text;
+  for (const auto& part : parts) text += (text.empty() ? "" : " ") + part;
+  return text;
+}
+
+}  // namespace
+
+const char* PartName(UpdatePart part) {
+  switch (part) {
+    case UpdatePart::Bios:
+      return "bios";
+    case UpdatePart::Database:
+      return "database";
+    case UpdatePart::Set:
+      return "clock and contrast";
+    case UpdatePart::Closing:
+      return "closing";
+    case UpdatePart::None:
+      break;
+  }
+  return "";
+}
+
+std::string ResultJson(const GaugeResult& r) {
+  const std::vector<std::string> written = Written(r);
   JsonObject json;
   json.Add("serial", r.serial)
       .Add("command", r.command)
       .Add("before", VersionsJson(r.before))
       .Add("after", VersionsJson(r.after))
-      .Add("written", written)
-      .Add("clock_set", r.clockSet);
+      .Add("written", written);
+  if (r.failedIn != UpdatePart::None) {
+    json.Add("failed_in", PartName(r.failedIn));
+  } else {
+    json.AddNull("failed_in");
+  }
+  json.Add("clock_set", r.clockSet);
   if (r.contrastSet >= 0) {
     json.Add("contrast_set", r.contrastSet);
   } else {
@@ -83,7 +116,7 @@ std::string SummaryTable(const std::vector<GaugeResult>& results) {
 std::string ResultLine(const GaugeResult& r) {
   // The message of a gauge another program held names the gauge itself.
   std::string line = r.busy ? r.message : r.serial + ": " + r.message;
-  if (r.ok) line += ", BIOS " + r.after.bios + ", database " + r.after.database;
+  if (r.ok && (r.checkedAfter || r.command != "update")) line += ", BIOS " + r.after.bios + ", database " + r.after.database;
   return line + " (" + Seconds(r.seconds) + " s)";
 }
 
@@ -95,14 +128,14 @@ bool AppendServiceRecords(const std::string& file, const std::vector<GaugeResult
   if (!log) return false;
   if (fresh) {
     log << CsvLine({"date", "command", "serial", "bootloader", "bios_before", "database_before", "bios_after",
-                    "database_after", "clock_set", "contrast_set", "result"})
+                    "database_after", "clock_set", "contrast_set", "result", "written"})
         << "\r\n";
   }
   const std::string date = Timestamp();
   for (const auto& r : results) {
     log << CsvLine({date, r.command, r.serial, r.before.boot, r.before.bios, r.before.database, r.after.bios,
                     r.after.database, r.clockSet ? "yes" : "no",
-                    r.contrastSet >= 0 ? std::to_string(r.contrastSet) : "no", r.message})
+                    r.contrastSet >= 0 ? std::to_string(r.contrastSet) : "no", r.message, Joined(Written(r))})
         << "\r\n";
   }
   return static_cast<bool>(log.flush());

@@ -1,335 +1,309 @@
+// One way through every command: the set-up (controller, connected gauges,
+// report), the choice of gauges, one job per gauge, and the results. A
+// command on one gauge and a command on several differ only in how the
+// gauges are chosen and in the report that shows their runs.
 #include "cli/Runner.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <map>
 #include <memory>
-#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
-#include "app/CarriedImages.h"
 #include "app/GaugeIdentity.h"
-#include "app/GaugeUpdater.h"
-#include "base/Exception.h"
-#include "cli/ConsoleHost.h"
-#include "cli/GaugeList.h"
+#include "cli/ConnectedGauges.h"
+#include "cli/GaugeJob.h"
 #include "cli/ImageFiles.h"
-#include "cli/JsonWriter.h"
-#include "cli/GaugeResult.h"
-#include "cli/LocalTime.h"
+#include "cli/LiveBoard.h"
+#include "cli/OneGaugeReport.h"
 #include "cli/ResultOutput.h"
-#include "cli/SeveralGauges.h"
+#include "cli/StopSignal.h"
 #include "cli/TextFormats.h"
-#include "cli/TracingDevice.h"
 #include "cli/UpdateCheck.h"
 #include "hid/HidControllerClass.h"
 
 namespace ovg::cli {
 namespace {
 
-const char* CommandName(Command command) {
-  switch (command) {
-    case Command::List:
-      return "list";
-    case Command::Info:
-      return "info";
-    case Command::Update:
-      return "update";
-    case Command::Set:
-      return "set";
-    case Command::Watch:
-      return "watch";
-    case Command::None:
-      break;
-  }
-  return "";
+// How often the main thread looks at the runs and redraws their lines when
+// no notice arrives: often enough that a finished run is reported at once,
+// rarely enough to cost nothing beside the runs.
+constexpr int kTickMs = 20;
+// How long watch leaves a gauge alone that another program holds.
+constexpr auto kBusyRetry = std::chrono::seconds(1);
+
+std::unique_ptr<RunReport> MakeReport(const Options& options, const Console& console, std::FILE* human) {
+  const bool terminal = options.json ? console.errTerminal : console.terminal;
+  if (SeveralGauges(options)) return std::make_unique<LiveBoard>(human, terminal);
+  // list and info print JSON alone; update and set print their object at the
+  // end and tell the people's text to standard error meanwhile.
+  const bool quiet = options.json && (options.command == Command::List || options.command == Command::Info);
+  return std::make_unique<OneGaugeReport>(ReportStreams{console.out, console.err, human, terminal}, options.json,
+                                          quiet);
 }
 
-class Session {
+class CommandRun {
  public:
-  Session(const Options& options, const UpdateImages& images, GaugeSource& source, const Console& console)
+  CommandRun(const Options& options, const UpdateImages& images, GaugeSource& source, const Console& console)
       : options_(options),
-        images_(images),
         source_(source),
         console_(console),
         human_(options.json ? console.err : console.out),
-        host_(options, human_, options.json ? console.errTerminal : console.terminal),
+        report_(MakeReport(options, console, human_)),
         controller_(source.Platform()),
-        list_(controller_) {
-    // list and info print JSON alone; update and set print their object at
-    // the end and tell the people's text to standard error meanwhile.
-    host_.SetQuiet(options.json && (options.command == Command::List || options.command == Command::Info));
+        gauges_(controller_),
+        context_{options, images, source.Platform(), *report_, gauges_, abort_, human_, SeveralGauges(options),
+                 source.AccessAdvice()} {
     // The controller posted its first notice when it was built; deliver it.
     source_.DispatchPending();
   }
 
+  ~CommandRun() {
+    // Runs still going (after an error of the main thread) end at their next
+    // block; their destructors wait for them.
+    abort_ = true;
+  }
+
   int Run() {
-    record_.command = CommandName(options_.command);
-    const auto start = std::chrono::steady_clock::now();
-    const int status = RunCommand();
-    record_.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    record_.ok = status == kExitOk;
-    if (record_.message.empty()) record_.message = record_.ok ? "OK" : "failed";
-    const bool changesGauge = options_.command == Command::Update || options_.command == Command::Set;
-    if (options_.json && changesGauge && !record_.serial.empty()) {
-      std::fprintf(console_.out, "%s\n", ResultJson(record_).c_str());
-    }
-    if (options_.logFile && options_.command != Command::List) {
-      if (!AppendServiceRecords(*options_.logFile, {record_})) {
-        std::fprintf(console_.err, "ovgauge: cannot append to the log file %s\n", options_.logFile->c_str());
-      }
-    }
+    if (!controller_.HidLibraryBound()) return Fail("HID devices cannot be accessed on this system");
+    if (options_.command == Command::List) return List();
+    const bool stoppable = SeveralGauges(options_);
+    if (stoppable) InstallStopHandlers();
+    const int status = options_.command == Command::Watch ? Watch() : Chosen();
+    if (stoppable) RestoreStopHandlers();
     return status;
   }
 
  private:
-  int RunCommand() {
-    if (!controller_.HidLibraryBound()) return Fail("HID devices cannot be accessed on this system");
-    if (options_.command == Command::List) return List();
-    if (options_.command == Command::Update && options_.waitSeconds) WaitForGauge(*options_.waitSeconds);
-    const ListedGauge* gauge = nullptr;
-    if (const int status = SelectGauge(gauge); status != kExitOk) return status;
-    serialText_ = gauge->text;
-    record_.serial = gauge->text;
-    updater_ = std::make_unique<GaugeUpdater>(host_, host_, images_.Open(CarriedImage::Bios),
-                                              images_.Open(CarriedImage::Flash));
-    // A gauge listed without read-write access would answer nothing; name
-    // its node and say why instead of reporting it as a faulty gauge.
-    if (!gauge->device->HasReadWriteAccess()) {
-      const std::string advice = source_.AccessAdvice();
-      return Fail(AccessDeniedText(gauge->path) + (advice.empty() ? "" : "\n  " + advice));
-    }
-    // update and set hold the gauge from identification to the closing
-    // command; info holds it shared while it identifies.
-    const bool writes = options_.command == Command::Update || options_.command == Command::Set;
-    lock_ = gauge->device->TryLock(writes ? HidLockMode::Exclusive : HidLockMode::Shared);
-    if (lock_.Busy()) {
-      record_.busy = true;
-      return Fail(gauge::BusyMessage(gauge->text));
-    }
-    if (!Identify(*gauge)) return Fail(IdentifyError());
-    if (!writes) lock_.lock.reset();
-    record_.before = Shown();
-    switch (options_.command) {
-      case Command::Info:
-        return Info(*gauge);
-      case Command::Update:
-        return Update();
-      case Command::Set:
-        return Set();
-      default:
-        return kExitUsage;
-    }
-  }
-
   int Fail(const std::string& message, int status = kExitGaugeFailed) {
-    record_.message = message;
     std::fprintf(console_.err, "ovgauge: %s\n", message.c_str());
     return status;
   }
 
+  // Why no gauge may have been found: the gauges that could not be opened,
+  // and the source's advice.
+  void PrintNotFoundAdvice() {
+    for (const auto& path : gauges_.Inaccessible()) {
+      std::fprintf(console_.err, "ovgauge: %s\n", AccessDeniedText(path).c_str());
+    }
+    const std::string advice = source_.NotFoundAdvice();
+    if (!advice.empty()) std::fprintf(console_.err, "%s\n", advice.c_str());
+  }
+
   int List() {
-    const auto& gauges = list_.Gauges();
+    const auto gauges = gauges_.Entries();
     if (options_.json) {
       std::string json = "{\"gauges\": [";
       for (std::size_t i = 0; i < gauges.size(); ++i) {
         json += i == 0 ? "" : ", ";
-        json += "{\"serial\": " + JsonString(gauges[i].serial) + ", \"listed_as\": " + JsonString(gauges[i].text) +
+        json += "{\"serial\": " + JsonString(gauges[i].Serial()) + ", \"listed_as\": " + JsonString(gauges[i].name) +
                 ", \"path\": " + JsonString(gauges[i].path) + "}";
       }
       std::fprintf(console_.out, "%s]}\n", json.c_str());
     } else {
-      for (const auto& gauge : gauges) std::fprintf(console_.out, "%s\n", gauge.text.c_str());
+      for (const auto& gauge : gauges) std::fprintf(console_.out, "%s\n", gauge.name.c_str());
     }
     if (gauges.empty()) PrintNotFoundAdvice();
     return kExitOk;
   }
 
-  void PrintNotFoundAdvice() { cli::PrintNotFoundAdvice(list_, source_, console_.err); }
+  // Delivers notices for up to one tick, keeps the live lines drawn, and
+  // collects the runs that ended.
+  void Tick() {
+    source_.WaitForNotice(kTickMs);
+    if (StopRequests() >= 2) abort_ = true;
+    report_->Redraw();
+    for (auto it = jobs_.begin(); it != jobs_.end();) {
+      if (!(*it)->Finished()) {
+        ++it;
+        continue;
+      }
+      const GaugeResult& result = (*it)->Result();
+      // A run that gave up waiting for its gauge after the update: should the
+      // gauge come back within another wait, that is the late end of its
+      // restart.
+      if (result.ok && result.command == "update" && !result.checkedAfter) {
+        lateReturns_[(*it)->Gauge().key] = std::chrono::steady_clock::now() + kReturnWait;
+      }
+      if (options_.command == Command::Watch && result.busy) {
+        WaitForFree((*it)->Gauge());
+      } else {
+        Collect(result);
+      }
+      it = jobs_.erase(it);
+    }
+  }
 
-  // Waits for a gauge to be plugged in, by the controller's notices.
-  void WaitForGauge(int seconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    if (list_.Gauges().empty()) {
-      std::fprintf(human_, "Waiting for a gauge to be plugged in...\n");
+  void Collect(const GaugeResult& result) {
+    if (options_.json && result.command != "info") {
+      std::fprintf(console_.out, "%s\n", ResultJson(result).c_str());
+      std::fflush(console_.out);
+    }
+    results_.push_back(result);
+  }
+
+  // watch leaves a gauge that another program holds alone, says so once,
+  // and takes it up again a while later; it is not counted as done.
+  void WaitForFree(const GaugeEntry& gauge) {
+    if (waitingNoted_.insert(gauge.key).second) {
+      report_->Note(gauge::BusyMessage(gauge.name) + "; it is taken up once free");
+    }
+    retryAt_[gauge.key] = std::chrono::steady_clock::now() + kBusyRetry;
+  }
+
+  void Start(const GaugeEntry& gauge) { jobs_.push_back(std::make_unique<GaugeJob>(context_, gauge)); }
+
+  bool Stopping() const { return StopRequests() > 0; }
+
+  // Waits for gauges while --wait allows: until one is listed (--every, or
+  // one gauge without --serial) or all the named ones are.
+  void WaitForTargets() {
+    if (!options_.waitSeconds) return;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(*options_.waitSeconds);
+    auto present = [&] {
+      if (options_.serials.empty()) return !gauges_.Entries().empty();
+      return std::all_of(options_.serials.begin(), options_.serials.end(),
+                         [&](const std::string& s) { return gauges_.Find(s).has_value(); });
+    };
+    if (present()) return;
+    report_->Note(options_.serials.size() > 1 ? "Waiting for the gauges to be plugged in..."
+                                              : "Waiting for a gauge to be plugged in...");
+    while (!present() && !Stopping()) {
+      if (*options_.waitSeconds > 0 && std::chrono::steady_clock::now() >= deadline) return;
+      source_.WaitForNotice(kTickMs);
+    }
+  }
+
+  // The gauges the command works on; false (with the exit status) when it
+  // cannot start. One gauge: the one named, or the only one connected.
+  bool Choose(std::vector<GaugeEntry>& targets, int& status) {
+    const auto connected = gauges_.Entries();
+    if (options_.every || (options_.serials.empty() && connected.size() <= 1)) {
+      targets = connected;
+      if (targets.empty()) {
+        PrintNotFoundAdvice();
+        status = Fail("no gauge is connected");
+      }
+      return !targets.empty();
+    }
+    if (options_.serials.empty()) {
+      std::string names;
+      for (const auto& g : connected) names += "\n  " + g.name;
+      status = Fail("several gauges are connected; choose one with --serial:" + names, kExitUsage);
+      return false;
+    }
+    for (const auto& serial : options_.serials) {
+      if (auto gauge = gauges_.Find(serial)) {
+        targets.push_back(*gauge);
+        continue;
+      }
+      GaugeResult missing;
+      missing.command = CommandName(options_.command);
+      missing.serial = serial;
+      missing.message = "no gauge with serial number " + serial + " is connected";
+      report_->Finish(report_->Begin(serial), missing);
+      Collect(missing);
+    }
+    return true;
+  }
+
+  // info, update or set on the gauges chosen.
+  int Chosen() {
+    WaitForTargets();
+    std::vector<GaugeEntry> targets;
+    if (int status = kExitOk; !Choose(targets, status)) return status;
+    for (const auto& gauge : targets) Start(gauge);
+    while (!jobs_.empty()) Tick();
+    return Finish();
+  }
+
+  // Updates each gauge as it is plugged in, until a stop request. A gauge
+  // that leaves the bus and comes back while its run waits for it, or soon
+  // after its run gave up waiting, is restarting after its update: it is no
+  // new plug. One that is pulled out and plugged in again later is.
+  int Watch() {
+    report_->Note("Watching for gauges; each one plugged in is updated (Ctrl+C ends)");
+    for (;;) {
+      if (!Stopping()) {
+        TakeNewPlugs();
+      } else if (jobs_.empty()) {
+        break;
+      }
+      Tick();
+    }
+    return Finish();
+  }
+
+  void TakeNewPlugs() {
+    const auto gauges = gauges_.Entries();
+    const auto now = std::chrono::steady_clock::now();
+    std::erase_if(lateReturns_, [&](const auto& late) { return late.second < now; });
+    std::erase_if(retryAt_, [&](const auto& retry) {
+      if (retry.second > now) return false;
+      handled_.erase(retry.first);
+      return true;
+    });
+    for (const auto& gauge : gauges) {
+      if (!handled_.insert(gauge.key).second) continue;
+      if (!gauge.returnOf.empty()) continue;  // a restarted gauge, its run reports it
+      if (lateReturns_.erase(gauge.key) > 0) {
+        report_->Note(gauge.name + ": back after its update, not updated again");
+        continue;
+      }
+      Start(gauge);
+    }
+    // A gauge that left the bus is taken up again when it comes back,
+    // unless its run is still going (a restart after the update).
+    std::erase_if(handled_, [&](const std::string& key) {
+      const bool listed = std::any_of(gauges.begin(), gauges.end(), [&](const GaugeEntry& g) { return g.key == key; });
+      const bool running = std::any_of(jobs_.begin(), jobs_.end(), [&](const auto& j) { return j->Gauge().key == key; });
+      if (listed || running) return false;
+      retryAt_.erase(key);
+      waitingNoted_.erase(key);
+      return true;
+    });
+  }
+
+  int Finish() {
+    report_->Clear();
+    if (SeveralGauges(options_)) {
+      if (!results_.empty()) {
+        std::fprintf(human_, "\n%s", SummaryTable(results_).c_str());
+      } else if (options_.command == Command::Watch) {
+        std::fprintf(human_, "No gauge was plugged in.\n");
+      }
       std::fflush(human_);
     }
-    while (list_.Gauges().empty()) {
-      int slice = 1000;
-      if (seconds > 0) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return;
-        slice = static_cast<int>(left.count());
-      }
-      source_.WaitForNotice(slice);
+    if (options_.logFile && !results_.empty() && !AppendServiceRecords(*options_.logFile, results_)) {
+      std::fprintf(console_.err, "ovgauge: cannot append to the log file %s\n", options_.logFile->c_str());
     }
-  }
-
-  int SelectGauge(const ListedGauge*& gauge) {
-    const auto& gauges = list_.Gauges();
-    if (!options_.serials.empty()) {
-      const std::string& serial = options_.serials.front();
-      gauge = list_.Find(serial);
-      if (gauge == nullptr) return Fail("no gauge with serial number " + serial + " is connected");
-      return kExitOk;
-    }
-    if (gauges.empty()) {
-      PrintNotFoundAdvice();
-      return Fail("no gauge is connected");
-    }
-    if (gauges.size() > 1) {
-      std::string names;
-      for (const auto& g : gauges) names += "\n  " + g.text;
-      return Fail("several gauges are connected; choose one with --serial:" + names, kExitUsage);
-    }
-    gauge = &gauges.front();
-    return kExitOk;
-  }
-
-  bool Identify(const ListedGauge& gauge) {
-    host_.ClearLabels();
-    host_.SetStatusText("");
-    if (options_.trace) {
-      tracer_ = std::make_unique<TracingDevice>(*gauge.device, human_);
-      updater_->SetCurrentDevice(tracer_.get());
-    } else {
-      updater_->SetCurrentDevice(gauge.device);
-    }
-    return updater_->IdentifyDevice();
-  }
-
-  std::string IdentifyError() const { return host_.Status().empty() ? gauge::kWrongData : host_.Status(); }
-
-  Versions Shown() const { return {host_.Boot(), host_.Bios(), host_.Database()}; }
-
-  std::string Carried(bool bios) const {
-    const auto& c = updater_->Carried();
-    return bios ? FormatVersion(c.BiosImageVersion[0], c.BiosImageVersion[1])
-                : FormatVersion(c.FlashImageVersion[0], c.FlashImageVersion[1]);
-  }
-
-  // Where the image an update would write comes from.
-  const char* Origin(CarriedImage image) const { return images_.FromFile(image) ? "file" : "carried"; }
-
-  int Info(const ListedGauge& gauge) {
-    const Versions v = Shown();
-    const bool bios = updater_->BiosUpdateNeeded();
-    const bool flash = updater_->FlashUpdateNeeded();
-    if (options_.json) {
-      std::vector<std::string> writes;
-      if (bios) writes.emplace_back("bios");
-      if (flash) writes.emplace_back("database");
-      // "carried" holds the versions an update compares with and writes,
-      // "image_files" which of them come from --bios and --database.
-      const JsonObject json =
-          JsonObject()
-              .Add("serial", gauge.serial)
-              .Add("gauge", JsonObject().Add("bootloader", v.boot).Add("bios", v.bios).Add("database", v.database))
-              .Add("carried", JsonObject().Add("bios", Carried(true)).Add("database", Carried(false)))
-              .Add("image_files", JsonObject()
-                                      .Add("bios", images_.FromFile(CarriedImage::Bios))
-                                      .Add("database", images_.FromFile(CarriedImage::Flash)))
-              .Add("update_writes", writes)
-              .Add("up_to_date", !bios && !flash);
-      std::fprintf(console_.out, "%s\n", json.Text().c_str());
-      return kExitOk;
-    }
-    std::fprintf(console_.out, "Gauge %s\n", gauge.text.c_str());
-    std::fprintf(console_.out, "  Bootloader:   %s\n", v.boot.c_str());
-    std::fprintf(console_.out, "  Bios-Version: %-8s (%s %s)\n", v.bios.c_str(), Origin(CarriedImage::Bios),
-                 Carried(true).c_str());
-    std::fprintf(console_.out, "  Database:     %-8s (%s %s)\n", v.database.c_str(), Origin(CarriedImage::Flash),
-                 Carried(false).c_str());
-    if (bios || flash) {
-      std::fprintf(console_.out, "An update writes:%s%s\n", bios ? " BIOS" : "", flash ? " database" : "");
-    } else {
-      std::fprintf(console_.out, "Up to date: an update writes nothing (--all writes both images)\n");
-    }
-    return kExitOk;
-  }
-
-  void NoteSetChoices() {
-    record_.clockSet = options_.setClock;
-    record_.contrastSet = options_.setContrast ? options_.contrast : -1;
-  }
-
-  int Update() {
-    std::fprintf(human_, "Gauge %s: bootloader %s, BIOS %s, database %s\n", serialText_.c_str(),
-                 record_.before.boot.c_str(), record_.before.bios.c_str(), record_.before.database.c_str());
-    const UpdateRun run = updater_->RunUpdate();
-    if (run.end != RunEnd::Completed) {
-      // What the gauge holds after a run that stopped half-way is unknown.
-      record_.after = {"?", "?", "?"};
-      return Fail(host_.Status());
-    }
-    record_.wroteBios = run.biosPart;
-    record_.wroteDatabase = run.flashPart;
-    NoteSetChoices();
-    return Verify();
-  }
-
-  // Identifies the gauge again after the run and checks that it now carries
-  // the images of this tool.
-  int Verify() {
-    source_.DispatchPending();
-    const auto deadline = std::chrono::steady_clock::now() + kReturnWait;
-    const ListedGauge* gauge = list_.Find(serialText_);
-    while (gauge == nullptr) {
-      const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-      if (left <= 0) break;
-      source_.WaitForNotice(static_cast<int>(left));
-      gauge = list_.Find(serialText_);
-    }
-    if (gauge == nullptr) {
-      record_.message = kNotBackToBeChecked;
-      std::fprintf(console_.err, "ovgauge: warning: the gauge %s did not come back within %d seconds; "
-                                 "its new versions could not be checked\n",
-                   serialText_.c_str(), static_cast<int>(kReturnWait.count()));
-      return kExitOk;
-    }
-    if (!Identify(*gauge)) {
-      record_.after = Shown();
-      return Fail(NotIdentifiedAfterUpdate(IdentifyError()));
-    }
-    record_.after = Shown();
-    std::fprintf(human_, "Gauge %s now: bootloader %s, BIOS %s, database %s\n", serialText_.c_str(),
-                 record_.after.boot.c_str(), record_.after.bios.c_str(), record_.after.database.c_str());
-    if (const std::string wrong = CheckUpdatedVersions(*updater_, record_.after); !wrong.empty()) return Fail(wrong);
-    record_.message = "OK";
-    std::fprintf(human_, "Update complete.\n");
-    return kExitOk;
-  }
-
-  int Set() {
-    try {
-      updater_->RunSet();
-    } catch (const Exception& error) {
-      return Fail(error.Message());
-    }
-    NoteSetChoices();
-    record_.after = record_.before;
-    record_.message = "OK";
-    std::fprintf(human_, "Gauge %s: %s%s%s\n", serialText_.c_str(), options_.setClock ? "clock set" : "",
-                 options_.setClock && options_.setContrast ? ", " : "",
-                 options_.setContrast ? ("contrast " + std::to_string(options_.contrast)).c_str() : "");
-    return kExitOk;
+    const bool allOk = std::all_of(results_.begin(), results_.end(), [](const GaugeResult& r) { return r.ok; });
+    return allOk ? kExitOk : kExitGaugeFailed;
   }
 
   const Options& options_;
-  const UpdateImages& images_;
   GaugeSource& source_;
   const Console& console_;
   std::FILE* human_;  // where the people's text goes
-  ConsoleHost host_;
+  std::unique_ptr<RunReport> report_;
   THidDeviceController controller_;
-  GaugeList list_;
-  std::unique_ptr<GaugeUpdater> updater_;
-  std::unique_ptr<TracingDevice> tracer_;
-  std::string serialText_;
-  GaugeResult record_;
-  HidLockAttempt lock_;
+  ConnectedGauges gauges_;
+  std::atomic<bool> abort_{false};
+  JobContext context_;
+  std::vector<std::unique_ptr<GaugeJob>> jobs_;
+  std::vector<GaugeResult> results_;
+  // watch: the keys of the gauges listed whose run has started or that are
+  // otherwise accounted for, and those whose restart may still end late.
+  std::set<std::string> handled_;
+  std::map<std::string, std::chrono::steady_clock::time_point> lateReturns_;
+  // watch: gauges another program held, and when to look at them again.
+  std::map<std::string, std::chrono::steady_clock::time_point> retryAt_;
+  std::set<std::string> waitingNoted_;
 };
 
 }  // namespace
@@ -352,9 +326,8 @@ int RunCommand(const Options& options, GaugeSource& source, const Console& conso
     }
     std::fclose(log);
   }
-  if (SeveralGauges(options)) return RunSeveralGauges(options, *images, source, console);
-  Session session(options, *images, source, console);
-  return session.Run();
+  CommandRun run(options, *images, source, console);
+  return run.Run();
 }
 
 }  // namespace ovg::cli

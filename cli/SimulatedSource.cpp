@@ -37,7 +37,7 @@ SimulatedSource::SimulatedSource(const Options& options) {
     } else {
       SimulatedGauge::MakeNeedingBothImages(*gauge);
     }
-    const std::uint32_t instance = static_cast<std::uint32_t>(1000 + i);
+    const std::uint32_t instance = NewInstance();
     if (kind == "refuses-block") {
       // The third BIOS block is refused by the gauge.
       gauge->RefuseCommand({4, 1, 0x4400});
@@ -46,6 +46,7 @@ SimulatedSource::SimulatedSource(const Options& options) {
       gauge->VanishAtCommand({4, 1, std::nullopt}, 50);
       gauge->OnVanish = [this, instance] { platform_.Unplug(instance); };
     }
+    gauge->OnRestart = [this, i] { ScheduleRestart(i); };
     InMemoryHidInterface hid;
     hid.Instance = instance;
     hid.Path = "sim:" + kind + ":" + std::to_string(i + 1);
@@ -73,30 +74,61 @@ bool SimulatedSource::WaitForNotice(int timeoutMs) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   // A gauge that vanishes during a run unplugs itself from its own thread;
   // look for its notice now and then while waiting for the next plug.
-  auto wake = std::min(deadline, std::chrono::steady_clock::now() + kVanishPollInterval);
-  if (plugged_ < plugTimes_.size()) wake = std::min(wake, plugTimes_[plugged_]);
   while (std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_until(wake);
+    std::this_thread::sleep_until(NextWake(deadline));
     PlugDue();
     if (platform_.PendingNotices() > 0) {
       platform_.DispatchPending();
       return true;
     }
-    wake = std::min(deadline, std::chrono::steady_clock::now() + kVanishPollInterval);
-    if (plugged_ < plugTimes_.size()) wake = std::min(wake, plugTimes_[plugged_]);
   }
   return false;
 }
 
-// Plugs in the gauges whose time has come.
+std::chrono::steady_clock::time_point SimulatedSource::NextWake(std::chrono::steady_clock::time_point deadline) {
+  auto wake = std::min(deadline, std::chrono::steady_clock::now() + kVanishPollInterval);
+  if (plugged_ < plugTimes_.size()) wake = std::min(wake, plugTimes_[plugged_]);
+  std::lock_guard lock(dueMutex_);
+  for (const auto& due : due_) wake = std::min(wake, due.when);
+  return wake;
+}
+
 void SimulatedSource::PlugDue() {
   const auto now = std::chrono::steady_clock::now();
   while (plugged_ < plugTimes_.size() && plugTimes_[plugged_] <= now) platform_.Plug(interfaces_[plugged_++]);
+  std::vector<std::function<void()>> actions;
+  {
+    std::lock_guard lock(dueMutex_);
+    std::sort(due_.begin(), due_.end(), [](const Due& a, const Due& b) { return a.when < b.when; });
+    auto it = due_.begin();
+    for (; it != due_.end() && it->when <= now; ++it) actions.push_back(std::move(it->action));
+    due_.erase(due_.begin(), it);
+  }
+  for (auto& action : actions) action();
+}
+
+void SimulatedSource::ScheduleRestart(std::size_t index) {
+  const RestartPlan plan = gauges_.at(index)->PlannedRestart();
+  const auto leave = std::chrono::steady_clock::now() + plan.leaveAfter;
+  std::lock_guard lock(dueMutex_);
+  due_.push_back({leave, [this, index] { Unplug(index); }});
+  due_.push_back({leave + plan.returnAfter, [this, index] {
+                    // Back as a new device, with whatever serial number it now reports.
+                    if (gauges_[index]->FinishRestart()) ReplugAs(index, gauges_[index]->SerialNumber());
+                  }});
 }
 
 void SimulatedSource::Unplug(std::size_t index) { platform_.Unplug(interfaces_.at(index).Instance); }
 
 void SimulatedSource::Replug(std::size_t index) { platform_.Plug(interfaces_.at(index)); }
+
+void SimulatedSource::ReplugAs(std::size_t index, const std::u16string& serial) {
+  auto& hid = interfaces_.at(index);
+  hid.Instance = NewInstance();
+  hid.SerialUnits = serial;
+  gauges_.at(index)->SetSerialNumber(serial);
+  platform_.Plug(hid);
+}
 
 bool SimulatedSource::Link::GetFeature(void* buffer, std::int32_t length) {
   Wait();

@@ -13,7 +13,14 @@ namespace ovg::cli {
 // command, should it restart and leave the bus for a moment.
 inline constexpr auto kReturnWait = std::chrono::seconds(10);
 
-inline constexpr const char* kNotBackToBeChecked = "OK, but the gauge did not come back to be checked";
+// Written and closed, but the gauge was not seen again within kReturnWait.
+inline constexpr const char* kNotBackToBeChecked =
+    "the gauge did not come back within 10 seconds after the update; its new versions could not be checked";
+static_assert(kReturnWait == std::chrono::seconds(10), "kNotBackToBeChecked names the wait");
+
+// It came back, but as a gauge without serial number: whether it is this one
+// cannot be told.
+inline constexpr const char* kBackWithoutSerial = "the gauge came back without its serial number after the update";
 
 inline std::string NotIdentifiedAfterUpdate(const std::string& reason) {
   return "the gauge could not be identified after the update: " + reason;

@@ -190,6 +190,41 @@ void SimulatedGauge::Vanish() {
 
 void SimulatedGauge::Reconnect() {
   present_ = true;
+  ResetSession();
+}
+
+bool SimulatedGauge::FinishRestart() {
+  restarting_ = false;
+  restartDue_ = false;
+  ++restarts_;
+  ResetSession();
+  switch (restartPlan_.fault) {
+    case RestartFault::None:
+      break;
+    case RestartFault::NeverReturns:
+      present_ = false;
+      return false;
+    case RestartFault::KeepsOldVersions:
+      if (heldBeforeRun_) {
+        bios_ = std::move(heldBeforeRun_->bios);
+        dataFlash_ = std::move(heldBeforeRun_->dataFlash);
+        biosValid_ = heldBeforeRun_->biosValid;
+        dataValid_ = heldBeforeRun_->dataValid;
+      }
+      break;
+    case RestartFault::LosesSerial:
+      serialNumber_.clear();
+      break;
+  }
+  heldBeforeRun_.reset();
+  return true;
+}
+
+void SimulatedGauge::KeepHeldImages() {
+  if (!heldBeforeRun_) heldBeforeRun_ = HeldImages{bios_, dataFlash_, biosValid_, dataValid_};
+}
+
+void SimulatedGauge::ResetSession() {
   awaitingAnswer_ = false;
   keyReleased_ = false;
   biosPrepared_ = false;
@@ -215,7 +250,7 @@ bool SimulatedGauge::Record(bool set, std::uint8_t reportId, const std::uint8_t*
 
 bool SimulatedGauge::SetFeature(void* buffer, std::int32_t length) {
   auto* bytes = static_cast<std::uint8_t*>(buffer);
-  if (!present_ || bytes == nullptr || length <= 0) return Record(true, bytes && length > 0 ? bytes[0] : 0, bytes, bytes ? length : 0, false);
+  if (!present_ || restarting_ || bytes == nullptr || length <= 0) return Record(true, bytes && length > 0 ? bytes[0] : 0, bytes, bytes ? length : 0, false);
 
   std::uint16_t refusal = 0;
   if (bytes[0] == kCommandReportId && length == kCommandReportLength) {
@@ -236,7 +271,14 @@ bool SimulatedGauge::SetFeature(void* buffer, std::int32_t length) {
         replyLength_ = 0;
         return Record(true, bytes[0], bytes, length, true);
       case Outcome::Pass:
+        if (BeginRestartIfDue()) return Record(true, bytes[0], bytes, length, false);
         Execute(command);
+        // The closing command's status is still answered; then the gauge
+        // starts again.
+        if (command.code == cmd::kInfo && command.value16 == cmd::kEndOfUpdate && command.value32 == 0) {
+          restartDue_ = static_cast<bool>(OnRestart);
+          if (!restartDue_) heldBeforeRun_.reset();
+        }
         return Record(true, bytes[0], bytes, length, true);
     }
   }
@@ -250,6 +292,7 @@ bool SimulatedGauge::SetFeature(void* buffer, std::int32_t length) {
       case Outcome::Refuse:
         return Record(true, bytes[0], bytes, length, false);
       case Outcome::Pass:
+        if (BeginRestartIfDue()) return Record(true, bytes[0], bytes, length, false);
         std::memcpy(pending_.data(), bytes + 1, pending_.size());
         pendingData_ = true;
         return Record(true, bytes[0], bytes, length, true);
@@ -261,7 +304,7 @@ bool SimulatedGauge::SetFeature(void* buffer, std::int32_t length) {
 
 bool SimulatedGauge::GetFeature(void* buffer, std::int32_t length) {
   auto* bytes = static_cast<std::uint8_t*>(buffer);
-  if (!present_ || bytes == nullptr || length <= 0) return Record(false, bytes && length > 0 ? bytes[0] : 0, bytes, bytes ? length : 0, false);
+  if (!present_ || restarting_ || bytes == nullptr || length <= 0) return Record(false, bytes && length > 0 ? bytes[0] : 0, bytes, bytes ? length : 0, false);
 
   std::uint16_t unused = 0;
   const std::uint8_t id = bytes[0];
@@ -281,6 +324,7 @@ bool SimulatedGauge::GetFeature(void* buffer, std::int32_t length) {
       break;
   }
 
+  if (!status && BeginRestartIfDue()) return Record(false, id, bytes, length, false);
   if (status) {
     const std::uint8_t fields[4] = {static_cast<std::uint8_t>(result_), static_cast<std::uint8_t>(result_ >> 8),
                                     static_cast<std::uint8_t>(replyLength_),
@@ -298,7 +342,17 @@ bool SimulatedGauge::GetFeature(void* buffer, std::int32_t length) {
   } else {
     std::memcpy(bytes, reply_.data(), reply_.size());
   }
-  return Record(false, id, bytes, length, true);
+  Record(false, id, bytes, length, true);
+  if (status) BeginRestartIfDue();
+  return true;
+}
+
+bool SimulatedGauge::BeginRestartIfDue() {
+  if (!restartDue_) return false;
+  restartDue_ = false;
+  restarting_ = true;
+  OnRestart();
+  return true;
 }
 
 std::vector<SentCommand> SimulatedGauge::Commands() const {
@@ -464,6 +518,7 @@ std::uint16_t SimulatedGauge::BiosPrepare(const SentCommand& command, bool hasBl
 
 std::uint16_t SimulatedGauge::EraseCommand() {
   if (!biosPrepared_) return kOutOfSequence;
+  KeepHeldImages();
   EraseBios();
   biosErased_ = true;
   return 0;
@@ -492,6 +547,7 @@ std::uint16_t SimulatedGauge::DataFlashCommand(const SentCommand& command, bool 
   }
   if (command.value32 >= kDataFlashPages) return kBadParameter;
   // A database being rewritten is not installed until the run ends.
+  KeepHeldImages();
   dataValid_ = false;
   dataWriteOpen_ = true;
   std::copy_n(pending_.begin(), kFlashPageSize, dataFlash_.begin() + command.value32 * kFlashPageSize);

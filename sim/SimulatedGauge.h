@@ -32,7 +32,17 @@
 // moment they are armed. A vanished gauge fails every report until
 // Reconnect(), which behaves like a power cycle: the handshake and any write
 // in progress are forgotten, the flash contents are kept.
+//
+// Restart: a real gauge restarts after the closing command 1/5 into what it
+// now holds. It answers that command, then answers nothing more, leaves the
+// bus and comes back as a new device. The gauge decides what it reports when
+// it is back (its RestartPlan, faults included); the transport that carries
+// it (in-memory platform, kernel HID device, the Windows stand-in) takes it
+// off its bus and back on at the plan's times. A gauge whose transport sets
+// no OnRestart handler carries on without restarting.
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -75,6 +85,23 @@ struct ReportRecord {
   std::uint8_t reportId = 0;
   std::vector<std::uint8_t> bytes;
   bool ok = false;
+};
+
+// How a gauge comes back from its restart after the closing command.
+enum class RestartFault {
+  None,              // with the versions it now holds
+  NeverReturns,      // it stays off the bus
+  KeepsOldVersions,  // the new images did not take: it reports what it held before the run
+  LosesSerial,       // without a serial number
+};
+
+// When and how the gauge restarts; the transport keeps the times.
+struct RestartPlan {
+  // From the answer to the closing command until it leaves the bus.
+  std::chrono::milliseconds leaveAfter{50};
+  // From leaving the bus until it is back (a late return is a long one).
+  std::chrono::milliseconds returnAfter{300};
+  RestartFault fault = RestartFault::None;
 };
 
 // The replies whose length field tests may want to stretch.
@@ -173,6 +200,22 @@ class SimulatedGauge final : public FeatureReportDevice {
   bool Present() const { return present_; }
   void Vanish();
   void Reconnect();
+
+  // --- Restart after the closing command -----------------------------------
+  RestartPlan& PlannedRestart() { return restartPlan_; }
+  const RestartPlan& PlannedRestart() const { return restartPlan_; }
+  // Set by a transport that can take the gauge off its bus and back: called
+  // once, on the thread of the report, when the gauge has answered the
+  // closing command and the status report after it. From then on the gauge
+  // answers nothing until FinishRestart().
+  std::function<void()> OnRestart;
+  bool Restarting() const { return restarting_; }
+  // The gauge has started again: forgets the handshake and applies the
+  // plan's fault. False when the plan says it never comes back (it then stays
+  // silent); true when the transport is to put it on the bus again, with
+  // SerialNumber() as it now is.
+  bool FinishRestart();
+  int Restarts() const { return restarts_; }
   // Called once each time the gauge vanishes, e.g. to unplug it from an
   // in-memory HID platform.
   std::function<void()> OnVanish;
@@ -216,6 +259,12 @@ class SimulatedGauge final : public FeatureReportDevice {
   std::uint16_t KeySourceCommand(const SentCommand& command);
   std::uint16_t EraseCommand();
   std::uint16_t ContrastCommand(const SentCommand& command);
+  // Keeps what the gauge holds before a run's first write, for a restart
+  // that comes back with it.
+  void KeepHeldImages();
+  // Starts the restart the closing command asked for; true when it did.
+  bool BeginRestartIfDue();
+  void ResetSession();
 
   std::u16string serialNumber_;
   std::vector<std::uint8_t> info_;
@@ -249,6 +298,15 @@ class SimulatedGauge final : public FeatureReportDevice {
   std::array<std::optional<std::uint16_t>, 5> lengthOverride_{};
   bool echoesReportId_ = false;
   bool present_ = true;
+  RestartPlan restartPlan_;
+  bool restartDue_ = false;
+  std::atomic<bool> restarting_{false};
+  int restarts_ = 0;
+  struct HeldImages {
+    std::vector<std::uint8_t> bios, dataFlash;
+    bool biosValid, dataValid;
+  };
+  std::optional<HeldImages> heldBeforeRun_;
   std::vector<Fault> faults_;
   std::vector<ReportRecord> records_;
 };

@@ -16,7 +16,7 @@ class InMemoryHidPlatform::Channel : public HidReadChannel {
 
   bool Start(void* buffer, std::int32_t length, std::uint32_t& error) override {
     std::lock_guard lock(platform_.mutex_);
-    platform_.calls_.emplace_back("ReadStart");
+    platform_.Record("ReadStart");
     Plugged* itf = platform_.FindByToken(token_);
     if (closed_) {
       error = kErrorInvalidHandle;
@@ -72,7 +72,7 @@ class InMemoryHidPlatform::Channel : public HidReadChannel {
 
   bool Cancel() override {
     std::lock_guard lock(platform_.mutex_);
-    platform_.calls_.emplace_back("CancelRead");
+    platform_.Record("CancelRead");
     pending_ = false;
     bytes_ = 0;
     return true;
@@ -101,7 +101,14 @@ class InMemoryHidPlatform::Channel : public HidReadChannel {
 InMemoryHidPlatform::InMemoryHidPlatform() = default;
 InMemoryHidPlatform::~InMemoryHidPlatform() = default;
 
-void InMemoryHidPlatform::Record(const char* call) { calls_.emplace_back(call); }
+void InMemoryHidPlatform::Record(const char* call) {
+  if (recordingCalls_) calls_.emplace_back(call);
+}
+
+void InMemoryHidPlatform::SetRecordingCalls(bool recording) {
+  std::lock_guard lock(mutex_);
+  recordingCalls_ = recording;
+}
 
 InMemoryHidPlatform::Plugged* InMemoryHidPlatform::FindByToken(std::uint64_t token) {
   auto it = std::find_if(interfaces_.begin(), interfaces_.end(), [&](const Plugged& p) { return p.token == token; });

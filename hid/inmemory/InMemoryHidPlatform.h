@@ -86,6 +86,9 @@ class InMemoryHidPlatform : public HidPlatform {
   std::size_t CallCount() const;
   std::size_t CallCount(const std::string& name) const;
   void ClearCalls();
+  // Whether calls are recorded at all (on by default); a long run turns it
+  // off so the record does not grow without end.
+  void SetRecordingCalls(bool recording);
   // Handles open now (device handles and read channels).
   int OpenHandles() const;
   bool LibrariesBound() const;
@@ -153,6 +156,7 @@ class InMemoryHidPlatform : public HidPlatform {
   HidNoticeTarget* target_ = nullptr;
   std::deque<Notice> notices_;
   std::vector<std::string> calls_;
+  bool recordingCalls_ = true;
   // Shared with the locks, which may outlive a platform torn down first.
   std::shared_ptr<LockTable> locks_ = std::make_shared<LockTable>();
 };

@@ -281,6 +281,9 @@ TEST_F(GaugeUpdaterTest, BothImagesGoInAsTheProtocolDemands) {
   ASSERT_EQ(run.end, RunEnd::Completed);
   EXPECT_TRUE(run.biosPart);
   EXPECT_TRUE(run.flashPart);
+  EXPECT_TRUE(run.biosWritten);
+  EXPECT_TRUE(run.flashWritten);
+  EXPECT_EQ(run.failedIn, UpdatePart::None);
 
   const auto& carried = Carried();
   std::vector<SentCommand> expected{{4, 2, 0x4000}, {14, 0, 0}};
@@ -446,6 +449,14 @@ TEST(GaugeUpdaterFaults, EachErrorEndsTheRunAtOnce) {
     const UpdateRun run = updater.RunUpdate();
     EXPECT_EQ(run.end, RunEnd::Failed);
     EXPECT_EQ(run.biosPart, c.biosPartRan);
+    // What was written completely, and where the run stopped.
+    const std::string message = c.message;
+    const UpdatePart part = message.starts_with("Bios")        ? UpdatePart::Bios
+                            : message.starts_with("Dataflash") ? UpdatePart::Database
+                                                               : UpdatePart::Set;
+    EXPECT_EQ(run.failedIn, part);
+    EXPECT_EQ(run.biosWritten, c.preset == Preset::NeedingBoth && part != UpdatePart::Bios);
+    EXPECT_EQ(run.flashWritten, c.preset == Preset::NeedingBoth && part == UpdatePart::Set);
     EXPECT_EQ(host.status, c.message);
     EXPECT_EQ(host.beeps, 1);
     EXPECT_EQ(host.progress, 0);

@@ -126,8 +126,8 @@ TEST(SeveralGauges, ExitStatusAndMessages) {
   const Case cases[] = {
       {"--simulate=2 update --every", 0, nullptr, "OVG-SIM-0002: OK"},
       {"--simulate=2 set --every --no-clock --contrast 7", 0, nullptr, "OVG-SIM-0001: OK"},
-      {"--simulate --simulate-delay 5000 update --every", 1, "ovgauge: no gauge connected", nullptr},
-      {"--simulate --simulate-delay 5000 set --every", 1, "ovgauge: no gauge connected", nullptr},
+      {"--simulate --simulate-delay 5000 update --every", 1, "ovgauge: no gauge is connected", nullptr},
+      {"--simulate --simulate-delay 5000 set --every", 1, "ovgauge: no gauge is connected", nullptr},
       {"--simulate=2 update --serial OVG-SIM-0002 --serial NOPE", 1, nullptr,
        "NOPE: no gauge with serial number NOPE is connected"},
       {"--simulate update --every --serial OVG-SIM-0001", 2, "--every and --serial exclude each other", nullptr},
@@ -177,9 +177,11 @@ TEST(SeveralGauges, TheLogRecordsEveryGauge) {
   EXPECT_EQ(lines[0].rfind("date,command,serial,", 0), 0u);
   const std::string text = ReadFile(log);
   const std::string carried = CarriedBios() + "," + CarriedDatabase();
-  EXPECT_NE(text.find(",update,OVG-SIM-0001,v1.2,v1.4,v0.9," + carried + ",yes,no,OK\r"), std::string::npos) << text;
-  EXPECT_NE(text.find(",update,OVG-SIM-0002,v1.2,v1.4,v0.9,?,?,no,no,Biosflash Program Error\r"), std::string::npos);
-  EXPECT_NE(text.find(",update,OVG-SIM-0003,v1.2," + carried + "," + carried + ",yes,no,OK\r"), std::string::npos);
+  EXPECT_NE(text.find(",update,OVG-SIM-0001,v1.2,v1.4,v0.9," + carried + ",yes,no,OK,bios database\r"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find(",update,OVG-SIM-0002,v1.2,v1.4,v0.9,?,?,no,no,Biosflash Program Error,\r"), std::string::npos);
+  EXPECT_NE(text.find(",update,OVG-SIM-0003,v1.2," + carried + "," + carried + ",yes,no,OK,\r"), std::string::npos);
 }
 
 TEST(SeveralGauges, ImageFilesAreWrittenAndComparedInsteadOfTheCarriedOnes) {

@@ -9,69 +9,15 @@
 
 #include "app/CarriedImages.h"
 #include "cli/CommandLine.h"
+#include "cli/InProcessRun.h"
 #include "cli/OvgaugeRun.h"
-#include "cli/Runner.h"
 #include "cli/SimulatedSource.h"
-#include "storage/TempFolder.h"
 #include "support/CarriedFigures.h"
 
 namespace ovg::cli {
 namespace {
 
 using ovg::testing::Json;
-using ovg::testing::JsonReader;
-using ovg::testing::Lines;
-using ovg::testing::ReadFile;
-
-Options Parse(std::vector<std::string> arguments) {
-  const ParseResult parsed = ParseCommandLine(arguments);
-  EXPECT_TRUE(parsed.ok()) << parsed.error;
-  return parsed.options;
-}
-
-// RunCommand on a thread of its own, its output in files the test reads.
-class BackgroundRun {
- public:
-  BackgroundRun(const Options& options, SimulatedSource& source) : options_(options) {
-    console_.out = std::fopen(folder_.File("out.txt").c_str(), "w");
-    console_.err = std::fopen(folder_.File("err.txt").c_str(), "w");
-    thread_ = std::thread([this, &source] { status_ = RunCommand(options_, source, console_); });
-  }
-  ~BackgroundRun() { Join(); }
-
-  // The JSON lines printed so far, once there are at least count of them
-  // or the time is up.
-  std::vector<Json> WaitForResults(std::size_t count, std::chrono::milliseconds most = std::chrono::seconds(20)) {
-    const auto deadline = std::chrono::steady_clock::now() + most;
-    for (;;) {
-      const auto lines = Lines(ReadFile(folder_.File("out.txt")));
-      if (lines.size() >= count || std::chrono::steady_clock::now() > deadline) {
-        std::vector<Json> results;
-        for (const auto& line : lines) results.push_back(JsonReader(line).Parse());
-        return results;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-  }
-  bool ErrHas(const std::string& text) const { return ReadFile(folder_.File("err.txt")).find(text) != std::string::npos; }
-  std::string Err() const { return ReadFile(folder_.File("err.txt")); }
-
-  int Join() {
-    if (thread_.joinable()) {
-      thread_.join();
-      std::fclose(console_.out);
-      std::fclose(console_.err);
-    }
-    return status_;
-  }
-
- private:
-  ovg::testing::TempFolder folder_;
-  Options options_;
-  Console console_;
-  int status_ = -1;
-  std::thread thread_;
-};
 
 TEST(SeveralGaugesInProcess, EachGaugeHoldsExactlyTheImagesWhateverHappensToTheOthers) {
   const Options options =
@@ -99,31 +45,38 @@ TEST(SeveralGaugesInProcess, EachGaugeHoldsExactlyTheImagesWhateverHappensToTheO
 }
 
 TEST(SeveralGaugesInProcess, WatchTakesAReplugButNotAGaugeThatStays) {
-  const Options options = Parse({"--simulate=needs-update", "--json", "watch"});
+  // The second gauge is plugged in by the test alone, as a marker: once its
+  // run has started, the watch has looked at the first gauge again.
+  const Options options = Parse({"--simulate=needs-update,up-to-date", "--simulate-interval", "600000", "--json", "watch"});
   SimulatedSource source(options);
   BackgroundRun run(options, source);
   auto results = run.WaitForResults(1);
   ASSERT_EQ(results.size(), 1u) << run.Err();
   EXPECT_EQ(results[0]["written"].size(), 2u);
 
-  // Staying plugged: no second run.
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  EXPECT_EQ(run.WaitForResults(1).size(), 1u);
-
-  // Pulled out long enough for a change pass to notice, then plugged in
-  // again: updated once more (now up to date, so only clock and contrast).
-  source.Unplug(0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  source.Replug(0);
+  // Staying plugged (after its restart): no second run before the marker's.
+  source.Replug(1);
   results = run.WaitForResults(2);
   ASSERT_EQ(results.size(), 2u) << run.Err();
-  EXPECT_EQ(results[1]["written"].size(), 0u);
-  EXPECT_TRUE(results[1]["clock_set"].boolean());
-  EXPECT_EQ(results[1]["message"].str(), "OK");
+  EXPECT_EQ(results[1]["serial"].str(), "OVG-SIM-0002");
+
+  // Pulled out until a change pass has taken the notice, then plugged in
+  // again: updated once more (now up to date, so only clock and contrast).
+  source.Unplug(0);
+  while (source.PendingNotices() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  source.Replug(0);
+  results = run.WaitForResults(3);
+  ASSERT_EQ(results.size(), 3u) << run.Err();
+  EXPECT_EQ(results[2]["serial"].str(), "OVG-SIM-0001");
+  EXPECT_EQ(results[2]["written"].size(), 0u);
+  EXPECT_TRUE(results[2]["clock_set"].boolean());
+  EXPECT_EQ(results[2]["message"].str(), "OK");
 
   std::raise(SIGINT);
   EXPECT_EQ(run.Join(), 0);
-  EXPECT_EQ(run.WaitForResults(3, std::chrono::milliseconds(300)).size(), 2u) << "no third run";
+  // Every run started has ended and been printed by now.
+  EXPECT_EQ(run.WaitForResults(4, std::chrono::milliseconds(0)).size(), 3u) << "no fourth run";
+  EXPECT_EQ(source.Gauge(0).UpdateRunsEnded(), 2);
   EXPECT_TRUE(run.ErrHas("SERIAL")) << run.Err();
 }
 

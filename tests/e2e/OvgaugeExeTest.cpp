@@ -168,7 +168,7 @@ TEST_F(OvgaugeExe, UpdatesEveryGaugeAtOnceAndReportsTheOneThatRefused) {
 TEST_F(OvgaugeExe, RefusesWhatItMustWithOneLine) {
   ExeRun run = Run("update --every");
   EXPECT_EQ(run.status, 1u);
-  EXPECT_TRUE(Contains(run.err, "ovgauge: no gauge connected")) << run.err;
+  EXPECT_TRUE(Contains(run.err, "ovgauge: no gauge is connected")) << run.err;
 
   farm_->Plug(1, Gauge("OVG-E2E-0001"));
   run = Run("update --bios \"" + root_ + "\"");

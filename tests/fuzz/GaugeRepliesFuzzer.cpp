@@ -104,7 +104,7 @@ class ScriptedGauge final : public FeatureReportDevice {
   std::uint16_t infoCrc = 0;
   std::array<std::uint8_t, GaugeUpdater::kInfoBlockSize> info{};
   std::array<std::uint8_t, GaugeUpdater::kSettingsBlockSize> settings{};
-  std::array<std::uint8_t, GaugeUpdater::kBiosHeaderSize> biosHeader{};
+  std::array<std::uint8_t, GaugeUpdater::kBiosHeaderBlockSize> biosHeader{};
 
  private:
   void NoteBlock() {
@@ -119,7 +119,7 @@ class ScriptedGauge final : public FeatureReportDevice {
       settings = Expected<GaugeUpdater::kSettingsBlockSize>(lastReply_, length);
     } else if (blockCode_ == cmd::kReadBiosHeader) {
       biosHeaderSeen = true;
-      biosHeader = Expected<GaugeUpdater::kBiosHeaderSize>(lastReply_, length);
+      biosHeader = Expected<GaugeUpdater::kBiosHeaderBlockSize>(lastReply_, length);
     }
   }
 
@@ -150,7 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(updater.InfoBlock() == gauge.info, "info block kept wrongly");
   }
   if (gauge.settingsSeen) Check(updater.SettingsBlock() == gauge.settings, "settings block kept wrongly");
-  if (gauge.biosHeaderSeen) Check(updater.BiosHeader() == gauge.biosHeader, "BIOS header kept wrongly");
+  if (gauge.biosHeaderSeen) Check(updater.BiosHeaderBlock() == gauge.biosHeader, "BIOS header kept wrongly");
   if (identified) {
     // Any status result and any clock refusal: SET either completes or
     // raises the tool's own error, nothing else.

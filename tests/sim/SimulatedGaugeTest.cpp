@@ -311,5 +311,65 @@ TEST(SimulatedGauge, PresetsIdentifyAsTheirNamesSay) {
   EXPECT_TRUE(upToDate.HoldsDataFlash(flash));
 }
 
+TEST(SimulatedGauge, RestartsAfterTheClosingCommandIntoWhatItsPlanSays) {
+  const auto bios = CarriedImageBytes(CarriedImage::Bios);
+  const auto flash = CarriedImageBytes(CarriedImage::Flash);
+  const auto& carried = test::Carried();
+  struct Case {
+    const char* name;
+    RestartFault fault;
+    bool comesBack;
+    std::uint8_t biosMajor, biosMinor, dbMajor, dbMinor;
+    std::u16string serial;
+  };
+  const Case cases[] = {
+      {"none", RestartFault::None, true, carried.biosMajor, carried.biosMinor, carried.flashMajor, carried.flashMinor,
+       u"OVG-R"},
+      {"never returns", RestartFault::NeverReturns, false, 0, 0, 0, 0, u"OVG-R"},
+      {"keeps old versions", RestartFault::KeepsOldVersions, true, 1, 4, 0, 9, u"OVG-R"},
+      {"loses serial", RestartFault::LosesSerial, true, carried.biosMajor, carried.biosMinor, carried.flashMajor,
+       carried.flashMinor, u""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SimulatedGauge gauge(u"OVG-R");
+    SimulatedGauge::MakeNeedingBothImages(gauge);
+    gauge.PlannedRestart().fault = c.fault;
+    int restartCalls = 0;
+    gauge.OnRestart = [&] { ++restartCalls; };
+    Host host(gauge);
+    host.WriteImages(bios, flash);
+    // The closing command was answered; then the gauge is silent.
+    EXPECT_EQ(restartCalls, 1);
+    EXPECT_TRUE(gauge.Restarting());
+    std::array<std::uint8_t, kCommandReportLength> info{kCommandReportId, cmd::kInfo};
+    EXPECT_FALSE(gauge.SetFeature(info.data(), static_cast<std::int32_t>(info.size())));
+
+    ASSERT_EQ(gauge.FinishRestart(), c.comesBack);
+    EXPECT_EQ(gauge.Restarts(), 1);
+    if (!c.comesBack) {
+      EXPECT_FALSE(gauge.SetFeature(info.data(), static_cast<std::int32_t>(info.size())));
+      continue;
+    }
+    EXPECT_EQ(gauge.SerialNumber(), c.serial);
+    host.Read(cmd::kReadBiosHeader, 0);
+    EXPECT_EQ(host.reply[12], c.biosMajor);
+    EXPECT_EQ(host.reply[13], c.biosMinor);
+    host.Read(cmd::kDataFlash, 0);
+    EXPECT_EQ(host.reply[4], c.dbMajor);
+    EXPECT_EQ(host.reply[5], c.dbMinor);
+  }
+}
+
+TEST(SimulatedGauge, WithoutATransportThatRestartsItTheGaugeCarriesOn) {
+  SimulatedGauge gauge;
+  SimulatedGauge::MakeNeedingBothImages(gauge);
+  Host host(gauge);
+  host.WriteImages(CarriedImageBytes(CarriedImage::Bios), CarriedImageBytes(CarriedImage::Flash));
+  EXPECT_FALSE(gauge.Restarting());
+  EXPECT_EQ(host.Read(cmd::kReadBiosHeader, 0), 256);
+  EXPECT_EQ(host.reply[12], test::Carried().biosMajor);
+}
+
 }  // namespace
 }  // namespace ovg

@@ -1,4 +1,4 @@
-#include "app/GaugeLister.h"
+#include "app/GaugeClaim.h"
 
 #include "app/GaugeIdentity.h"
 #include "base/Text.h"

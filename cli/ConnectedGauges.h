@@ -1,0 +1,88 @@
+#pragma once
+// The gauges connected to this machine, kept up to date from the HID
+// controller's change notices the same way the window's gauge list is: on
+// every change the claimed gauges go back to the controller and the plugged
+// ones are claimed again. The main thread delivers the notices; the gauge
+// threads read the entries and wait for their change, for instance for their
+// gauge to come back after the restart that follows an update.
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/GaugeClaim.h"
+#include "hid/HidControllerClass.h"
+
+namespace ovg::cli {
+
+struct GaugeEntry {
+  std::string key;   // the serial number, or the path of a gauge without one
+  std::string name;  // the name it is listed under
+  std::string path;
+  bool serialMissing = false;
+  bool readWrite = true;  // this user may open it for reading and writing
+  // The key of a gauge awaited after its update that this one, arriving
+  // without a serial number, has come back as; empty otherwise.
+  std::string returnOf;
+  std::string Serial() const { return serialMissing ? std::string() : key; }
+};
+
+class ConnectedGauges {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  explicit ConnectedGauges(THidDeviceController& controller);
+  ~ConnectedGauges();
+  ConnectedGauges(const ConnectedGauges&) = delete;
+  ConnectedGauges& operator=(const ConnectedGauges&) = delete;
+
+  // --- Main thread ----------------------------------------------------------
+  // Interfaces that were seen but could not be opened for reading and
+  // writing (permissions): their paths.
+  const std::vector<std::string>& Inaccessible() const { return inaccessible_; }
+
+  // --- Any thread -----------------------------------------------------------
+  std::vector<GaugeEntry> Entries() const;
+  // The gauge with this serial number (or list name); the last listed wins,
+  // as in the window's list.
+  std::optional<GaugeEntry> Find(const std::string& serial) const;
+  // Counts the change passes; WaitForChange waits until it differs from
+  // seen (then updates seen) or the deadline passes (then false).
+  std::uint64_t Generation() const;
+  bool WaitForChange(std::uint64_t& seen, Clock::time_point deadline) const;
+
+  // A gauge thread awaits its gauge's return after an update: a gauge that
+  // arrives without a serial number while the awaited one is gone is taken
+  // as its return (and is no new plug).
+  void AwaitReturn(const std::string& key);
+  void EndAwait(const std::string& key);
+  // The awaited gauge as it is listed now: under its key, or as the gauge
+  // without a serial number that came back in its place.
+  std::optional<GaugeEntry> ReturnOf(const std::string& key) const;
+
+ private:
+  void DeviceChange(void* sender);
+  bool Enumerate(THidDevice* device, std::int32_t index);
+  void ReleaseAll();
+  // Makes the gauges of the pass just ended the listed ones.
+  void Publish(std::vector<GaugeEntry> entries);
+
+  THidDeviceController& controller_;
+  std::vector<ListedGauge> claimed_;  // main thread only
+  std::vector<GaugeEntry> pass_;      // main thread only: the running pass
+  std::vector<std::string> inaccessible_;
+
+  mutable std::mutex mutex_;
+  mutable std::condition_variable changed_;
+  std::vector<GaugeEntry> entries_;
+  std::uint64_t generation_ = 0;
+  std::set<std::string> awaited_;
+  std::map<std::string, std::string> returnedAs_;  // path of a gauge without serial -> awaited key
+};
+
+}  // namespace ovg::cli

@@ -1,0 +1,159 @@
+// A gauge restarts after the closing command of its update: it stops
+// answering, leaves the bus and comes back as a new device. Each way that
+// can go, on each way ovgauge updates: one gauge, --every, and watch (where
+// the gauge coming back is neither updated a second time nor a new plug).
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+
+#include "cli/InProcessRun.h"
+#include "cli/UpdateCheck.h"
+#include "support/CarriedFigures.h"
+
+namespace ovg::cli {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Branch {
+  const char* name;
+  RestartFault fault;
+  std::chrono::milliseconds returnAfter;
+  bool ok;
+  bool checkedAfter;  // identified again after the update
+  std::string message;
+};
+
+std::string OldVersionsMessage() {
+  const auto& carried = ovg::test::Carried();
+  return "the gauge shows BIOS v1.4 and database v0.9 after the update, not " + carried.BiosLabel() + " and " +
+         carried.DatabaseLabel();
+}
+
+const Branch kBranches[] = {
+    {"ComesBack", RestartFault::None, 300ms, true, true, "OK"},
+    {"NeverComesBack", RestartFault::NeverReturns, 300ms, true, false, kNotBackToBeChecked},
+    // Back 50 ms + 10.5 s after the closing command: after the 10 s wait.
+    {"ComesBackLate", RestartFault::None, 10500ms, true, false, kNotBackToBeChecked},
+    {"ComesBackWithTheOldVersions", RestartFault::KeepsOldVersions, 300ms, false, true, OldVersionsMessage()},
+    {"ComesBackWithoutItsSerial", RestartFault::LosesSerial, 300ms, false, false, kBackWithoutSerial},
+};
+
+enum class Way { OneGauge, Every, Watch };
+
+struct Case {
+  Branch branch;
+  Way way;
+};
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.branch.name; }
+
+class GaugeRestart : public ::testing::TestWithParam<Case> {
+ protected:
+  // The first gauge needs both images; the second is plugged in only by the
+  // test, as a marker in watch.
+  GaugeRestart()
+      : options_(Parse(Arguments())), source_(options_) {
+    RestartPlan& plan = source_.Gauge(0).PlannedRestart();
+    plan.fault = GetParam().branch.fault;
+    plan.returnAfter = GetParam().branch.returnAfter;
+  }
+
+  static std::vector<std::string> Arguments() {
+    std::vector<std::string> args{"--simulate=needs-update,up-to-date", "--simulate-interval", "600000"};
+    switch (GetParam().way) {
+      case Way::OneGauge:
+        args.push_back("update");
+        break;
+      case Way::Every:
+        args.insert(args.end(), {"--json", "update", "--every"});
+        break;
+      case Way::Watch:
+        args.insert(args.end(), {"--json", "watch"});
+        break;
+    }
+    return args;
+  }
+
+  void ExpectResult(const Json& result) {
+    const Branch& b = GetParam().branch;
+    EXPECT_EQ(result["serial"].str(), "OVG-SIM-0001");
+    EXPECT_EQ(result["result"].str(), b.ok ? "ok" : "failed");
+    EXPECT_EQ(result["message"].str(), b.message);
+    // Both images went in whole before the closing command, whatever came
+    // after it.
+    EXPECT_EQ(result["written"].size(), 2u);
+    EXPECT_TRUE(result["failed_in"].null());
+  }
+
+  Options options_;
+  SimulatedSource source_;
+};
+
+TEST_P(GaugeRestart, ReportsWhatTheGaugeShowsWhenItIsBack) {
+  const Branch& b = GetParam().branch;
+  BackgroundRun run(options_, source_);
+  switch (GetParam().way) {
+    case Way::OneGauge: {
+      EXPECT_EQ(run.Join(), b.ok ? 0 : 1);
+      const std::string out = run.Out(), err = run.Err();
+      EXPECT_NE(out.find("Gauge OVG-SIM-0001: bootloader v1.2, BIOS v1.4, database v0.9"), std::string::npos) << out;
+      EXPECT_EQ(out.find("Gauge OVG-SIM-0001 now: ") != std::string::npos, b.checkedAfter) << out;
+      EXPECT_EQ(out.find("Update complete.") != std::string::npos, b.ok && b.checkedAfter) << out;
+      const std::string line = b.ok ? (b.checkedAfter ? "" : "ovgauge: warning: " + b.message) : "ovgauge: " + b.message;
+      if (line.empty()) {
+        EXPECT_EQ(err, "");
+      } else {
+        EXPECT_EQ(err, line + "\n");
+      }
+      break;
+    }
+    case Way::Every: {
+      EXPECT_EQ(run.Join(), b.ok ? 0 : 1);
+      const auto results = run.WaitForResults(1, 0ms);
+      ASSERT_EQ(results.size(), 1u) << run.Err();
+      ExpectResult(results[0]);
+      break;
+    }
+    case Way::Watch: {
+      auto results = run.WaitForResults(1);
+      ASSERT_EQ(results.size(), 1u) << run.Err();
+      ExpectResult(results[0]);
+      if (b.returnAfter > kReturnWait) {
+        EXPECT_TRUE(run.AwaitErr("OVG-SIM-0001: back after its update, not updated again")) << run.Err();
+      }
+      // Once the marker's run has begun, the watch has seen the first gauge
+      // back (or not) and made its choice.
+      source_.Replug(1);
+      results = run.WaitForResults(2);
+      ASSERT_EQ(results.size(), 2u) << run.Err();
+      std::raise(SIGINT);
+      EXPECT_EQ(run.Join(), b.ok ? 0 : 1);
+      EXPECT_EQ(run.WaitForResults(3, 0ms).size(), 2u) << "the restarted gauge was taken for a new one\n" << run.Err();
+      break;
+    }
+  }
+  EXPECT_EQ(source_.Gauge(0).UpdateRunsEnded(), 1);
+  // A late return comes after the end of a run on one gauge or --every.
+  const bool backInTheRun = b.returnAfter < kReturnWait || GetParam().way == Way::Watch;
+  EXPECT_EQ(source_.Gauge(0).Restarts(), backInTheRun ? 1 : 0);
+}
+
+std::vector<Case> AllCases() {
+  std::vector<Case> cases;
+  for (const auto& branch : kBranches) {
+    for (Way way : {Way::OneGauge, Way::Every, Way::Watch}) cases.push_back({branch, way});
+  }
+  return cases;
+}
+
+std::string CaseName(const ::testing::TestParamInfo<Case>& param) {
+  static const char* const kWays[] = {"OneGauge", "Every", "Watch"};
+  return std::string(param.param.branch.name) + "_" + kWays[static_cast<int>(param.param.way)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Branches, GaugeRestart, ::testing::ValuesIn(AllCases()), CaseName);
+
+}  // namespace
+}  // namespace ovg::cli

@@ -1,0 +1,86 @@
+#pragma once
+// ovgauge's commands run inside the test process on a thread of their own,
+// over simulated gauges the test can look into, pull out and plug in again;
+// their output goes to files the test reads.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cli/CommandLine.h"
+#include "cli/OvgaugeRun.h"
+#include "cli/Runner.h"
+#include "cli/SimulatedSource.h"
+#include "storage/TempFolder.h"
+
+namespace ovg::cli {
+
+using ovg::testing::Json;
+using ovg::testing::JsonReader;
+using ovg::testing::Lines;
+using ovg::testing::ReadFile;
+
+inline Options Parse(std::vector<std::string> arguments) {
+  const ParseResult parsed = ParseCommandLine(arguments);
+  EXPECT_TRUE(parsed.ok()) << parsed.error;
+  return parsed.options;
+}
+
+// RunCommand on a thread of its own, its output in files the test reads.
+class BackgroundRun {
+ public:
+  BackgroundRun(const Options& options, SimulatedSource& source) : options_(options) {
+    console_.out = std::fopen(folder_.File("out.txt").c_str(), "w");
+    console_.err = std::fopen(folder_.File("err.txt").c_str(), "w");
+    thread_ = std::thread([this, &source] { status_ = RunCommand(options_, source, console_); });
+  }
+  ~BackgroundRun() { Join(); }
+
+  // The JSON lines printed so far, once there are at least count of them
+  // or the time is up.
+  std::vector<Json> WaitForResults(std::size_t count, std::chrono::milliseconds most = std::chrono::seconds(20)) {
+    const auto deadline = std::chrono::steady_clock::now() + most;
+    for (;;) {
+      const auto lines = Lines(ReadFile(folder_.File("out.txt")));
+      if (lines.size() >= count || std::chrono::steady_clock::now() > deadline) {
+        std::vector<Json> results;
+        for (const auto& line : lines) results.push_back(JsonReader(line).Parse());
+        return results;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+  bool ErrHas(const std::string& text) const { return Err().find(text) != std::string::npos; }
+  std::string Err() const { return ReadFile(folder_.File("err.txt")); }
+  std::string Out() const { return ReadFile(folder_.File("out.txt")); }
+  // Waits until standard error holds the text or the time is up.
+  bool AwaitErr(const std::string& text, std::chrono::milliseconds most = std::chrono::seconds(20)) const {
+    const auto deadline = std::chrono::steady_clock::now() + most;
+    while (!ErrHas(text)) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+  }
+
+  int Join() {
+    if (thread_.joinable()) {
+      thread_.join();
+      std::fclose(console_.out);
+      std::fclose(console_.err);
+    }
+    return status_;
+  }
+
+ private:
+  ovg::testing::TempFolder folder_;
+  Options options_;
+  Console console_;
+  int status_ = -1;
+  std::thread thread_;
+};
+
+}  // namespace ovg::cli
