@@ -185,6 +185,7 @@ scenario() {
 }
 
 source "$OVG_SOURCE/tests/vm/scenarios.sh"
+source "$OVG_SOURCE/tests/vm/lock-scenarios.sh"
 
 for s in $OVG_SCENARIOS; do scenario "$s"; done
 echo "DONE" >>"$out/results.txt"

@@ -31,7 +31,7 @@ native=()
 wine=()
 if [ ${#scenarios[@]} -eq 0 ]; then
   native=(list info update refused_block vanish wait_for_plug two_gauges unprivileged stalled
-          every_refused watch_bench)
+          every_refused watch_bench two_writers killed_writer)
   [ -z "$windows" ] || wine=(wine_program)
 else
   for s in "${scenarios[@]}"; do
