@@ -52,3 +52,75 @@ scenario_killed_writer() {
   unplug a
   holds_carried a
 }
+
+# The service bench over many plugs: "ovgauge watch --json" as the
+# unprivileged service user while gauges are plugged in one after another
+# (each a new serial number), two in three needing an update, the others up
+# to date, and one in ten vanishing in the middle of its BIOS. Each plug
+# must be handled exactly once (one JSON line, in plug order, with the
+# result its kind gives), and the watch's open descriptors and resident
+# memory must stay flat. watch_soak is the short form the stage runs;
+# watch_soak_long the full one (tests/vm/run-vm-stage.sh watch_soak_long).
+# Samples go to watch-soak.csv in the results.
+scenario_watch_soak() { watch_soak 20; }
+scenario_watch_soak_long() { watch_soak 300; }
+
+watch_soak() {
+  local cycles=$1
+  reload_udev_rules() { SYSTEMD_IGNORE_CHROOT=1 udevadm control --reload; }
+  watchPid=
+  rm -rf /tmp/etc-upper /tmp/etc-work
+  mkdir -p /tmp/etc-upper /tmp/etc-work /run/udev/rules.d
+  mount -t overlay overlay -o lowerdir=/etc,upperdir=/tmp/etc-upper,workdir=/tmp/etc-work /etc
+  trap '[ -z "$watchPid" ] || kill -KILL "$watchPid"
+        unplug_all
+        rm -f /run/udev/rules.d/70-orvane-gauge.rules; reload_udev_rules; umount /etc' EXIT
+  groupadd --system ovgauge
+  useradd --system --no-log-init --no-create-home --gid nogroup --groups ovgauge --shell /usr/sbin/nologin ovgbench
+  sed -E '/^SUBSYSTEM/{s/ATTRS\{idVendor\}=="([0-9a-f]{4})", ATTRS\{idProduct\}=="([0-9a-f]{4})"/KERNELS=="0003:\U\1:\2\E.*"/}' \
+    "$OVG_BUILD/cli/70-orvane-gauge.rules" >/run/udev/rules.d/70-orvane-gauge.rules
+  reload_udev_rules
+  setpriv --reuid=ovgbench --regid=nogroup --init-groups "$ovgauge" watch --json >"$work/out" 2>"$work/err" &
+  watchPid=$!
+  wait_until 60 grep -q '^Watching for gauges' "$work/err" || fail "ovgauge watch did not start"
+  results_at_least() { [ "$(grep -c . "$work/out")" -ge "$1" ]; }
+  local i serial kind expected=$work/expected csv=$out/watch-soak.csv
+  : >"$expected"
+  echo "cycle,open_fds,rss_kib" >"$csv"
+  sample() { echo "$1,$(ls "/proc/$watchPid/fd" | wc -l),$(awk '/^VmRSS:/ { print $2 }' "/proc/$watchPid/status")" >>"$csv"; }
+  sample 0
+  for i in $(seq "$cycles"); do
+    serial=$(printf 'OVG-SOAK-%04d' "$i")
+    if [ $((i % 10)) -eq 0 ]; then
+      kind=vanishes
+      # The run may have begun, and the gauge gone, before plug sees its node.
+      plug g --serial "$serial" --vanish-command 4,1@20 || true
+      echo "$serial failed -" >>"$expected"
+    elif [ $((i % 3)) -eq 0 ]; then
+      kind=up-to-date
+      plug g --serial "$serial" --state up-to-date
+      echo "$serial ok -" >>"$expected"
+    else
+      kind=needs-update
+      plug g --serial "$serial"
+      echo "$serial ok bios,database" >>"$expected"
+    fi
+    wait_until 120 results_at_least "$i" || fail "cycle $i ($kind): no result line for $serial"
+    unplug g
+    sample "$i"
+  done
+  sleep 2
+  kill -TERM "$watchPid"
+  wait "$watchPid" && status=0 || status=$?
+  watchPid=
+  echo "  exit status $status (failed runs make it 1)"
+  json_results "$work/out" | cut -d' ' -f1-3 >"$work/results"
+  diff -u "$expected" "$work/results" >"$work/diff" || { head -20 "$work/diff"; fail "the JSON lines do not match the plugs one for one"; }
+  # Flat: from the fifth cycle on, at most 2 more descriptors and 1 MiB more
+  # resident memory than then.
+  awk -F, -v c="$cycles" 'NR == 7 { fd = $2; rss = $3 } NR > 7 { if ($2 > mfd) mfd = $2; if ($3 > mrss) mrss = $3 }
+       END { printf "descriptors %s at cycle 5, at most %s after; resident %s KiB at cycle 5, at most %s KiB after\n", fd, mfd, rss, mrss
+             exit !(mfd <= fd + 2 && mrss <= rss + 1024) }' "$csv" || fail "descriptors or memory grow"
+  echo "$cycles plugs, $(grep -c . "$work/out") JSON lines; first and last samples:"
+  sed -n '2p;$p' "$csv"
+}

@@ -7,6 +7,9 @@
 #
 #   tests/vm/run-vm-stage.sh [--build DIR] [--windows DIR] [--junit FILE] [scenario...]
 #
+# OVG_VM_SECONDS in the environment gives the native boot more than its
+# 240 s (e.g. for watch_soak_long).
+#
 # DIR is the native build (default build/linux, with ovgauge and
 # ovg_virtual_gauge built). With --windows (the windows preset's build, with
 # OVGauge_Up.exe and ovg_vm_program_run.exe) the Windows program's scenario
@@ -31,7 +34,7 @@ native=()
 wine=()
 if [ ${#scenarios[@]} -eq 0 ]; then
   native=(list info update refused_block vanish wait_for_plug two_gauges unprivileged stalled
-          every_refused watch_bench two_writers killed_writer)
+          every_refused watch_bench two_writers killed_writer watch_soak)
   [ -z "$windows" ] || wine=(wine_program)
 else
   for s in "${scenarios[@]}"; do
@@ -198,7 +201,7 @@ if [ ${#wine[@]} -gt 0 ]; then
   boot wine 270 "${wine[*]}" >/dev/null &
   pids+=($!)
 fi
-[ ${#native[@]} -eq 0 ] || boot native 240 "${native[*]}" -cpu max
+[ ${#native[@]} -eq 0 ] || boot native "${OVG_VM_SECONDS:-240}" "${native[*]}" -cpu max
 wait "${pids[@]}"
 [ ${#wine[@]} -eq 0 ] || sed -n '/^===\|^PASS\|^FAIL/p' "$results/wine/console.log"
 for error in "$results"/*/boot-error; do
