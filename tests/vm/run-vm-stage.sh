@@ -7,8 +7,8 @@
 #
 #   tests/vm/run-vm-stage.sh [--build DIR] [--windows DIR] [--junit FILE] [scenario...]
 #
-# OVG_VM_SECONDS in the environment gives the native boot more than its
-# 240 s (e.g. for watch_soak_long).
+# OVG_VM_SECONDS in the environment sets how long the native boot may take
+# (default 40 s per scenario, at least 240 s), e.g. for watch_soak_long.
 #
 # DIR is the native build (default build/linux, with ovgauge and
 # ovg_virtual_gauge built). With --windows (the windows preset's build, with
@@ -201,7 +201,7 @@ if [ ${#wine[@]} -gt 0 ]; then
   boot wine 270 "${wine[*]}" >/dev/null &
   pids+=($!)
 fi
-[ ${#native[@]} -eq 0 ] || boot native "${OVG_VM_SECONDS:-240}" "${native[*]}" -cpu max
+[ ${#native[@]} -eq 0 ] || boot native "${OVG_VM_SECONDS:-$((${#native[@]} * 40 > 240 ? ${#native[@]} * 40 : 240))}" "${native[*]}" -cpu max
 wait "${pids[@]}"
 [ ${#wine[@]} -eq 0 ] || sed -n '/^===\|^PASS\|^FAIL/p' "$results/wine/console.log"
 for error in "$results"/*/boot-error; do
