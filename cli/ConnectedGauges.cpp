@@ -7,7 +7,22 @@ namespace ovg::cli {
 
 ConnectedGauges::ConnectedGauges(THidDeviceController& controller) : controller_(controller) {
   controller_.SetOnEnumerate(THidEnumerateEvent::Bind<&ConnectedGauges::Enumerate>(this));
-  controller_.SetOnDeviceChange(TNotifyEvent::Bind<&ConnectedGauges::DeviceChange>(this));
+  try {
+    // Runs a first pass at once.
+    controller_.SetOnDeviceChange(TNotifyEvent::Bind<&ConnectedGauges::DeviceChange>(this));
+  } catch (const EControllerError&) {
+    passFailed_ = true;
+  }
+}
+
+void ConnectedGauges::RepeatFailedPass() {
+  if (!passFailed_) return;
+  passFailed_ = false;
+  try {
+    controller_.DeviceChange();
+  } catch (const EControllerError&) {
+    passFailed_ = true;
+  }
 }
 
 ConnectedGauges::~ConnectedGauges() {

@@ -45,6 +45,12 @@ class ConnectedGauges {
   // Interfaces that were seen but could not be opened for reading and
   // writing (permissions): their paths.
   const std::vector<std::string>& Inaccessible() const { return inaccessible_; }
+  // A device that leaves the bus while a change pass opens it (a gauge
+  // restarting, say) ends the pass with an error and leaves the list as it
+  // was. The caller notes it; the next call of RepeatFailedPass runs the
+  // pass again.
+  void NotePassFailed() { passFailed_ = true; }
+  void RepeatFailedPass();
 
   // --- Any thread -----------------------------------------------------------
   std::vector<GaugeEntry> Entries() const;
@@ -76,6 +82,7 @@ class ConnectedGauges {
   std::vector<ListedGauge> claimed_;  // main thread only
   std::vector<GaugeEntry> pass_;      // main thread only: the running pass
   std::vector<std::string> inaccessible_;
+  bool passFailed_ = false;
 
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;

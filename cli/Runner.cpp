@@ -25,6 +25,7 @@
 #include "cli/StopSignal.h"
 #include "cli/TextFormats.h"
 #include "cli/UpdateCheck.h"
+#include "base/Exception.h"
 #include "hid/HidControllerClass.h"
 
 namespace ovg::cli {
@@ -60,7 +61,7 @@ class CommandRun {
         context_{options, images, source.Platform(), *report_, gauges_, abort_, human_, SeveralGauges(options),
                  source.AccessAdvice()} {
     // The controller posted its first notice when it was built; deliver it.
-    source_.DispatchPending();
+    DeliverNotices(0);
   }
 
   ~CommandRun() {
@@ -112,10 +113,25 @@ class CommandRun {
     return kExitOk;
   }
 
+  // Waits up to ms for notices and delivers them; a pass that failed is run
+  // again.
+  void DeliverNotices(int ms) {
+    gauges_.RepeatFailedPass();
+    try {
+      if (ms == 0) {
+        source_.DispatchPending();
+      } else {
+        source_.WaitForNotice(ms);
+      }
+    } catch (const EControllerError&) {
+      gauges_.NotePassFailed();
+    }
+  }
+
   // Delivers notices for up to one tick, keeps the live lines drawn, and
   // collects the runs that ended.
   void Tick() {
-    source_.WaitForNotice(kTickMs);
+    DeliverNotices(kTickMs);
     if (StopRequests() >= 2) abort_ = true;
     report_->Redraw();
     for (auto it = jobs_.begin(); it != jobs_.end();) {
@@ -175,7 +191,7 @@ class CommandRun {
                                               : "Waiting for a gauge to be plugged in...");
     while (!present() && !Stopping()) {
       if (*options_.waitSeconds > 0 && std::chrono::steady_clock::now() >= deadline) return;
-      source_.WaitForNotice(kTickMs);
+      DeliverNotices(kTickMs);
     }
   }
 

@@ -14,6 +14,7 @@
 #include "cli/OvgaugeRun.h"
 #include "cli/Runner.h"
 #include "cli/SimulatedSource.h"
+#include "base/Text.h"
 #include "storage/TempFolder.h"
 
 namespace ovg::cli {
@@ -56,6 +57,7 @@ class BackgroundRun {
   bool ErrHas(const std::string& text) const { return Err().find(text) != std::string::npos; }
   std::string Err() const { return ReadFile(folder_.File("err.txt")); }
   std::string Out() const { return ReadFile(folder_.File("out.txt")); }
+  std::string OutPath() const { return folder_.File("out.txt"); }
   // Waits until standard error holds the text or the time is up.
   bool AwaitErr(const std::string& text, std::chrono::milliseconds most = std::chrono::seconds(20)) const {
     const auto deadline = std::chrono::steady_clock::now() + most;

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "app/CarriedImages.h"
+#include "app/GaugeIdentity.h"
 #include "cli/CommandLine.h"
 #include "cli/InProcessRun.h"
 #include "cli/OvgaugeRun.h"
@@ -78,6 +79,30 @@ TEST(SeveralGaugesInProcess, WatchTakesAReplugButNotAGaugeThatStays) {
   EXPECT_EQ(run.WaitForResults(4, std::chrono::milliseconds(0)).size(), 3u) << "no fourth run";
   EXPECT_EQ(source.Gauge(0).UpdateRunsEnded(), 2);
   EXPECT_TRUE(run.ErrHas("SERIAL")) << run.Err();
+}
+
+TEST(SeveralGaugesInProcess, ADeviceThatCannotBeOpenedDuringAPassDoesNotEndTheWatch) {
+  // As a gauge that leaves the bus while a change pass opens it: the pass
+  // fails, the watch goes on and takes the next gauge.
+  const Options options = Parse({"--simulate=needs-update", "--simulate-delay", "600000", "--json", "watch"});
+  SimulatedSource source(options);
+  auto& platform = static_cast<InMemoryHidPlatform&>(source.Platform());
+  BackgroundRun run(options, source);
+  InMemoryHidInterface gone;
+  gone.Instance = 7;
+  gone.Path = "sim:gone";
+  gone.VendorID = gauge::kVendorId;
+  gone.ProductID = gauge::kProductId;
+  gone.Open = InMemoryOpen::Never;
+  platform.Plug(gone);
+  while (source.PendingNotices() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  platform.Unplug(7);
+  source.Replug(0);
+  const auto results = run.WaitForResults(1);
+  ASSERT_EQ(results.size(), 1u) << run.Err();
+  EXPECT_EQ(results[0]["message"].str(), "OK");
+  std::raise(SIGINT);
+  EXPECT_EQ(run.Join(), 0);
 }
 
 TEST(SeveralGaugesInProcess, ASecondStopRequestEndsRunsBetweenBlocks) {
