@@ -138,10 +138,19 @@ TEST(WindowSoak, PlugsUpdatesAndNothingGrows) {
         << "cycle " << cycle << ": " << serial << " not identified; status \"" << app.StatusText() << "\"";
 
     if (cycle % updateEvery == 0 && updatesDone < updates) {
-      const std::string ended = std::to_string(std::stoi("0" + farm.Info(serial)["updates_ended"]) + 1);
+      // The stand-in replaces its state file as the gauge changes: a read
+      // that meets the replacement finds nothing, and is read again.
+      auto runsEnded = [&] {
+        for (;;) {
+          const std::string value = farm.Info(serial)["updates_ended"];
+          if (!value.empty()) return std::stoi(value);
+          Sleep(10);
+        }
+      };
+      const int before = runsEnded();
       ASSERT_TRUE(app.ClickWithCtrl(kIdButStart, [&] { return app.StatusText() == "Writing Bios"; }))
           << app.Error();
-      ASSERT_TRUE(WaitUntil([&] { return farm.Info(serial)["updates_ended"] == ended; }, kUpdateMs, 100))
+      ASSERT_TRUE(WaitUntil([&] { return runsEnded() > before; }, kUpdateMs, 100))
           << "cycle " << cycle << ": the update did not end; status \"" << app.StatusText() << "\"";
       ASSERT_TRUE(WaitUntil([&] { return app.Enabled(kIdButExit); }, kIdentifyMs));
       ++updatesDone;
