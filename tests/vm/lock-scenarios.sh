@@ -62,11 +62,13 @@ scenario_killed_writer() {
 # memory must stay flat. watch_soak is the short form the stage runs;
 # watch_soak_long the full one (tests/vm/run-vm-stage.sh watch_soak_long).
 # Samples go to watch-soak.csv in the results.
-scenario_watch_soak() { watch_soak 20; }
-scenario_watch_soak_long() { watch_soak 300; }
+scenario_watch_soak() { watch_soak 20 5 1024; }
+scenario_watch_soak_long() { watch_soak 300 30 512; }
 
+# watch_soak CYCLES WARM KIB: flat means no more descriptors (up to 2) and
+# no more than KIB more resident memory than after cycle WARM.
 watch_soak() {
-  local cycles=$1
+  local cycles=$1 warm=$2 limit=$3
   reload_udev_rules() { SYSTEMD_IGNORE_CHROOT=1 udevadm control --reload; }
   watchPid=
   rm -rf /tmp/etc-upper /tmp/etc-work
@@ -116,11 +118,10 @@ watch_soak() {
   echo "  exit status $status (failed runs make it 1)"
   json_results "$work/out" | cut -d' ' -f1-3 >"$work/results"
   diff -u "$expected" "$work/results" >"$work/diff" || { head -20 "$work/diff"; fail "the JSON lines do not match the plugs one for one"; }
-  # Flat: from the fifth cycle on, at most 2 more descriptors and 1 MiB more
-  # resident memory than then.
-  awk -F, -v c="$cycles" 'NR == 7 { fd = $2; rss = $3 } NR > 7 { if ($2 > mfd) mfd = $2; if ($3 > mrss) mrss = $3 }
-       END { printf "descriptors %s at cycle 5, at most %s after; resident %s KiB at cycle 5, at most %s KiB after\n", fd, mfd, rss, mrss
-             exit !(mfd <= fd + 2 && mrss <= rss + 1024) }' "$csv" || fail "descriptors or memory grow"
+  # Flat after the warm-up (the heap settles within the first 25 plugs).
+  awk -F, -v w="$warm" -v limit="$limit" 'NR == w + 2 { fd = $2; rss = $3 } NR > w + 2 { if ($2 > mfd) mfd = $2; if ($3 > mrss) mrss = $3 }
+       END { printf "descriptors %s at cycle %s, at most %s after; resident %s KiB at cycle %s, at most %s KiB after\n", fd, w, mfd, rss, w, mrss
+             exit !(mfd <= fd + 2 && mrss <= rss + limit) }' "$csv" || fail "descriptors or memory grow"
   echo "$cycles plugs, $(grep -c . "$work/out") JSON lines; first and last samples:"
   sed -n '2p;$p' "$csv"
 }
