@@ -73,10 +73,12 @@ class CommandRun {
   int Run() {
     if (!controller_.HidLibraryBound()) return Fail("HID devices cannot be accessed on this system");
     if (options_.command == Command::List) return List();
-    const bool stoppable = SeveralGauges(options_);
-    if (stoppable) InstallStopHandlers();
+    // Ctrl+C and SIGTERM let the runs on several gauges end whole; on one
+    // gauge they end the program as ever.
+    stoppable_ = SeveralGauges(options_);
+    if (stoppable_) InstallStopHandlers();
     const int status = options_.command == Command::Watch ? Watch() : Chosen();
-    if (stoppable) RestoreStopHandlers();
+    if (stoppable_) RestoreStopHandlers();
     return status;
   }
 
@@ -132,7 +134,7 @@ class CommandRun {
   // collects the runs that ended.
   void Tick() {
     DeliverNotices(kTickMs);
-    if (StopRequests() >= 2) abort_ = true;
+    if (stoppable_ && StopRequests() >= 2) abort_ = true;
     report_->Redraw();
     for (auto it = jobs_.begin(); it != jobs_.end();) {
       if (!(*it)->Finished()) {
@@ -174,7 +176,7 @@ class CommandRun {
 
   void Start(const GaugeEntry& gauge) { jobs_.push_back(std::make_unique<GaugeJob>(context_, gauge)); }
 
-  bool Stopping() const { return StopRequests() > 0; }
+  bool Stopping() const { return stoppable_ && StopRequests() > 0; }
 
   // Waits for gauges while --wait allows: until one is listed (--every, or
   // one gauge without --serial) or all the named ones are.
@@ -309,6 +311,7 @@ class CommandRun {
   std::unique_ptr<RunReport> report_;
   THidDeviceController controller_;
   ConnectedGauges gauges_;
+  bool stoppable_ = false;
   std::atomic<bool> abort_{false};
   JobContext context_;
   std::vector<std::unique_ptr<GaugeJob>> jobs_;

@@ -99,7 +99,8 @@ void SimulatedSource::PlugDue() {
   std::vector<std::function<void()>> actions;
   {
     std::lock_guard lock(dueMutex_);
-    std::sort(due_.begin(), due_.end(), [](const Due& a, const Due& b) { return a.when < b.when; });
+    // Stable: a restart that leaves and returns at once leaves first.
+    std::stable_sort(due_.begin(), due_.end(), [](const Due& a, const Due& b) { return a.when < b.when; });
     auto it = due_.begin();
     for (; it != due_.end() && it->when <= now; ++it) actions.push_back(std::move(it->action));
     due_.erase(due_.begin(), it);

@@ -25,10 +25,12 @@ namespace {
 struct Usage {
   long residentKiB = 0;
   long descriptors = 0;
+  int hidHandles = 0;  // handles open on the in-memory HID platform
 };
 
-Usage Measure() {
+Usage Measure(SimulatedSource& source) {
   Usage usage;
+  usage.hidHandles = static_cast<InMemoryHidPlatform&>(source.Platform()).OpenHandles();
   std::ifstream statm("/proc/self/statm");
   long size = 0, resident = 0;
   statm >> size >> resident;
@@ -86,16 +88,20 @@ TEST(WatchLongRun, TenThousandGaugesLeaveMemoryAndDescriptorsFlat) {
       source.Gauge(static_cast<std::size_t>(i)).ClearRecords();
     }
     while (source.PendingNotices() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    if (plugged == 1000) afterThousand = Measure();
+    if (plugged == 1000) afterThousand = Measure(source);
   }
-  atEnd = Measure();
+  atEnd = Measure(source);
   std::raise(SIGINT);
   EXPECT_EQ(run.Join(), 0);
 
-  std::printf("after 1,000 gauges: %ld KiB resident, %ld descriptors\n", afterThousand.residentKiB,
-              afterThousand.descriptors);
-  std::printf("after %d gauges: %ld KiB resident, %ld descriptors\n", kGauges, atEnd.residentKiB, atEnd.descriptors);
+  std::printf("after 1,000 gauges: %ld KiB resident, %ld descriptors, %d HID handles\n", afterThousand.residentKiB,
+              afterThousand.descriptors, afterThousand.hidHandles);
+  std::printf("after %d gauges: %ld KiB resident, %ld descriptors, %d HID handles\n", kGauges, atEnd.residentKiB,
+              atEnd.descriptors, atEnd.hidHandles);
   EXPECT_EQ(atEnd.descriptors, afterThousand.descriptors);
+  // Between batches no gauge is plugged: nothing may hold a handle then.
+  EXPECT_EQ(afterThousand.hidHandles, 0);
+  EXPECT_EQ(atEnd.hidHandles, 0);
   // Generous: the summary keeps a row per gauge (a few hundred bytes each).
   EXPECT_LT(atEnd.residentKiB - afterThousand.residentKiB, 16 * 1024);
 }
