@@ -18,6 +18,11 @@ constexpr const char* kWrongData = "Wrong Data";
 // A version label when nothing is known.
 constexpr const char* kNoVersion = "---";
 
+// Another program holds the gauge (see HidLock): nothing was sent to it.
+inline std::string BusyMessage(const std::string& listName) {
+  return listName + ": the gauge is being updated by another program";
+}
+
 inline bool IsGauge(const THidAttributes& attributes) {
   return attributes.VendorID == kVendorId && attributes.ProductID == kProductId;
 }

@@ -132,6 +132,10 @@ class IMainPlatform : public HostPlatform {
     (void)devicePath;
     return {};
   }
+  // A repeating timer whose ticks reach TMain::RetryTimerTick from the
+  // message loop; starting it again restarts it.
+  virtual void StartRetryTimer(unsigned intervalMs) = 0;
+  virtual void StopRetryTimer() = 0;
 
  protected:
   ~IMainPlatform() = default;

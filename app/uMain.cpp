@@ -125,11 +125,19 @@ void TMain::ButStartClick(void*) {
     // out, whichever parts run.
     controls_.ButStart->SetEnabled(false);
     controls_.ButExit->SetEnabled(false);
-    try {
-      ApplyRunButtons(updater_->RunUpdate());
-    } catch (...) {
-      ApplyRunButtons(updater_->LastRun());
-      throw;
+    // The run holds the gauge from its first report to the closing command.
+    const HidLockAttempt writing = LockGauge(HidLockMode::Exclusive);
+    if (writing.Busy()) {
+      // Nothing was sent; START UPDATE waits until the gauge is free.
+      controls_.ButExit->SetEnabled(true);
+      platform_.Beep(kBeepError);
+    } else {
+      try {
+        ApplyRunButtons(updater_->RunUpdate());
+      } catch (...) {
+        ApplyRunButtons(updater_->LastRun());
+        throw;
+      }
     }
   }
   RunDeferred();
@@ -154,7 +162,12 @@ void TMain::ButSetClick(void*) {
   }
   try {
     FlagScope busy(busy_);
-    if (updater_ != nullptr) updater_->RunSet();
+    const HidLockAttempt writing = LockGauge(HidLockMode::Exclusive);
+    if (writing.Busy()) {
+      platform_.Beep(kBeepError);
+    } else if (updater_ != nullptr) {
+      updater_->RunSet();
+    }
   } catch (...) {
     RunDeferred();
     throw;
@@ -178,6 +191,39 @@ void TMain::RunDeferred() {
   }
 }
 
+HidLockAttempt TMain::LockGauge(HidLockMode mode) {
+  if (currentDevice_ == nullptr) return {};
+  HidLockAttempt attempt = currentDevice_->TryLock(mode);
+  if (attempt.Busy()) ShowGaugeBusy();
+  return attempt;
+}
+
+void TMain::ShowGaugeBusy() {
+  // What the labels show may change under the other program: the gauge is
+  // identified afresh once it is free.
+  ClearDeviceInfo();
+  controls_.Led->SetStatus(false);
+  controls_.StatusPanel->SetText(gauge::BusyMessage(controls_.cbDevices->Text()));
+  waitingForGauge_ = true;
+  platform_.StartRetryTimer(kBusyRetryMs);
+}
+
+void TMain::StopWaitingForGauge() {
+  if (!waitingForGauge_) return;
+  waitingForGauge_ = false;
+  platform_.StopRetryTimer();
+}
+
+void TMain::RetryTimerTick() {
+  if (!waitingForGauge_ || busy_) return;
+  if (currentDevice_ == nullptr) return StopWaitingForGauge();
+  // A look without a report: the lock alone tells whether it is free.
+  if (currentDevice_->TryLock(HidLockMode::Shared).Busy()) return;
+  StopWaitingForGauge();
+  controls_.StatusPanel->SetText("");
+  cbDevicesChange(this);
+}
+
 // --- Gauge list -----------------------------------------------------------------
 
 void TMain::SetCurrentDevice(THidDevice* device) {
@@ -190,6 +236,7 @@ void TMain::HidCtrlDeviceChange(void*) {
     pendingDeviceChange_ = true;
     return;
   }
+  StopWaitingForGauge();
   controls_.Led->SetStatus(false);
   controls_.StatusPanel->SetText("");
   shownBeforeChange_ = controls_.cbDevices->Text();
@@ -240,7 +287,16 @@ void TMain::cbDevicesChange(void*) {
   platform_.PumpMessages();
   platform_.Sleep(200);
 
-  if (IdentifyDevice()) {
+  // Identification takes the gauge shared: never in the middle of another
+  // program's update, and not held between passes.
+  HidLockAttempt identifying = LockGauge(HidLockMode::Shared);
+  if (identifying.Busy()) {
+    platform_.PumpMessages();
+    return;
+  }
+  const bool identified = IdentifyDevice();
+  identifying.lock.reset();
+  if (identified) {
     controls_.Led->SetStatus(true);
     savedDeviceName_ = list.Text();
     controls_.ButStart->SetEnabled(true);

@@ -61,6 +61,13 @@ class TMain final : private GaugeHost {
   void ClearDeviceInfo();
   bool IdentifyDevice();
 
+  // While another program holds the current gauge, the retry timer looks
+  // once a tick whether it is free; when it is, the gauge is identified
+  // again, which enables START UPDATE.
+  static constexpr unsigned kBusyRetryMs = 1000;
+  void RetryTimerTick();
+  bool WaitingForGauge() const { return waitingForGauge_; }
+
   // The framework's top-level handler around one event: an exception of the
   // family that leaves the handler is shown in the error box, with the
   // application title as caption and a point appended where missing.
@@ -98,6 +105,11 @@ class TMain final : private GaugeHost {
   void SetCurrentDevice(THidDevice* device);
   // Runs what arrived at a message pump while a gauge action was busy.
   void RunDeferred();
+  // Takes the current gauge's lock for mode; when another program holds it,
+  // shows so and waits for it to be free (the result then holds no lock).
+  HidLockAttempt LockGauge(HidLockMode mode);
+  void ShowGaugeBusy();
+  void StopWaitingForGauge();
 
   MainControls& controls_;
   IMainPlatform& platform_;
@@ -121,6 +133,8 @@ class TMain final : private GaugeHost {
   bool pendingDeviceChange_ = false;
   bool pendingSet_ = false;
   bool pendingStart_ = false;
+  // Another program held the current gauge at the last try.
+  bool waitingForGauge_ = false;
 };
 
 }  // namespace ovg

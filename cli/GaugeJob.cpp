@@ -3,6 +3,7 @@
 #include <chrono>
 #include <memory>
 
+#include "app/GaugeIdentity.h"
 #include "app/GaugeUpdater.h"
 #include "base/Exception.h"
 #include "cli/GaugeHandle.h"
@@ -40,7 +41,16 @@ class GaugeRun {
       result_.advice = context_.accessAdvice;
       return Fail(AccessDeniedText(gauge_.path));
     }
+    // update and set hold the gauge from identification to the closing
+    // command and the check after it; info shares it while it identifies.
+    const bool writes = context_.options.command != Command::Info;
+    lock_ = context_.platform.TryLock(gauge_.path, writes ? HidLockMode::Exclusive : HidLockMode::Shared);
+    if (lock_.Busy()) {
+      result_.busy = true;
+      return Fail(gauge::BusyMessage(gauge_.name));
+    }
     if (!Identify()) return Fail(host_.IdentifyError());
+    if (!writes) lock_.lock.reset();
     result_.before = host_.Shown();
     switch (context_.options.command) {
       case Command::Info:
@@ -126,7 +136,7 @@ class GaugeRun {
       const auto entry = context_.gauges.ReturnOf(gauge_.key);
       present = entry.has_value();
       if (entry && entry->serialMissing && !gauge_.serialMissing) return Fail(kBackWithoutSerial);
-      if (entry && handle_.Reopen(entry->path)) {
+      if (entry && LockAgain(entry->path) && handle_.Reopen(entry->path)) {
         if (Identify()) break;
         failure = host_.IdentifyError();
       }
@@ -143,10 +153,23 @@ class GaugeRun {
     Succeed();
   }
 
+  // A gauge that restarted comes back under a new path: the check that
+  // follows the run holds that one. False while another program has it.
+  bool LockAgain(const std::string& path) {
+    if (path == lockedPath_) return true;
+    HidLockAttempt attempt = context_.platform.TryLock(path, HidLockMode::Exclusive);
+    if (attempt.Busy()) return false;
+    lock_ = std::move(attempt);
+    lockedPath_ = path;
+    return true;
+  }
+
   const JobContext& context_;
   const GaugeEntry& gauge_;
   int row_;
   GaugeResult& result_;
+  HidLockAttempt lock_;
+  std::string lockedPath_ = gauge_.path;
   JobHost host_;
   GaugeHandle handle_;
   GaugeUpdater updater_;
@@ -204,7 +227,12 @@ void GaugeJob::Run() {
     result_.message = error.what();
   }
   result_.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  context_.report.Finish(row_, result_);
+  // watch says once that it waits for a gauge another program holds.
+  if (result_.busy && context_.options.command == Command::Watch) {
+    context_.report.Drop(row_);
+  } else {
+    context_.report.Finish(row_, result_);
+  }
   finished_ = true;
 }
 

@@ -36,6 +36,8 @@ struct GaugeResult {
   // showed then).
   bool checkedAfter = false;
   bool ok = false;
+  // Another program held the gauge: nothing was sent to it.
+  bool busy = false;
   std::string message;  // "OK", or why the run failed
   std::string advice;   // what may help, for a message that needs it
   GaugeInfo info;       // info only

@@ -61,6 +61,11 @@ void LiveBoard::Finish(int row, const GaugeResult& result) {
   if (!result.advice.empty()) Note("  " + result.advice);
 }
 
+void LiveBoard::Drop(int row) {
+  std::lock_guard lock(mutex_);
+  rows_.erase(row);
+}
+
 void LiveBoard::Note(const std::string& line) {
   std::lock_guard lock(mutex_);
   PrintLocked(line);

@@ -38,6 +38,7 @@ class LiveBoard final : public RunReport {
   void EndProgress(int) override {}
   void UpdateBegins(int, const GaugeResult&) override {}
   void Finish(int row, const GaugeResult& result) override;
+  void Drop(int row) override;
   // A line of its own, printed above the live rows.
   void Note(const std::string& line) override;
   // Terminal: draws the live rows again. Otherwise nothing (plain lines are

@@ -80,7 +80,7 @@ std::string ResultJson(const GaugeResult& r) {
   } else {
     json.AddNull("contrast_set");
   }
-  return json.Add("result", r.ok ? "ok" : "failed").Add("message", r.message).Add("seconds", r.seconds, 2).Text();
+  return json.Add("result", r.ok ? "ok" : (r.busy ? "busy" : "failed")).Add("message", r.message).Add("seconds", r.seconds, 2).Text();
 }
 
 std::string SummaryTable(const std::vector<GaugeResult>& results) {
@@ -114,7 +114,8 @@ std::string SummaryTable(const std::vector<GaugeResult>& results) {
 }
 
 std::string ResultLine(const GaugeResult& r) {
-  std::string line = r.serial + ": " + r.message;
+  // The message of a gauge another program held names the gauge itself.
+  std::string line = r.busy ? r.message : r.serial + ": " + r.message;
   if (r.ok && (r.checkedAfter || r.command != "update")) line += ", BIOS " + r.after.bios + ", database " + r.after.database;
   return line + " (" + Seconds(r.seconds) + " s)";
 }

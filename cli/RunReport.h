@@ -46,6 +46,9 @@ class RunReport {
   virtual void UpdateBegins(int row, const GaugeResult& result) = 0;
   // The run is over; the row is done with.
   virtual void Finish(int row, const GaugeResult& result) = 0;
+  // The run is over without a result to show (watch takes the gauge up
+  // again later); the row is done with.
+  virtual void Drop(int row) { (void)row; }
   // A line of its own.
   virtual void Note(const std::string& line) = 0;
   // Called by the main thread between notices: a live display redraws.

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/GaugeIdentity.h"
 #include "cli/ConnectedGauges.h"
 #include "cli/GaugeJob.h"
 #include "cli/ImageFiles.h"
@@ -34,6 +35,8 @@ namespace {
 // no notice arrives: often enough that a finished run is reported at once,
 // rarely enough to cost nothing beside the runs.
 constexpr int kTickMs = 20;
+// How long watch leaves a gauge alone that another program holds.
+constexpr auto kBusyRetry = std::chrono::seconds(1);
 
 std::unique_ptr<RunReport> MakeReport(const Options& options, const Console& console, std::FILE* human) {
   const bool terminal = options.json ? console.errTerminal : console.terminal;
@@ -70,10 +73,12 @@ class CommandRun {
   int Run() {
     if (!controller_.HidLibraryBound()) return Fail("HID devices cannot be accessed on this system");
     if (options_.command == Command::List) return List();
-    const bool stoppable = SeveralGauges(options_);
-    if (stoppable) InstallStopHandlers();
+    // Ctrl+C and SIGTERM let the runs on several gauges end whole; on one
+    // gauge they end the program as ever.
+    stoppable_ = SeveralGauges(options_);
+    if (stoppable_) InstallStopHandlers();
     const int status = options_.command == Command::Watch ? Watch() : Chosen();
-    if (stoppable) RestoreStopHandlers();
+    if (stoppable_) RestoreStopHandlers();
     return status;
   }
 
@@ -129,7 +134,7 @@ class CommandRun {
   // collects the runs that ended.
   void Tick() {
     DeliverNotices(kTickMs);
-    if (StopRequests() >= 2) abort_ = true;
+    if (stoppable_ && StopRequests() >= 2) abort_ = true;
     report_->Redraw();
     for (auto it = jobs_.begin(); it != jobs_.end();) {
       if (!(*it)->Finished()) {
@@ -143,7 +148,11 @@ class CommandRun {
       if (result.ok && result.command == "update" && !result.checkedAfter) {
         lateReturns_[(*it)->Gauge().key] = std::chrono::steady_clock::now() + kReturnWait;
       }
-      Collect(result);
+      if (options_.command == Command::Watch && result.busy) {
+        WaitForFree((*it)->Gauge());
+      } else {
+        Collect(result);
+      }
       it = jobs_.erase(it);
     }
   }
@@ -156,9 +165,18 @@ class CommandRun {
     results_.push_back(result);
   }
 
+  // watch leaves a gauge that another program holds alone, says so once,
+  // and takes it up again a while later; it is not counted as done.
+  void WaitForFree(const GaugeEntry& gauge) {
+    if (waitingNoted_.insert(gauge.key).second) {
+      report_->Note(gauge::BusyMessage(gauge.name) + "; it is taken up once free");
+    }
+    retryAt_[gauge.key] = std::chrono::steady_clock::now() + kBusyRetry;
+  }
+
   void Start(const GaugeEntry& gauge) { jobs_.push_back(std::make_unique<GaugeJob>(context_, gauge)); }
 
-  bool Stopping() const { return StopRequests() > 0; }
+  bool Stopping() const { return stoppable_ && StopRequests() > 0; }
 
   // Waits for gauges while --wait allows: until one is listed (--every, or
   // one gauge without --serial) or all the named ones are.
@@ -243,6 +261,11 @@ class CommandRun {
     const auto gauges = gauges_.Entries();
     const auto now = std::chrono::steady_clock::now();
     std::erase_if(lateReturns_, [&](const auto& late) { return late.second < now; });
+    std::erase_if(retryAt_, [&](const auto& retry) {
+      if (retry.second > now) return false;
+      handled_.erase(retry.first);
+      return true;
+    });
     for (const auto& gauge : gauges) {
       if (!handled_.insert(gauge.key).second) continue;
       if (!gauge.returnOf.empty()) continue;  // a restarted gauge, its run reports it
@@ -257,7 +280,10 @@ class CommandRun {
     std::erase_if(handled_, [&](const std::string& key) {
       const bool listed = std::any_of(gauges.begin(), gauges.end(), [&](const GaugeEntry& g) { return g.key == key; });
       const bool running = std::any_of(jobs_.begin(), jobs_.end(), [&](const auto& j) { return j->Gauge().key == key; });
-      return !listed && !running;
+      if (listed || running) return false;
+      retryAt_.erase(key);
+      waitingNoted_.erase(key);
+      return true;
     });
   }
 
@@ -285,6 +311,7 @@ class CommandRun {
   std::unique_ptr<RunReport> report_;
   THidDeviceController controller_;
   ConnectedGauges gauges_;
+  bool stoppable_ = false;
   std::atomic<bool> abort_{false};
   JobContext context_;
   std::vector<std::unique_ptr<GaugeJob>> jobs_;
@@ -293,6 +320,9 @@ class CommandRun {
   // otherwise accounted for, and those whose restart may still end late.
   std::set<std::string> handled_;
   std::map<std::string, std::chrono::steady_clock::time_point> lateReturns_;
+  // watch: gauges another program held, and when to look at them again.
+  std::map<std::string, std::chrono::steady_clock::time_point> retryAt_;
+  std::set<std::string> waitingNoted_;
 };
 
 }  // namespace

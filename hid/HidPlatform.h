@@ -79,6 +79,32 @@ class HidReadChannel {
   virtual void Close() = 0;
 };
 
+// How a program holds a gauge while it exchanges reports with it. A writer
+// (an update or SET, from identification to the closing command) holds it
+// alone; an identification holds it shared with other identifications, so
+// that it never interleaves with a writer's reports.
+enum class HidLockMode { Exclusive, Shared };
+
+// A lock held on one interface, across processes on the real platforms;
+// destroying it releases it. The system releases it too when the holding
+// process ends, however it ends, so a killed program leaves no stale lock.
+class HidLock {
+ public:
+  virtual ~HidLock() = default;
+};
+
+// What trying a lock came to.
+struct HidLockAttempt {
+  // Held: the caller may go on. Busy: another holder has it; nothing may be
+  // sent. Unavailable: the lock could not be tried (the interface cannot be
+  // opened at all); the caller goes on unlocked and meets the same fault in
+  // its first report.
+  enum class Outcome { Held, Busy, Unavailable } outcome = Outcome::Unavailable;
+  std::unique_ptr<HidLock> lock;
+
+  bool Busy() const { return outcome == Outcome::Busy; }
+};
+
 // Receives the device-change notices the platform delivers on the owning
 // thread: Windows from its hidden window, Linux from the udev monitor when the
 // owner dispatches it, the in-memory platform from DispatchPending.
@@ -127,6 +153,12 @@ class HidPlatform {
   // Opens path for asynchronous input-report reads. Null when it cannot be
   // opened; error then holds the platform's error code.
   virtual std::shared_ptr<HidReadChannel> OpenRead(const std::string& path, std::uint32_t& error) = 0;
+
+  // Tries, without waiting, to lock the interface at path for mode. Linux:
+  // flock on a descriptor of the node; Windows: a named kernel object per
+  // device path; in memory: a table of the platform's own, as its gauges
+  // exist in one process only.
+  virtual HidLockAttempt TryLock(const std::string& path, HidLockMode mode) = 0;
 };
 
 }  // namespace ovg

@@ -37,8 +37,10 @@ void GuiProgram::Start() {
     // Not while reports are going out: closing then would leave the gauge
     // half written (EXIT is disabled for the same reason).
     if (main_ != nullptr && main_->Busy()) return false;
+    closing_ = std::make_unique<files::SequenceLock>(iniFile_.FullFileName(), files::kCloseLockTimeoutMs);
     bool canClose = true;
     if (placementWindow_.OnCloseQuerySlot()) placementWindow_.OnCloseQuerySlot()(&window_, canClose);
+    if (!canClose) closing_.reset();
     return canClose;
   };
   events.OnClose = [this] { Close(); };
@@ -52,6 +54,9 @@ void GuiProgram::Start() {
   platform_.SetMainWindow(&window_);
   platform_.SetOnNoAccess([this](const std::string& status, const std::string& hint) {
     window_.SetStatusHint(QString::fromStdString(status), QString::fromStdString(hint));
+  });
+  platform_.SetOnRetryTick([this] {
+    if (main_ != nullptr) main_->Guarded([this] { main_->RetryTimerTick(); });
   });
   hidCtrl_.SetOnNoticeError(THidNoticeErrorEvent::Bind<&GuiProgram::NoticeError>(this));
   iniFile_.OnError = TAppStorageErrorEvent::Bind<&GuiProgram::SettingsError>(this);

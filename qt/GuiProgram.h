@@ -13,6 +13,7 @@
 #include "qt/QtMainPlatform.h"
 #include "qt/QtPlacementWindow.h"
 #include "storage/AppIniStorage.h"
+#include "storage/FileAccess.h"
 #include "storage/FormPlacement.h"
 
 namespace ovg::qt {
@@ -42,6 +43,10 @@ class GuiProgram {
   void SettingsError(void* sender, const std::string& message);
   void Close();
 
+  // Held from the close query until the settings storage's last flush, when
+  // it is destroyed after it: another instance closing at the same moment
+  // waits, so the file ends as one of them wrote it whole.
+  std::unique_ptr<files::SequenceLock> closing_;
   QtMainPlatform platform_;
   MainWindow window_;
   TAppIniFileStorage iniFile_;

@@ -20,7 +20,12 @@ namespace ovg::qt {
 // configuration folder ($XDG_CONFIG_HOME, by default ~/.config).
 constexpr const char* kSettingsSubfolder = "ovgauge/";
 
-QtMainPlatform::QtMainPlatform() { qApp->installEventFilter(this); }
+QtMainPlatform::QtMainPlatform() {
+  qApp->installEventFilter(this);
+  connect(&retryTimer_, &QTimer::timeout, this, [this] {
+    if (onRetryTick_) onRetryTick_();
+  });
+}
 
 QtMainPlatform::~QtMainPlatform() {
   if (qApp != nullptr) qApp->removeEventFilter(this);
@@ -116,5 +121,9 @@ std::string QtMainPlatform::NoAccessMessage(const std::string& devicePath) {
   if (onNoAccess_) onNoAccess_(status, hint);
   return status;
 }
+
+void QtMainPlatform::StartRetryTimer(unsigned intervalMs) { retryTimer_.start(static_cast<int>(intervalMs)); }
+
+void QtMainPlatform::StopRetryTimer() { retryTimer_.stop(); }
 
 }  // namespace ovg::qt

@@ -4,6 +4,7 @@
 // key as the input event being handled saw it, the settings in the user's
 // configuration folder.
 #include <QObject>
+#include <QTimer>
 
 #include <functional>
 #include <string>
@@ -32,6 +33,8 @@ class QtMainPlatform final : public QObject, public IMainPlatform {
   void SetOnNoAccess(std::function<void(const std::string&, const std::string&)> onNoAccess) {
     onNoAccess_ = std::move(onNoAccess);
   }
+  // Runs at each tick of the retry timer.
+  void SetOnRetryTick(std::function<void()> onRetryTick) { onRetryTick_ = std::move(onRetryTick); }
   int Beeps() const { return beeps_; }
   // While the window starts, each step that touches an unreadable settings
   // file fails with the same message: it is shown once.
@@ -54,6 +57,8 @@ class QtMainPlatform final : public QObject, public IMainPlatform {
   void CloseMainWindow() override;
   std::string SettingsFolder(const std::string& exeDir) override;
   std::string NoAccessMessage(const std::string& devicePath) override;
+  void StartRetryTimer(unsigned intervalMs) override;
+  void StopRetryTimer() override;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -63,6 +68,8 @@ class QtMainPlatform final : public QObject, public IMainPlatform {
   std::function<void()> onPump_;
   std::function<void(const std::string&, const std::string&)> onErrorBox_;
   std::function<void(const std::string&, const std::string&)> onNoAccess_;
+  std::function<void()> onRetryTick_;
+  QTimer retryTimer_;
   Qt::KeyboardModifiers modifiers_;
   int beeps_ = 0;
   bool starting_ = false;

@@ -40,6 +40,27 @@ using WriteHook = std::function<void(std::size_t offset)>;
 // removed, and EFCreateError is thrown.
 void ReplaceFileContents(const std::string& path, std::string_view content, const WriteHook& hook = {});
 
+// A lock across processes named after a file, held from construction to
+// destruction. The program holds it for the whole of its close sequence, so
+// that two instances closing at once write their settings one after the
+// other and the file ends as one of them wrote it whole. It waits up to
+// timeoutMs for another holder and then goes on without it (Held() false)
+// rather than lose the settings. The system ends it with its process.
+class SequenceLock {
+ public:
+  SequenceLock(const std::string& path, int timeoutMs);
+  ~SequenceLock();
+  SequenceLock(const SequenceLock&) = delete;
+  SequenceLock& operator=(const SequenceLock&) = delete;
+  bool Held() const { return handle_ != -1; }
+
+ private:
+  std::intptr_t handle_ = -1;
+};
+
+// How long a close waits for another instance's close.
+inline constexpr int kCloseLockTimeoutMs = 5000;
+
 // Folders for the file locations other than a custom one, each ending with a
 // path delimiter.
 std::string ExeDirectory();

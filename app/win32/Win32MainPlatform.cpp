@@ -70,4 +70,12 @@ void Win32MainPlatform::CloseMainWindow() {
   if (mainWindow_ != nullptr) SendMessageA(mainWindow_, WM_CLOSE, 0, 0);
 }
 
+void Win32MainPlatform::StartRetryTimer(unsigned intervalMs) {
+  if (mainWindow_ != nullptr) SetTimer(mainWindow_, kRetryTimerId, intervalMs, nullptr);
+}
+
+void Win32MainPlatform::StopRetryTimer() {
+  if (mainWindow_ != nullptr) KillTimer(mainWindow_, kRetryTimerId);
+}
+
 }  // namespace ovg::win32

@@ -10,6 +10,9 @@ namespace ovg::win32 {
 
 class Win32MainPlatform final : public IMainPlatform {
  public:
+  // The main window's timer behind StartRetryTimer.
+  static constexpr UINT_PTR kRetryTimerId = 0x4F56;
+
   // The main window, for dialog keys at the message pump and as the owner of
   // the error box; set once it exists.
   void SetMainWindow(HWND window) { mainWindow_ = window; }
@@ -31,6 +34,8 @@ class Win32MainPlatform final : public IMainPlatform {
   bool DirectoryExists(const std::string& path) override;
   void ShowErrorBox(const std::string& text, const std::string& caption) override;
   void CloseMainWindow() override;
+  void StartRetryTimer(unsigned intervalMs) override;
+  void StopRetryTimer() override;
 
  private:
   HWND mainWindow_ = nullptr;

@@ -13,6 +13,7 @@
 #include "hid/HidControllerClass.h"
 #include "hid/win32/WinHidPlatform.h"
 #include "storage/AppIniStorage.h"
+#include "storage/FileAccess.h"
 #include "storage/FormPlacement.h"
 #include "storage/win32/Win32PlacementWindow.h"
 #include "ui/win32/Dpi.h"
@@ -58,8 +59,13 @@ class Program {
     events.OnCreate = [this] { Guarded([this] { main_->FormCreate(&window_); }); };
     events.OnShow = [this] { RaiseShow(); };
     events.OnCloseQuery = [this] {
+      // The close writes the settings file from here to the storage's last
+      // flush; another instance closing at the same moment waits, so the
+      // file ends as one of them wrote it whole.
+      closing_ = std::make_unique<files::SequenceLock>(iniFile_.FullFileName(), files::kCloseLockTimeoutMs);
       bool canClose = true;
       if (placementWindow_.OnCloseQuerySlot()) placementWindow_.OnCloseQuerySlot()(&window_, canClose);
+      if (!canClose) closing_.reset();
       return canClose;
     };
     events.OnClose = [this] { Guarded([this] { main_->FormClose(&window_); }); };
@@ -70,6 +76,9 @@ class Program {
     events.ButSetClick = [this] { Guarded([this] { main_->ButSetClick(&window_); }); };
     events.ButExitClick = [this] { Guarded([this] { main_->ButExitClick(&window_); }); };
     events.OnWake = [this] { hidQueue_.RunPending(); };
+    events.OnTimer = [this](UINT_PTR id) {
+      if (id == win32::Win32MainPlatform::kRetryTimerId) Guarded([this] { main_->RetryTimerTick(); });
+    };
 
     window_.Create(std::move(events));
     HWND handle = window_.Handle();
@@ -135,6 +144,8 @@ class Program {
   HINSTANCE instance_;
   win32::Win32MainPlatform platform_;
   win32::MainWindow window_;
+  // Held from the close query on; it outlives the storage's last flush.
+  std::unique_ptr<files::SequenceLock> closing_;
   TAppIniFileStorage iniFile_;
   win32::WinHidPlatform hidPlatform_;
   HidCallQueue hidQueue_;

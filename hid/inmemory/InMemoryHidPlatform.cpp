@@ -392,4 +392,50 @@ std::shared_ptr<HidReadChannel> InMemoryHidPlatform::OpenRead(const std::string&
   return std::make_shared<Channel>(*this, it->token);
 }
 
+class InMemoryHidPlatform::Lock final : public HidLock {
+ public:
+  Lock(std::shared_ptr<LockTable> table, std::string path, HidLockMode mode)
+      : table_(std::move(table)), path_(std::move(path)), mode_(mode) {}
+  ~Lock() override {
+    std::lock_guard lock(table_->mutex);
+    LockCount& count = table_->counts[path_];
+    (mode_ == HidLockMode::Exclusive ? count.exclusive : count.shared) -= 1;
+    if (count.exclusive == 0 && count.shared == 0) table_->counts.erase(path_);
+  }
+  Lock(const Lock&) = delete;
+  Lock& operator=(const Lock&) = delete;
+
+ private:
+  std::shared_ptr<LockTable> table_;
+  std::string path_;
+  HidLockMode mode_;
+};
+
+HidLockAttempt InMemoryHidPlatform::TryLock(const std::string& path, HidLockMode mode) {
+  HidLockAttempt attempt;
+  {
+    std::lock_guard lock(mutex_);
+    const bool plugged =
+        std::any_of(interfaces_.begin(), interfaces_.end(), [&](const Plugged& p) { return p.config.Path == path; });
+    if (!plugged) return attempt;
+  }
+  std::lock_guard lock(locks_->mutex);
+  LockCount& count = locks_->counts[path];
+  const bool busy = count.exclusive > 0 || (mode == HidLockMode::Exclusive && count.shared > 0);
+  if (busy) {
+    attempt.outcome = HidLockAttempt::Outcome::Busy;
+    return attempt;
+  }
+  (mode == HidLockMode::Exclusive ? count.exclusive : count.shared) += 1;
+  attempt.outcome = HidLockAttempt::Outcome::Held;
+  attempt.lock = std::make_unique<Lock>(locks_, path, mode);
+  return attempt;
+}
+
+std::pair<int, int> InMemoryHidPlatform::LocksHeld(const std::string& path) const {
+  std::lock_guard lock(locks_->mutex);
+  const auto it = locks_->counts.find(path);
+  return it == locks_->counts.end() ? std::pair{0, 0} : std::pair{it->second.exclusive, it->second.shared};
+}
+
 }  // namespace ovg

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/FeatureReports.h"
@@ -110,9 +111,23 @@ class InMemoryHidPlatform : public HidPlatform {
                                    std::uint32_t bytes) override;
   bool GetInputReportLength(HidHandle handle, std::uint16_t& length) override;
   std::shared_ptr<HidReadChannel> OpenRead(const std::string& path, std::uint32_t& error) override;
+  // The locks are this platform's own: its gauges live in this process only,
+  // so two front ends share one exactly when they share the platform.
+  HidLockAttempt TryLock(const std::string& path, HidLockMode mode) override;
+  // Locks held now on the interface at path: exclusive ones, shared ones.
+  std::pair<int, int> LocksHeld(const std::string& path) const;
 
  private:
   class Channel;
+  class Lock;
+  struct LockCount {
+    int exclusive = 0;
+    int shared = 0;
+  };
+  struct LockTable {
+    std::mutex mutex;
+    std::map<std::string, LockCount> counts;
+  };
   struct Plugged {
     InMemoryHidInterface config;
     std::uint64_t token = 0;  // distinguishes a replugged interface from its predecessor
@@ -142,6 +157,8 @@ class InMemoryHidPlatform : public HidPlatform {
   std::deque<Notice> notices_;
   std::vector<std::string> calls_;
   bool recordingCalls_ = true;
+  // Shared with the locks, which may outlive a platform torn down first.
+  std::shared_ptr<LockTable> locks_ = std::make_shared<LockTable>();
 };
 
 }  // namespace ovg

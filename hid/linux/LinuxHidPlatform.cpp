@@ -6,6 +6,7 @@
 #include <linux/usbdevice_fs.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -339,6 +340,47 @@ bool LinuxHidPlatform::ListInterfaces(std::vector<HidInterfaceEntry>& interfaces
   }
   udev_enumerate_unref(enumerate);
   return ok;
+}
+
+namespace {
+
+// flock on a descriptor of its own: the lock belongs to that open file
+// description, so it conflicts with every other one, in this process too,
+// and the kernel drops it when the last descriptor closes, at the latest
+// when the process ends.
+class FlockLock final : public HidLock {
+ public:
+  explicit FlockLock(int fd) : fd_(fd) {}
+  ~FlockLock() override { ::close(fd_); }
+  FlockLock(const FlockLock&) = delete;
+  FlockLock& operator=(const FlockLock&) = delete;
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+HidLockAttempt LinuxHidPlatform::TryLock(const std::string& path, HidLockMode mode) {
+  HidLockAttempt attempt;
+  // Reading is enough for a lock; O_NONBLOCK keeps the open itself from waiting.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return attempt;
+  const int operation = (mode == HidLockMode::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
+  int result;
+  do {
+    result = ::flock(fd, operation);
+  } while (result != 0 && errno == EINTR);
+  if (result != 0) {
+    const bool busy = errno == EWOULDBLOCK;
+    ::close(fd);
+    attempt.outcome = busy ? HidLockAttempt::Outcome::Busy : HidLockAttempt::Outcome::Unavailable;
+    return attempt;
+  }
+  attempt.outcome = HidLockAttempt::Outcome::Held;
+  attempt.lock = std::make_unique<FlockLock>(fd);
+  return attempt;
 }
 
 HidHandle LinuxHidPlatform::Open(const std::string& path, HidOpenAccess access) {

@@ -50,6 +50,7 @@ class LinuxHidPlatform : public HidPlatform {
                                    std::uint32_t bytes) override;
   bool GetInputReportLength(HidHandle handle, std::uint16_t& length) override;
   std::shared_ptr<HidReadChannel> OpenRead(const std::string& path, std::uint32_t& error) override;
+  HidLockAttempt TryLock(const std::string& path, HidLockMode mode) override;
 
  private:
   // An open node. A node the user may not open at all still gets a handle

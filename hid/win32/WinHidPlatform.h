@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <string>
 
 #include "hid/HidPlatform.h"
 
@@ -43,6 +44,10 @@ class WinHidPlatform : public HidPlatform {
                                    std::uint32_t bytes) override;
   bool GetInputReportLength(HidHandle handle, std::uint16_t& length) override;
   std::shared_ptr<HidReadChannel> OpenRead(const std::string& path, std::uint32_t& error) override;
+  HidLockAttempt TryLock(const std::string& path, HidLockMode mode) override;
+
+  // The name of the kernel object that locks the interface at path.
+  static std::string LockName(const std::string& path);
 
  private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

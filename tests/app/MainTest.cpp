@@ -133,9 +133,12 @@ struct Os final : IMainPlatform {
     ++closes;
     if (onClose) onClose();
   }
+  void StartRetryTimer(unsigned ms) override { retryTimerMs = ms; }
+  void StopRetryTimer() override { retryTimerMs = 0; }
 
   InMemoryHidPlatform* hid = nullptr;
   int pumps = 0, closes = 0;
+  unsigned retryTimerMs = 0;  // 0 while the retry timer is off
   std::vector<unsigned> sleeps, beeps;
   bool ctrl = false;
   std::string exePath;
@@ -522,6 +525,109 @@ TEST_F(MainTest, CtrlWritesBothAndAClockErrorFromSetReachesTheErrorBox) {
   EXPECT_EQ(os.errorBoxes, (std::vector<std::string>{Carried().Title() + ": Clock set error."}));
   EXPECT_EQ(screen.status.value, "Setting Clock");
   EXPECT_EQ(WorkCommands(gauge).size(), 2u);  // seconds and minutes, no contrast
+}
+
+// --- Another program holds the gauge ------------------------------------------------
+
+TEST_F(MainTest, AGaugeAnotherProgramHoldsIsLeftAloneUntilItIsFree) {
+  SimulatedGauge& gauge = AddGauge(u"G1", 1);
+  SimulatedGauge::MakeNeedingBothImages(gauge);
+  Plug(1);
+  const std::string busy = gauge::BusyMessage("G1");
+  // Another program is updating the gauge when the window starts.
+  HidLockAttempt other = hid.TryLock("hid#1", HidLockMode::Exclusive);
+  ASSERT_NE(other.lock, nullptr);
+  Start();
+  EXPECT_EQ(screen.status.value, busy);
+  EXPECT_FALSE(screen.butStart.on);
+  EXPECT_FALSE(screen.butSet.on);
+  EXPECT_FALSE(screen.led.lit);
+  EXPECT_TRUE(gauge.Records().empty()) << "the window sent nothing";
+  EXPECT_EQ(os.retryTimerMs, TMain::kBusyRetryMs);
+  main->RetryTimerTick();
+  EXPECT_TRUE(gauge.Records().empty());
+  EXPECT_FALSE(screen.butStart.on);
+
+  // Free: the next tick identifies it, and the timer stops.
+  other.lock.reset();
+  main->RetryTimerTick();
+  EXPECT_EQ(os.retryTimerMs, 0u);
+  EXPECT_TRUE(screen.butStart.on);
+  EXPECT_TRUE(screen.led.lit);
+  EXPECT_EQ(screen.labSDBios.value, "v1.4");
+
+  // Taken again before START UPDATE: the click sends nothing and says so.
+  other = hid.TryLock("hid#1", HidLockMode::Exclusive);
+  gauge.ClearRecords();
+  os.beeps.clear();
+  Click(&TMain::ButStartClick);
+  EXPECT_TRUE(gauge.Records().empty());
+  EXPECT_EQ(screen.status.value, busy);
+  EXPECT_EQ(os.beeps, (std::vector<unsigned>{16}));
+  EXPECT_FALSE(screen.butStart.on);
+  EXPECT_TRUE(screen.butExit.on);
+  EXPECT_EQ(screen.labSDBios.value, "---");
+  Click(&TMain::ButSetClick);
+  EXPECT_TRUE(gauge.Records().empty());
+
+  other.lock.reset();
+  main->RetryTimerTick();
+  ASSERT_TRUE(screen.butStart.on);
+  Click(&TMain::ButStartClick);
+  EXPECT_EQ(screen.status.value, "OK");
+  EXPECT_TRUE(gauge.HoldsBios(CarriedImageBytes(CarriedImage::Bios)));
+  EXPECT_TRUE(gauge.HoldsDataFlash(CarriedImageBytes(CarriedImage::Flash)));
+  EXPECT_EQ(hid.LocksHeld("hid#1"), (std::pair{0, 0})) << "the run let the gauge go";
+}
+
+// Two windows on one gauge (two instances of the program): the one that
+// starts second while the first writes is refused and sends nothing.
+TEST_F(MainTest, TwoWindowsOnOneGaugeWriteOneAfterTheOther) {
+  SimulatedGauge& gauge = AddGauge(u"G1", 1);
+  SimulatedGauge::MakeNeedingBothImages(gauge);
+  Plug(1);
+  Start();
+  ASSERT_TRUE(screen.butStart.on);
+
+  Screen screen2;
+  Os os2;
+  os2.hid = &hid;
+  os2.exePath = os.exePath;
+  TAppIniFileStorage iniFile2;
+  ConfigureMainIniFile(iniFile2);
+  THidDeviceController hidCtrl2(hid, nullptr, true);
+  TMain main2(screen2.controls, os2, hidCtrl2, iniFile2);
+  hidCtrl2.EndLoading();
+  main2.FormCreate(nullptr);
+  main2.FormShow(nullptr);
+  hid.DispatchPending();
+  ASSERT_TRUE(screen2.butStart.on);
+
+  gauge.ClearRecords();
+  int pumpsSeen = 0;
+  std::size_t reportsBeforeClick = 0;
+  os.onPump = [&] {
+    if (++pumpsSeen != static_cast<int>(Carried().biosBlocks / 2)) return;
+    reportsBeforeClick = gauge.Records().size();
+    main2.Guarded([&] { main2.ButStartClick(nullptr); });
+    EXPECT_EQ(gauge.Records().size(), reportsBeforeClick) << "the second window sent nothing";
+  };
+  Click(&TMain::ButStartClick);
+  os.onPump = nullptr;
+  EXPECT_EQ(screen.status.value, "OK");
+  EXPECT_EQ(screen2.status.value, gauge::BusyMessage("G1"));
+  EXPECT_FALSE(screen2.butStart.on);
+  const auto commands = WorkCommands(gauge);
+  EXPECT_EQ(std::count_if(commands.begin(), commands.end(), [](auto c) { return c.code == 4 && c.value16 == 1; }),
+            Carried().biosBlocks);
+  EXPECT_EQ(std::count(commands.begin(), commands.end(), SentCommand{1, 5, 0}), 1);
+  EXPECT_TRUE(gauge.HoldsBios(CarriedImageBytes(CarriedImage::Bios)));
+  EXPECT_TRUE(gauge.HoldsDataFlash(CarriedImageBytes(CarriedImage::Flash)));
+
+  // The first is done: the second sees the gauge up to date.
+  main2.RetryTimerTick();
+  EXPECT_TRUE(screen2.butStart.on);
+  EXPECT_EQ(screen2.status.value, "Your Orvane-Gauge is up to date");
 }
 
 // --- Settings ----------------------------------------------------------------------------

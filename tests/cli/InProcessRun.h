@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -39,7 +40,15 @@ class BackgroundRun {
     console_.err = std::fopen(folder_.File("err.txt").c_str(), "w");
     thread_ = std::thread([this, &source] { status_ = RunCommand(options_, source, console_); });
   }
-  ~BackgroundRun() { Join(); }
+  // A watch that a failed expectation left running is stopped (twice: its
+  // runs end at their next block).
+  ~BackgroundRun() {
+    if (options_.command == Command::Watch && thread_.joinable()) {
+      std::raise(SIGINT);
+      std::raise(SIGINT);
+    }
+    Join();
+  }
 
   // The JSON lines printed so far, once there are at least count of them
   // or the time is up.

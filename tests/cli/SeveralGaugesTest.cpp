@@ -134,5 +134,50 @@ TEST(SeveralGaugesInProcess, ASecondStopRequestEndsRunsBetweenBlocks) {
   }
 }
 
+// Another program holds the gauge: update and set, on one gauge or on every
+// one, send nothing, say so and fail; watch leaves it alone and takes it up
+// once free, with one result line for the gauge.
+TEST(GaugeHeldByAnotherProgram, IsRefusedAsBusyAndWatchWaitsForIt) {
+  const std::string path = "sim:needs-update:1";
+  const std::string busy = "OVG-SIM-0001: the gauge is being updated by another program";
+  for (const auto& arguments : std::vector<std::vector<std::string>>{
+           {"--simulate=needs-update", "--json", "update"},
+           {"--simulate=needs-update", "--json", "set", "--serial", "OVG-SIM-0001"},
+           {"--simulate=needs-update", "--json", "update", "--every"},
+           {"--simulate=needs-update", "--json", "info"}}) {
+    SCOPED_TRACE(arguments[2] + " " + std::to_string(arguments.size()));
+    const Options options = Parse(arguments);
+    SimulatedSource source(options);
+    const HidLockAttempt other = source.Platform().TryLock(path, HidLockMode::Exclusive);
+    ASSERT_NE(other.lock, nullptr);
+    BackgroundRun run(options, source);
+    EXPECT_EQ(run.Join(), 1);
+    EXPECT_TRUE(run.ErrHas(busy)) << run.Err();
+    EXPECT_TRUE(source.Gauge(0).Records().empty()) << "nothing reached the gauge";
+    if (arguments[2] != "info") {
+      const auto results = run.WaitForResults(1, std::chrono::milliseconds(0));
+      ASSERT_EQ(results.size(), 1u);
+      EXPECT_EQ(results[0]["result"].str(), "busy");
+    }
+  }
+
+  const Options options = Parse({"--simulate=needs-update", "--json", "watch"});
+  SimulatedSource source(options);
+  HidLockAttempt other = source.Platform().TryLock(path, HidLockMode::Exclusive);
+  BackgroundRun run(options, source);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  EXPECT_TRUE(run.WaitForResults(1, std::chrono::milliseconds(0)).empty()) << "no result while it is held";
+  EXPECT_TRUE(source.Gauge(0).Records().empty());
+  EXPECT_TRUE(run.ErrHas(busy + "; it is taken up once free")) << run.Err();
+  other.lock.reset();
+  const auto results = run.WaitForResults(1);
+  ASSERT_EQ(results.size(), 1u) << run.Err();
+  EXPECT_EQ(results[0]["result"].str(), "ok");
+  EXPECT_TRUE(source.Gauge(0).HoldsBios(CarriedImageBytes(CarriedImage::Bios)));
+  std::raise(SIGINT);
+  EXPECT_EQ(run.Join(), 0);
+  EXPECT_EQ(run.WaitForResults(2, std::chrono::milliseconds(300)).size(), 1u) << "taken up once";
+}
+
 }  // namespace
 }  // namespace ovg::cli

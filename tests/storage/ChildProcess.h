@@ -20,6 +20,8 @@ class ChildProcess {
   // Kills the child and waits until it is gone. Returns true when it was
   // still running (the kill ended it), false when it had already exited.
   bool Kill();
+  // Waits until the child ends by itself; its exit status.
+  int Wait();
 
  private:
   std::intptr_t handle_ = -1;

@@ -7,12 +7,14 @@
 // so a settings file tells which sequences wrote it.
 #include <array>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "FakeScreen.h"
 #include "app/MainIniFile.h"
 #include "storage/AppIniStorage.h"
+#include "storage/FileAccess.h"
 #include "storage/FormPlacement.h"
 
 namespace ovg::testing {
@@ -48,7 +50,13 @@ inline long SequenceOfPlace(const std::string& normPos) {
   return top * 1000 + left;
 }
 
-inline void RunCloseSequence(const std::string& file, long n) {
+// between, when given, runs between the steps: the program handles other
+// messages there (the close query, the close and the destruction are
+// separate window messages).
+inline void RunCloseSequence(const std::string& file, long n, const std::function<void()>& between = {}) {
+  auto pause = [&] {
+    if (between) between();
+  };
   FakeScreen screen;
   FakeWindow window;
   // Set up as the program sets its storage and placement storage up.
@@ -65,13 +73,22 @@ inline void RunCloseSequence(const std::string& file, long n) {
 
   window.Show();
   window.placement.rcNormalPosition = PlaceOf(n);
+  // From the close query to the last flush, as the program holds it.
+  files::SequenceLock closing(storage->FullFileName(), files::kCloseLockTimeoutMs);
   window.CloseQuery();
+  pause();
   storage->SetDefaultSection(kSettingsSection);
   storage->WriteString(kClosingKeys[0], ClosingValue(0, n));
+  pause();
   storage->WriteBoolean(kClosingKeys[1], n % 2 == 0);
+  pause();
   storage->WriteBoolean(kClosingKeys[2], n % 3 == 0);
+  pause();
   storage->WriteInteger(kClosingKeys[3], static_cast<std::int32_t>(n % 48));
+  pause();
   window.Destroy();
+  placement.reset();
+  storage.reset();  // its last flush
 }
 
 }  // namespace ovg::testing

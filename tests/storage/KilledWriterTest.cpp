@@ -12,6 +12,8 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <map>
 #include <optional>
 #include <random>
@@ -37,9 +39,11 @@ using testing::TempFolder;
 #ifdef _WIN32
 // Starting a process under Wine takes a good part of a second.
 constexpr int kTrials = 60;
+constexpr int kPairs = 20;
 const std::string kWriter = files::ExeDirectory() + "ovg_settings_writer.exe";
 #else
 constexpr int kTrials = 1000;
+constexpr int kPairs = 500;
 const std::string kWriter = files::ExeDirectory() + "ovg_settings_writer";
 #endif
 
@@ -174,6 +178,54 @@ TEST(KilledWriter, LeavesTheLastCompleteSettingsAndNothingTheNextStartTripsOver)
 
   std::printf("%d kills (%d of a running writer) at random moments within %ld us, seed %u:\n", kTrials,
               killedRunning, window, seed);
+  for (const auto& [outcome, count] : outcomes) std::printf("  %5d  %s\n", count, outcome.c_str());
+}
+
+// Two instances of the program closing at the same moment: both run the
+// close sequence on the one settings file. It must end as the whole file
+// of one of them (its placement and its four values), never a mixture of
+// the two, never empty or torn.
+TEST(TwoClosingWriters, LeaveTheWholeFileOfOne) {
+  TempFolder folder(QuickFolderBase());
+  const std::string file = folder.File("OVGauge_Up.ini");
+  testing::RunCloseSequence(file, 0);
+  std::map<std::string, int> outcomes;
+  for (int trial = 0; trial < kPairs; ++trial) {
+    const long first = 1000 + 2L * trial;
+    const std::vector<long> sequences{first, first + 1};
+    // As at a real close, the file was last written long ago: each writer's
+    // next access after its first flush sees a newer file and reads it in.
+    std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    const std::string go = folder.File("go");
+    std::vector<std::unique_ptr<ChildProcess>> writers;
+    for (long n : sequences) {
+      const std::string ready = folder.File("ready-" + std::to_string(n));
+      writers.push_back(std::make_unique<ChildProcess>(kWriter, std::vector<std::string>{
+                                                                      file, std::to_string(n), ready, go}));
+    }
+    // Both wait for the signal; then they close together.
+    for (long n : sequences) {
+      while (!files::PathExists(folder.File("ready-" + std::to_string(n)))) testing::SleepMicroseconds(200);
+    }
+    std::ofstream(go) << "go\n";
+    for (auto& writer : writers) ASSERT_EQ(writer->Wait(), 0);
+    std::filesystem::remove(go);
+    for (long n : sequences) std::filesystem::remove(folder.File("ready-" + std::to_string(n)));
+
+    const std::string text = ReadBytes(file);
+    const auto now = Parse(text);
+    ASSERT_TRUE(now.has_value()) << "trial " << trial << " left a file no write produces:\n" << text;
+    const bool oneWhole = (now->place == sequences[0] || now->place == sequences[1]) && [&] {
+      for (std::size_t i = 0; i < kClosingKeys.size(); ++i) {
+        if (now->values[i] != ClosingValue(i, now->place)) return false;
+      }
+      return true;
+    }();
+    EXPECT_TRUE(oneWhole) << "trial " << trial << " mixed the writers " << sequences[0] << " and " << sequences[1]
+                          << ":\n" << text;
+    ++outcomes[!oneWhole ? "mixed" : now->place == sequences[0] ? "the first's whole file" : "the second's whole file"];
+  }
+  std::printf("%d pairs of writers closing at once:\n", kPairs);
   for (const auto& [outcome, count] : outcomes) std::printf("  %5d  %s\n", count, outcome.c_str());
 }
 

@@ -2,16 +2,39 @@
 // again until it is killed: ovg_settings_writer FILE. It continues the
 // numbering from the place stored in the file, so every sequence it writes
 // is new.
+//
+// ovg_settings_writer FILE N READY GO closes once, as sequence N, at the
+// moment the file GO appears, after creating READY: two of them close at
+// the same moment, like two instances of the program.
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
 #include <string>
+#include <thread>
 
 #include "CloseSequence.h"
 #include "storage/IniFiles.h"
 #include "storage/FileAccess.h"
 
 int main(int argc, char** argv) {
+  if (argc == 5) {
+    std::ofstream(argv[3]) << "ready\n";
+    while (!ovg::files::PathExists(argv[4])) {
+    }
+    // Pauses of random length between the steps, as a window takes
+    // between its close messages, let the two closes interleave in every
+    // order.
+    const long n = std::strtol(argv[2], nullptr, 10);
+    std::mt19937 random(static_cast<unsigned>(n));
+    std::uniform_int_distribution<int> pause(0, 4000);
+    ovg::testing::RunCloseSequence(argv[1], n,
+                                   [&] { std::this_thread::sleep_for(std::chrono::microseconds(pause(random))); });
+    return 0;
+  }
   if (argc != 2) {
-    std::fprintf(stderr, "usage: ovg_settings_writer FILE\n");
+    std::fprintf(stderr, "usage: ovg_settings_writer FILE [N READY GO]\n");
     return 2;
   }
   const std::string file = argv[1];

@@ -7,6 +7,9 @@
 #
 #   tests/vm/run-vm-stage.sh [--build DIR] [--windows DIR] [--junit FILE] [scenario...]
 #
+# OVG_VM_SECONDS in the environment sets how long the native boot may take
+# (default 40 s per scenario, at least 240 s), e.g. for watch_soak_long.
+#
 # DIR is the native build (default build/linux, with ovgauge and
 # ovg_virtual_gauge built). With --windows (the windows preset's build, with
 # OVGauge_Up.exe and ovg_vm_program_run.exe) the Windows program's scenario
@@ -31,7 +34,8 @@ native=()
 wine=()
 if [ ${#scenarios[@]} -eq 0 ]; then
   native=(list info update refused_block vanish wait_for_plug two_gauges unprivileged stalled
-          every_refused watch_bench restart_serial restart_every restart_watch)
+          every_refused watch_bench restart_serial restart_every restart_watch
+          two_writers killed_writer watch_soak)
   # The window's scenarios where it is built (Qt 6 found).
   [ ! -x "$build/qt/ovgauge-gui" ] || native+=(gui_update gui_unprivileged)
   [ -z "$windows" ] || wine=(wine_program)
@@ -229,7 +233,7 @@ if [ ${#wine[@]} -gt 0 ]; then
   pids+=($!)
 fi
 # Time enough for each scenario, so a guest that hangs still ends.
-[ ${#native[@]} -eq 0 ] || boot native $((60 + 90 * ${#native[@]})) "${native[*]}" -cpu max
+[ ${#native[@]} -eq 0 ] || boot native "${OVG_VM_SECONDS:-$((60 + 90 * ${#native[@]}))}" "${native[*]}" -cpu max
 wait "${pids[@]}"
 [ ${#wine[@]} -eq 0 ] || sed -n '/^===\|^PASS\|^FAIL/p' "$results/wine/console.log"
 for error in "$results"/*/boot-error; do

@@ -501,6 +501,9 @@ LRESULT MainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case kWakeMessage:
       if (events.OnWake) events.OnWake();
       return 0;
+    case WM_TIMER:
+      if (events.OnTimer) events.OnTimer(wParam);
+      return 0;
     case DM_GETDEFID: {
       // The dialog manager asks which button Enter presses: the focused
       // one, as Space does; elsewhere none.

@@ -30,6 +30,8 @@ struct MainWindowEvents {
   std::function<void()> ButExitClick;
   // kWakeMessage arrived: work queued for the GUI thread by another thread.
   std::function<void()> OnWake;
+  // WM_TIMER of a timer set on the main window, with its identifier.
+  std::function<void(UINT_PTR)> OnTimer;
 };
 
 class MainWindow {

@@ -103,6 +103,8 @@ class ProgramDriver {
   std::string SettingsFile() const { return options_.workFolder + "\\OVGauge_Up.ini"; }
 
   HWND Window() const { return window_; }
+  // The program's process, for what the system counts of it.
+  HANDLE Process() const { return process_.hProcess; }
   // The control with this ID anywhere below the main window; null if none.
   HWND Control(int id) const;
   std::string Caption() const;

@@ -114,7 +114,7 @@ std::string FileKey(const std::string& serial) {
 struct Unit {
   std::string serial;  // 8-bit, as the file key
   std::unique_ptr<SimulatedGauge> gauge;
-  std::size_t recordsLogged = 0;
+  std::size_t reportsSeen = 0;  // logged and cleared from the gauge's records
   bool dataSinceCommand = false;
   unsigned instance = 0;  // the device it was last seen as
   // The stall and withhold lines, and the reports of each kind since they
@@ -186,9 +186,9 @@ class Farm {
   void Save(Unit& unit, bool withContents) {
     SimulatedGauge& g = *unit.gauge;
     const auto& records = g.Records();
-    if (unit.recordsLogged < records.size()) {
+    if (!records.empty()) {
       std::string lines;
-      for (std::size_t i = unit.recordsLogged; i < records.size(); ++i) {
+      for (std::size_t i = 0; i < records.size(); ++i) {
         const auto& r = records[i];
         lines += r.set ? "set " : "get ";
         lines += std::to_string(r.reportId) + " ";
@@ -196,7 +196,10 @@ class Farm {
         lines += r.ok ? " ok\n" : " fail\n";
       }
       AppendFile(e2e::StatePath(root_, unit.serial, "log"), lines);
-      unit.recordsLogged = records.size();
+      // Logged records go: a program left running for days would otherwise
+      // carry every report it ever sent in its stand-in.
+      unit.reportsSeen += records.size();
+      g.ClearRecords();
     }
     std::string info;
     auto put = [&info](const std::string& key, const std::string& value) { info += key + "=" + value + "\n"; };
@@ -222,7 +225,7 @@ class Farm {
     const auto stored = g.StoredContrast();
     put("stored_contrast", stored ? std::to_string(*stored) : "-");
     put("updates_ended", std::to_string(g.UpdateRunsEnded()));
-    put("reports", std::to_string(records.size()));
+    put("reports", std::to_string(unit.reportsSeen));
     if (withContents) {
       e2e::WriteFileAtomically(e2e::StatePath(root_, unit.serial, "bios"), bios.data(), bios.size());
       e2e::WriteFileAtomically(e2e::StatePath(root_, unit.serial, "flash"), flash.data(), flash.size());

@@ -37,6 +37,15 @@ bool ChildProcess::Kill() {
   return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
 
+int ChildProcess::Wait() {
+  const auto pid = static_cast<pid_t>(handle_);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  handle_ = -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 void SleepMicroseconds(long microseconds) {
   timespec wait{microseconds / 1000000, (microseconds % 1000000) * 1000};
   while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {

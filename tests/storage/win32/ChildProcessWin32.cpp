@@ -39,6 +39,16 @@ bool ChildProcess::Kill() {
   return code == kKilledExitCode;
 }
 
+int ChildProcess::Wait() {
+  const auto process = reinterpret_cast<HANDLE>(handle_);
+  WaitForSingleObject(process, INFINITE);
+  DWORD code = 0;
+  GetExitCodeProcess(process, &code);
+  CloseHandle(process);
+  handle_ = -1;
+  return static_cast<int>(code);
+}
+
 void SleepMicroseconds(long microseconds) {
   // Sleep counts whole milliseconds; a finer wait spins on the counter.
   LARGE_INTEGER frequency;

@@ -1,0 +1,127 @@
+# The VM stage's scenarios of one writer per gauge, sourced by guest.sh after
+# scenarios.sh (same helpers): two programs on one kernel gauge, and a
+# writer killed outright whose lock must not outlive it.
+
+# Two updates of one gauge started 0.3 s apart, as a technician and the
+# service bench might: one completes, the other is refused as busy and sends
+# nothing; the gauge holds the carried images, written by one run.
+scenario_two_writers() {
+  plug a --serial OVG-VM-0001
+  echo "\$ ovgauge --json update & sleep 0.3; ovgauge --json update"
+  "$ovgauge" --json update >"$work/out1" 2>"$work/err1" &
+  local first=$! s1 s2 busy
+  sleep 0.3
+  "$ovgauge" --json update >"$work/out2" 2>"$work/err2" && s2=0 || s2=$?
+  wait "$first" && s1=0 || s1=$?
+  for n in 1 2; do
+    sed "s/^/  out$n: /" "$work/out$n"
+    sed "s/^/  err$n: /" "$work/err$n"
+  done
+  echo "  exit status $s1 and $s2"
+  if [ "$s1" -eq 0 ] && [ "$s2" -eq 1 ]; then
+    busy=2
+  elif [ "$s1" -eq 1 ] && [ "$s2" -eq 0 ]; then
+    busy=1
+  else
+    fail "exit statuses $s1 and $s2, expected one 0 and one 1"
+  fi
+  grep -qF "OVG-VM-0001: the gauge is being updated by another program" "$work/err$busy" ||
+    fail "the refused run does not say the gauge is busy"
+  grep -qF '"result": "busy"' "$work/out$busy" || fail "the refused run's JSON result is not busy"
+  unplug a
+  holds_carried a
+  closed_last a
+  [ "$(runs_of a)" = "1 1" ] || fail "runs begun and ended: $(runs_of a), expected 1 1"
+}
+
+# A writer killed outright (SIGKILL) in the middle of the BIOS: its lock
+# ends with it, so the next update is not refused and brings the gauge up
+# to date.
+scenario_killed_writer() {
+  plug a --serial OVG-VM-0001
+  "$ovgauge" update >"$work/out1" 2>"$work/err1" &
+  local pid=$!
+  wait_until 60 sh -c "[ \$(grep -c ' set 2 ok 4 1 ' '$work/a.log') -ge 10 ]" ||
+    fail "the first run did not reach its tenth BIOS block"
+  kill -KILL "$pid"
+  wait "$pid" 2>/dev/null || true
+  echo "killed the first run after $(grep -c ' set 2 ok 4 1 ' "$work/a.log") BIOS blocks"
+  run_ovgauge update
+  expect_status 0
+  expect_out "Update complete."
+  unplug a
+  holds_carried a
+}
+
+# The service bench over many plugs: "ovgauge watch --json" as the
+# unprivileged service user while gauges are plugged in one after another
+# (each a new serial number), two in three needing an update, the others up
+# to date, and one in ten vanishing in the middle of its BIOS. Each plug
+# must be handled exactly once (one JSON line, in plug order, with the
+# result its kind gives), and the watch's open descriptors and resident
+# memory must stay flat. watch_soak is the short form the stage runs;
+# watch_soak_long the full one (tests/vm/run-vm-stage.sh watch_soak_long).
+# Samples go to watch-soak.csv in the results.
+scenario_watch_soak() { watch_soak 20 5 1024; }
+scenario_watch_soak_long() { watch_soak 300 30 512; }
+
+# watch_soak CYCLES WARM KIB: flat means no more descriptors (up to 2) and
+# no more than KIB more resident memory than after cycle WARM.
+watch_soak() {
+  local cycles=$1 warm=$2 limit=$3
+  reload_udev_rules() { SYSTEMD_IGNORE_CHROOT=1 udevadm control --reload; }
+  watchPid=
+  rm -rf /tmp/etc-upper /tmp/etc-work
+  mkdir -p /tmp/etc-upper /tmp/etc-work /run/udev/rules.d
+  mount -t overlay overlay -o lowerdir=/etc,upperdir=/tmp/etc-upper,workdir=/tmp/etc-work /etc
+  trap '[ -z "$watchPid" ] || kill -KILL "$watchPid"
+        unplug_all
+        rm -f /run/udev/rules.d/70-orvane-gauge.rules; reload_udev_rules; umount /etc' EXIT
+  groupadd --system ovgauge
+  useradd --system --no-log-init --no-create-home --gid nogroup --groups ovgauge --shell /usr/sbin/nologin ovgbench
+  sed -E '/^SUBSYSTEM/{s/ATTRS\{idVendor\}=="([0-9a-f]{4})", ATTRS\{idProduct\}=="([0-9a-f]{4})"/KERNELS=="0003:\U\1:\2\E.*"/}' \
+    "$OVG_BUILD/cli/70-orvane-gauge.rules" >/run/udev/rules.d/70-orvane-gauge.rules
+  reload_udev_rules
+  setpriv --reuid=ovgbench --regid=nogroup --init-groups "$ovgauge" watch --json >"$work/out" 2>"$work/err" &
+  watchPid=$!
+  wait_until 60 grep -q '^Watching for gauges' "$work/err" || fail "ovgauge watch did not start"
+  results_at_least() { [ "$(grep -c . "$work/out")" -ge "$1" ]; }
+  local i serial kind expected=$work/expected csv=$out/watch-soak.csv
+  : >"$expected"
+  echo "cycle,open_fds,rss_kib" >"$csv"
+  sample() { echo "$1,$(ls "/proc/$watchPid/fd" | wc -l),$(awk '/^VmRSS:/ { print $2 }' "/proc/$watchPid/status")" >>"$csv"; }
+  sample 0
+  for i in $(seq "$cycles"); do
+    serial=$(printf 'OVG-SOAK-%04d' "$i")
+    if [ $((i % 10)) -eq 0 ]; then
+      kind=vanishes
+      # The run may have begun, and the gauge gone, before plug sees its node.
+      plug g --serial "$serial" --vanish-command 4,1@20 || true
+      echo "$serial failed -" >>"$expected"
+    elif [ $((i % 3)) -eq 0 ]; then
+      kind=up-to-date
+      plug g --serial "$serial" --state up-to-date
+      echo "$serial ok -" >>"$expected"
+    else
+      kind=needs-update
+      plug g --serial "$serial"
+      echo "$serial ok bios,database" >>"$expected"
+    fi
+    wait_until 120 results_at_least "$i" || fail "cycle $i ($kind): no result line for $serial"
+    unplug g
+    sample "$i"
+  done
+  sleep 2
+  kill -TERM "$watchPid"
+  wait "$watchPid" && status=0 || status=$?
+  watchPid=
+  echo "  exit status $status (failed runs make it 1)"
+  json_results "$work/out" | cut -d' ' -f1-3 >"$work/results"
+  diff -u "$expected" "$work/results" >"$work/diff" || { head -20 "$work/diff"; fail "the JSON lines do not match the plugs one for one"; }
+  # Flat after the warm-up (the heap settles within the first 25 plugs).
+  awk -F, -v w="$warm" -v limit="$limit" 'NR == w + 2 { fd = $2; rss = $3 } NR > w + 2 { if ($2 > mfd) mfd = $2; if ($3 > mrss) mrss = $3 }
+       END { printf "descriptors %s at cycle %s, at most %s after; resident %s KiB at cycle %s, at most %s KiB after\n", fd, w, mfd, rss, w, mrss
+             exit !(mfd <= fd + 2 && mrss <= rss + limit) }' "$csv" || fail "descriptors or memory grow"
+  echo "$cycles plugs, $(grep -c . "$work/out") JSON lines; first and last samples:"
+  sed -n '2p;$p' "$csv"
+}
