@@ -15,17 +15,8 @@ set(OVG_DEB_MAINTAINER "OVGauge Update developers <ovgauge@example.org>" CACHE S
 # rule gives the gauges to.
 set(OVG_SERVICE_USER "${OVG_GAUGE_GROUP}")
 
-# One date for the changelog and the manual page, so a rebuild of the same
-# commit gives the same package: SOURCE_DATE_EPOCH when the builder sets it,
-# else the time of the last commit.
-set(OVG_SOURCE_DATE_EPOCH "$ENV{SOURCE_DATE_EPOCH}")
-if(NOT OVG_SOURCE_DATE_EPOCH)
-  execute_process(COMMAND git log -1 --format=%ct WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}"
-                  OUTPUT_VARIABLE OVG_SOURCE_DATE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-endif()
-if(NOT OVG_SOURCE_DATE_EPOCH)
-  string(TIMESTAMP OVG_SOURCE_DATE_EPOCH "%s" UTC)
-endif()
+# The changelog and the manual page carry the build's one date
+# (OVG_SOURCE_DATE_EPOCH, cmake/OvgReproducible.cmake).
 execute_process(COMMAND date -u -R -d "@${OVG_SOURCE_DATE_EPOCH}"
                 OUTPUT_VARIABLE OVG_DEB_CHANGELOG_DATE OUTPUT_STRIP_TRAILING_WHITESPACE)
 
@@ -56,6 +47,7 @@ add_custom_command(
   DEPENDS "${_pkg}/changelog.Debian"
   VERBATIM)
 add_custom_target(ovgauge_docs ALL DEPENDS "${OVG_MAN_PAGE}.gz" "${_pkg}/changelog.Debian.gz")
+add_dependencies(shipped ovgauge_docs)
 
 configure_file("${_src}/copyright.in" "${_pkg}/copyright" @ONLY)
 configure_file("${_src}/postinst.in" "${_pkg}/control/postinst" @ONLY)
@@ -80,7 +72,11 @@ set(CPACK_PACKAGE_NAME ovgauge)
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_DIRECTORY "${CMAKE_BINARY_DIR}/packages")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_STRIP_FILES ON)
+# The installed programs are stripped; their debug information goes into a
+# package of its own beside each package (<name>-dbgsym_*.ddeb, found by
+# build ID under /usr/lib/debug/.build-id), as Debian's own packages do.
+set(CPACK_STRIP_FILES OFF)
+set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
 set(CPACK_PACKAGE_CONTACT "${OVG_DEB_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${OVG_DEB_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_RELEASE ${OVG_DEB_RELEASE})
@@ -104,11 +100,17 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA "${_pkg}/control/postinst;${_pkg}/control
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)
 
+# The packages of every shipped program. CPack takes the time of every file
+# and archive member from SOURCE_DATE_EPOCH and makes root their owner; the
+# umask makes the modes of the directories and archive members it creates
+# the same whoever builds. Packages of an earlier version go first.
 add_custom_target(deb
-  COMMAND "${CMAKE_CPACK_COMMAND}" --config "${CMAKE_BINARY_DIR}/CPackConfig.cmake"
+  COMMAND "${CMAKE_COMMAND}" -E env SOURCE_DATE_EPOCH=${OVG_SOURCE_DATE_EPOCH}
+          sh -c "rm -f \"$2\"/*.deb \"$2\"/*.ddeb && umask 022 && exec \"$0\" --config \"$1\""
+          "${CMAKE_CPACK_COMMAND}" "${CMAKE_BINARY_DIR}/CPackConfig.cmake" "${CPACK_PACKAGE_DIRECTORY}"
   WORKING_DIRECTORY "${CMAKE_BINARY_DIR}"
-  DEPENDS ovgauge ovgauge_docs
-  COMMENT "Building the Debian package of ovgauge"
+  DEPENDS shipped
+  COMMENT "Building the Debian packages"
   VERBATIM)
 
 if(OVG_BUILD_TESTS)

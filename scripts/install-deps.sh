@@ -10,7 +10,7 @@ packages=(
   libudev-dev                         # Linux gauge support
   mingw-w64 g++-mingw-w64-x86-64-posix # Windows cross build
   wine wine64 xvfb xauth xdotool x11-utils imagemagick  # Windows tests under Wine
-  dpkg-dev file lintian scdoc man-db  # the Debian package: dpkg-shlibdeps, its checks, the manual page
+  dpkg-dev file lintian scdoc man-db devscripts  # the Debian package: dpkg-shlibdeps, its checks (hardening-check), the manual page
   bash-completion systemd udev        # the completion, unit and udev rule checks
   qemu-system-x86 linux-image-amd64 busybox-static cpio python3  # VM stage (tests/vm; also file and udev)
 )
