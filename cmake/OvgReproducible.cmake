@@ -5,6 +5,13 @@
 # to the source tree (".") and the build tree ("build", wherever it is, often
 # inside the source tree). GCC and clang try the last matching map first.
 add_compile_options("-ffile-prefix-map=${PROJECT_SOURCE_DIR}=." "-ffile-prefix-map=${PROJECT_BINARY_DIR}=build")
+# A compiler cache may hand the compiler the sources' paths relative to the
+# build tree instead (ccache's base_dir): they become the same "./...".
+file(RELATIVE_PATH _ovg_source_from_build "${PROJECT_BINARY_DIR}" "${PROJECT_SOURCE_DIR}")
+string(REGEX REPLACE "/$" "" _ovg_source_from_build "${_ovg_source_from_build}")
+if(_ovg_source_from_build MATCHES "^\\.\\.(/\\.\\.)*$")
+  add_compile_options("-ffile-prefix-map=${_ovg_source_from_build}=.")
+endif()
 # A time stamp in the sources is an error (our targets build with -Werror).
 add_compile_options(-Wdate-time)
 

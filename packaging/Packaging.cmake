@@ -100,14 +100,11 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA "${_pkg}/control/postinst;${_pkg}/control
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)
 
-# The packages of every shipped program. CPack takes the time of every file
-# and archive member from SOURCE_DATE_EPOCH and makes root their owner; the
-# umask makes the modes of the directories and archive members it creates
-# the same whoever builds. Packages of an earlier version go first.
+# The packages of every shipped program, reproducibly (make-packages.sh).
 add_custom_target(deb
   COMMAND "${CMAKE_COMMAND}" -E env SOURCE_DATE_EPOCH=${OVG_SOURCE_DATE_EPOCH}
-          sh -c "rm -f \"$2\"/*.deb \"$2\"/*.ddeb && umask 022 && exec \"$0\" --config \"$1\""
-          "${CMAKE_CPACK_COMMAND}" "${CMAKE_BINARY_DIR}/CPackConfig.cmake" "${CPACK_PACKAGE_DIRECTORY}"
+          bash "${_src}/make-packages.sh" "${CMAKE_CPACK_COMMAND}" "${CMAKE_BINARY_DIR}/CPackConfig.cmake"
+          "${CPACK_PACKAGE_DIRECTORY}"
   WORKING_DIRECTORY "${CMAKE_BINARY_DIR}"
   DEPENDS shipped
   COMMENT "Building the Debian packages"
