@@ -18,17 +18,8 @@ set(OVG_DEB_MAINTAINER "OVGauge Update developers <ovgauge@example.org>" CACHE S
 # rule gives the gauges to.
 set(OVG_SERVICE_USER "${OVG_GAUGE_GROUP}")
 
-# One date for the changelog and the manual page, so a rebuild of the same
-# commit gives the same package: SOURCE_DATE_EPOCH when the builder sets it,
-# else the time of the last commit.
-set(OVG_SOURCE_DATE_EPOCH "$ENV{SOURCE_DATE_EPOCH}")
-if(NOT OVG_SOURCE_DATE_EPOCH)
-  execute_process(COMMAND git log -1 --format=%ct WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}"
-                  OUTPUT_VARIABLE OVG_SOURCE_DATE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-endif()
-if(NOT OVG_SOURCE_DATE_EPOCH)
-  string(TIMESTAMP OVG_SOURCE_DATE_EPOCH "%s" UTC)
-endif()
+# The changelog and the manual page carry the build's one date
+# (OVG_SOURCE_DATE_EPOCH, cmake/OvgReproducible.cmake).
 execute_process(COMMAND date -u -R -d "@${OVG_SOURCE_DATE_EPOCH}"
                 OUTPUT_VARIABLE OVG_DEB_CHANGELOG_DATE OUTPUT_STRIP_TRAILING_WHITESPACE)
 
@@ -65,6 +56,7 @@ add_custom_command(
   DEPENDS "${_pkg}/changelog.Debian"
   VERBATIM)
 add_custom_target(ovgauge_docs ALL DEPENDS "${OVG_MAN_PAGE}.gz" "${_pkg}/changelog.Debian.gz")
+add_dependencies(shipped ovgauge_docs)
 
 # The licence's text from LICENSE, as the copyright file's format wants it:
 # each line indented by one space, an empty line written as " .".
@@ -103,7 +95,11 @@ set(CPACK_PACKAGE_NAME ovgauge)
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_DIRECTORY "${CMAKE_BINARY_DIR}/packages")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_STRIP_FILES ON)
+# The installed programs are stripped; their debug information goes into a
+# package of its own beside each package (<name>-dbgsym_*.ddeb, found by
+# build ID under /usr/lib/debug/.build-id), as Debian's own packages do.
+set(CPACK_STRIP_FILES OFF)
+set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
 set(CPACK_PACKAGE_CONTACT "${OVG_DEB_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${OVG_DEB_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_RELEASE ${OVG_DEB_RELEASE})
@@ -128,10 +124,13 @@ updates every gauge as it is plugged in (installed disabled).")
 set(CPACK_DEBIAN_CLI_PACKAGE_CONTROL_EXTRA "${_pkg}/control/postinst;${_pkg}/control/prerm;${_pkg}/control/postrm")
 include(CPack)
 
+# The packages of every shipped program, reproducibly (make-packages.sh).
 add_custom_target(deb
-  COMMAND "${CMAKE_CPACK_COMMAND}" --config "${CMAKE_BINARY_DIR}/CPackConfig.cmake"
+  COMMAND "${CMAKE_COMMAND}" -E env SOURCE_DATE_EPOCH=${OVG_SOURCE_DATE_EPOCH}
+          bash "${_src}/make-packages.sh" "${CMAKE_CPACK_COMMAND}" "${CMAKE_BINARY_DIR}/CPackConfig.cmake"
+          "${CPACK_PACKAGE_DIRECTORY}"
   WORKING_DIRECTORY "${CMAKE_BINARY_DIR}"
-  DEPENDS ovgauge ovgauge_docs ${OVG_GUI_PACKAGE_DEPENDS}
+  DEPENDS shipped ${OVG_GUI_PACKAGE_DEPENDS}
   COMMENT "Building the Debian packages"
   VERBATIM)
 

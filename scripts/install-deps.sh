@@ -16,7 +16,7 @@ test_packages=(
   qt6-base-dev fonts-liberation2      # the Linux window (ovgauge-gui) and its fonts
   mingw-w64 g++-mingw-w64-x86-64-posix # Windows cross build
   wine wine64 xvfb xauth xdotool x11-utils imagemagick  # Windows tests under Wine
-  dpkg-dev file lintian scdoc man-db  # the Debian package: dpkg-shlibdeps, its checks, the manual page
+  dpkg-dev file lintian scdoc man-db devscripts  # the Debian package: dpkg-shlibdeps, its checks (hardening-check), the manual page
   librsvg2-bin desktop-file-utils appstream  # the window's package: its icons, desktop entry and AppStream checks
   bash-completion systemd udev        # the completion, unit and udev rule checks
   qemu-system-x86 linux-image-amd64 busybox-static cpio python3  # VM stage (tests/vm; also file and udev)

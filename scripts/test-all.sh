@@ -2,6 +2,7 @@
 # Builds every configuration and runs every test:
 #   linux     native GCC build and its tests, with the Debian package's checks
 #   windows   mingw-w64 cross build, tests under Wine (GUI tests under Xvfb)
+#   repro     the shipped artefacts built a second time elsewhere, compared
 #   sanitize  the native tests built with clang, AddressSanitizer and UBSan
 #   other-images  the native tests of a build that carries generated images
 #             of other sizes and versions than the samples
@@ -60,6 +61,18 @@ if [ -f "$results/linux.xml" ]; then
   fi
 fi
 run_preset windows
+
+# --- reproducibility ---------------------------------------------------------
+# The shipped artefacts of the two builds above (Debian packages, Windows
+# programs) built once more from a copy of the tree under /tmp, with another
+# umask, time zone and time and no compiler cache, and compared byte for byte
+# (scripts/repro-check.sh). Each artefact counts through repro.xml; a second
+# build that fails counts as a failed step.
+echo "=== repro: the shipped artefacts built twice"
+if ! bash scripts/repro-check.sh --junit "$results/repro.xml"; then
+  [ -f "$results/repro.xml" ] || failed_steps+=("reproducibility")
+fi
+# --- end of the reproducibility check ----------------------------------------
 run_preset sanitize   # the native suite again under AddressSanitizer and UBSan
 
 # The native suite once more, built with a second pair of carried images of
