@@ -32,6 +32,11 @@ inline Options Parse(std::vector<std::string> arguments) {
   return parsed.options;
 }
 
+inline std::string WithoutCr(std::string text) {
+  std::erase(text, '\r');
+  return text;
+}
+
 // RunCommand on a thread of its own, its output in files the test reads.
 class BackgroundRun {
  public:
@@ -65,8 +70,9 @@ class BackgroundRun {
     }
   }
   bool ErrHas(const std::string& text) const { return Err().find(text) != std::string::npos; }
-  std::string Err() const { return ReadBytes(folder_.File("err.txt")); }
-  std::string Out() const { return ReadBytes(folder_.File("out.txt")); }
+  // Text mode on Windows ends lines with CR LF; these read them as LF.
+  std::string Err() const { return WithoutCr(ReadBytes(folder_.File("err.txt"))); }
+  std::string Out() const { return WithoutCr(ReadBytes(folder_.File("out.txt"))); }
   std::string OutPath() const { return folder_.File("out.txt"); }
   // Waits until standard error holds the text or the time is up.
   bool AwaitErr(const std::string& text, std::chrono::milliseconds most = std::chrono::seconds(20)) const {
