@@ -63,32 +63,54 @@ bool ConnectedGauges::Enumerate(THidDevice* device, std::int32_t index) {
 void ConnectedGauges::Publish(std::vector<GaugeEntry> entries) {
   {
     std::lock_guard lock(mutex_);
-    auto listed = [&](const std::string& key) {
-      return std::any_of(entries.begin(), entries.end(), [&](const GaugeEntry& e) { return e.key == key; });
+    const auto awayNow = [&](const std::string& key) {
+      return std::none_of(entries.begin(), entries.end(), [&](const GaugeEntry& e) { return e.key == key; });
     };
-    // Pairings whose gauge without serial is gone are over.
-    std::erase_if(returnedAs_, [&](const auto& pair) { return !listed(pair.first); });
+    const bool someAway = std::any_of(awaited_.begin(), awaited_.end(), awayNow);
     for (auto& entry : entries) {
-      if (auto it = returnedAs_.find(entry.key); it != returnedAs_.end()) {
-        entry.returnOf = it->second;
-        continue;
-      }
-      const bool arrived = std::none_of(entries_.begin(), entries_.end(), [&](const GaugeEntry& e) { return e.key == entry.key; });
-      if (!entry.serialMissing || !arrived) continue;
-      // A gauge without serial arrives: the first awaited gauge that is gone
-      // and has no stand-in yet takes it as its return.
-      for (const auto& key : awaited_) {
-        const bool taken = std::any_of(returnedAs_.begin(), returnedAs_.end(), [&](const auto& p) { return p.second == key; });
-        if (listed(key) || taken) continue;
-        returnedAs_[entry.key] = key;
-        entry.returnOf = key;
-        break;
+      const auto before = std::find_if(entries_.begin(), entries_.end(), [&](const GaugeEntry& e) { return e.key == entry.key; });
+      if (before != entries_.end()) {
+        entry.pendingReturn = before->pendingReturn;
+      } else {
+        // A gauge without serial arrives while an awaited gauge is away: it
+        // may be that one, back from its restart.
+        entry.pendingReturn = entry.serialMissing && someAway;
       }
     }
     entries_ = std::move(entries);
+    PairReturns();
     ++generation_;
   }
   changed_.notify_all();
+}
+
+void ConnectedGauges::PairReturns() {
+  const auto listed = [&](const std::string& key) {
+    return std::any_of(entries_.begin(), entries_.end(), [&](const GaugeEntry& e) { return e.key == key; });
+  };
+  // Pairings whose gauge without serial is gone are over.
+  std::erase_if(returnedAs_, [&](const auto& pair) { return !listed(pair.first); });
+  for (auto& entry : entries_) {
+    if (auto it = returnedAs_.find(entry.key); it != returnedAs_.end()) {
+      entry.returnOf = it->second;
+      entry.pendingReturn = false;
+    }
+  }
+  for (auto& entry : entries_) {
+    if (!entry.pendingReturn) continue;
+    std::vector<std::string> away;
+    for (const auto& key : awaited_) {
+      const bool taken = std::any_of(returnedAs_.begin(), returnedAs_.end(), [&](const auto& p) { return p.second == key; });
+      if (!listed(key) && !taken) away.push_back(key);
+    }
+    // With several away, taking the first would pair it with a gauge that
+    // may still come back under its own serial number.
+    if (away.size() > 1) continue;
+    entry.pendingReturn = false;
+    if (away.empty()) continue;  // none of them: a gauge of its own
+    returnedAs_[entry.key] = away.front();
+    entry.returnOf = away.front();
+  }
 }
 
 std::vector<GaugeEntry> ConnectedGauges::Entries() const {
@@ -122,8 +144,14 @@ void ConnectedGauges::AwaitReturn(const std::string& key) {
 }
 
 void ConnectedGauges::EndAwait(const std::string& key) {
-  std::lock_guard lock(mutex_);
-  awaited_.erase(key);
+  {
+    std::lock_guard lock(mutex_);
+    awaited_.erase(key);
+    // One fewer candidate may settle a gauge that came back without serial.
+    PairReturns();
+    ++generation_;
+  }
+  changed_.notify_all();
 }
 
 std::optional<GaugeEntry> ConnectedGauges::ReturnOf(const std::string& key) const {

@@ -29,6 +29,10 @@ struct GaugeEntry {
   // The key of a gauge awaited after its update that this one, arriving
   // without a serial number, has come back as; empty otherwise.
   std::string returnOf;
+  // It arrived without a serial number while several gauges awaited after
+  // their update were away: which of them it is (if any) is known once all
+  // but one are back or their waits are over. Nobody takes it up meanwhile.
+  bool pendingReturn = false;
   std::string Serial() const { return serialMissing ? std::string() : key; }
 };
 
@@ -64,7 +68,8 @@ class ConnectedGauges {
 
   // A gauge thread awaits its gauge's return after an update: a gauge that
   // arrives without a serial number while the awaited one is gone is taken
-  // as its return (and is no new plug).
+  // as its return (and is no new plug), once no other awaited gauge that is
+  // away could be the one.
   void AwaitReturn(const std::string& key);
   void EndAwait(const std::string& key);
   // The awaited gauge as it is listed now: under its key, or as the gauge
@@ -77,6 +82,9 @@ class ConnectedGauges {
   void ReleaseAll();
   // Makes the gauges of the pass just ended the listed ones.
   void Publish(std::vector<GaugeEntry> entries);
+  // Under the lock: pairs the gauges that came back without a serial number
+  // with the awaited gauges they stand for, where that is unambiguous.
+  void PairReturns();
 
   THidDeviceController& controller_;
   std::vector<ListedGauge> claimed_;  // main thread only

@@ -267,6 +267,7 @@ class CommandRun {
       return true;
     });
     for (const auto& gauge : gauges) {
+      if (gauge.pendingReturn) continue;  // taken up once it is known whose return it is
       if (!handled_.insert(gauge.key).second) continue;
       if (!gauge.returnOf.empty()) continue;  // a restarted gauge, its run reports it
       if (lateReturns_.erase(gauge.key) > 0) {

@@ -140,6 +140,34 @@ TEST_P(GaugeRestart, ReportsWhatTheGaugeShowsWhenItIsBack) {
   EXPECT_EQ(source_.Gauge(0).Restarts(), backInTheRun ? 1 : 0);
 }
 
+// Two gauges restart at once; the one that comes back first has lost its
+// serial number while the other is still away. It must not be taken for the
+// other: that one comes back under its own serial number and is fine.
+TEST(GaugeRestarts, AGaugeBackWithoutItsSerialIsNotTakenForAnotherStillAway) {
+  Options options = Parse({"--simulate=needs-update,needs-update", "--json", "update", "--every"});
+  SimulatedSource source(options);
+  RestartPlan& stillAway = source.Gauge(0).PlannedRestart();
+  stillAway.returnAfter = 3000ms;
+  RestartPlan& withoutSerial = source.Gauge(1).PlannedRestart();
+  withoutSerial.fault = RestartFault::LosesSerial;
+  withoutSerial.returnAfter = 1000ms;
+
+  BackgroundRun run(options, source);
+  EXPECT_EQ(run.Join(), 1);
+  const auto results = run.WaitForResults(2, 0ms);
+  ASSERT_EQ(results.size(), 2u) << run.Err();
+  for (const auto& result : results) {
+    if (result["serial"].str() == "OVG-SIM-0001") {
+      EXPECT_EQ(result["result"].str(), "ok");
+      EXPECT_EQ(result["message"].str(), "OK");
+    } else {
+      EXPECT_EQ(result["serial"].str(), "OVG-SIM-0002");
+      EXPECT_EQ(result["result"].str(), "failed");
+      EXPECT_EQ(result["message"].str(), kBackWithoutSerial);
+    }
+  }
+}
+
 std::vector<Case> AllCases() {
   std::vector<Case> cases;
   for (const auto& branch : kBranches) {
