@@ -103,18 +103,24 @@ class StallTest : public ::testing::Test {
 TEST_F(StallTest, AReportThatTakesLongLeavesTheStepsStatusOnTheScreen) {
   // Identification writes no data report: the first one is the BIOS part's
   // first block, right after the program has shown "Writing Bios".
-  StartWith("serial OVG-STALL\npreset needs-both\nstall DataWrite 1 3000\n");
+  StartWith("serial OVG-STALL\npreset needs-both\nstall DataWrite 1 3000\nstall DataWrite 50 3000\n");
   const Image idle = StatusBarPixels();
   ASSERT_TRUE(app_->Click(kIdButStart)) << app_->Error();
   ASSERT_TRUE(WaitUntil([&] { return Stalled("OVG-STALL"); }, 10000, 10)) << "the report was not held back";
+  const auto firstStall = std::chrono::steady_clock::now();
   Sleep(500);  // well inside the stall
   const Image stalled = StatusBarPixels();
   ASSERT_TRUE(Stalled("OVG-STALL")) << "the stall ended before the screen was read";
 
-  // After the stall the run goes on writing the BIOS: the same step.
-  ASSERT_TRUE(WaitUntil([&] { return !Stalled("OVG-STALL"); }, 10000));
-  ASSERT_TRUE(WaitUntil([&] { return app_->StatusText() == text::kWritingBios; }, 10000)) << app_->StatusText();
+  // After the stall the run goes on writing the BIOS, the same step, and is
+  // held once more at its 50th block. The status read meanwhile is answered
+  // at the run's next pump, still inside the BIOS part: however slowly this
+  // test is scheduled, the run cannot have moved on to another step.
+  ASSERT_TRUE(WaitUntil([&] {
+    return std::chrono::steady_clock::now() - firstStall > std::chrono::milliseconds(3000) && Stalled("OVG-STALL");
+  }, 10000, 10)) << "the second report was not held back";
   const Image writing = StatusBarPixels();
+  EXPECT_EQ(app_->StatusText(), text::kWritingBios);
   EXPECT_FALSE(SamePixels(idle, writing)) << "the status bar looks the same before and during the run";
   if (!SamePixels(stalled, writing)) {
     stalled.SaveBmp(work_ + "\\stalled.bmp");
