@@ -93,18 +93,20 @@ watch_soak() {
   sample 0
   for i in $(seq "$cycles"); do
     serial=$(printf 'OVG-SOAK-%04d' "$i")
+    # The watch may have updated the gauge, and the gauge left the bus (it
+    # vanishes, or restarts after its closing command), before plug sees its
+    # node: a gauge that never came is caught by the wait for its result.
     if [ $((i % 10)) -eq 0 ]; then
       kind=vanishes
-      # The run may have begun, and the gauge gone, before plug sees its node.
       plug g --serial "$serial" --vanish-command 4,1@20 || true
       echo "$serial failed -" >>"$expected"
     elif [ $((i % 3)) -eq 0 ]; then
       kind=up-to-date
-      plug g --serial "$serial" --state up-to-date
+      plug g --serial "$serial" --state up-to-date || true
       echo "$serial ok -" >>"$expected"
     else
       kind=needs-update
-      plug g --serial "$serial"
+      plug g --serial "$serial" || true
       echo "$serial ok bios,database" >>"$expected"
     fi
     wait_until 120 results_at_least "$i" || fail "cycle $i ($kind): no result line for $serial"
