@@ -69,19 +69,11 @@ scenario_watch_soak_long() { watch_soak 300 30 512; }
 # no more than KIB more resident memory than after cycle WARM.
 watch_soak() {
   local cycles=$1 warm=$2 limit=$3
-  reload_udev_rules() { SYSTEMD_IGNORE_CHROOT=1 udevadm control --reload; }
   watchPid=
-  rm -rf /tmp/etc-upper /tmp/etc-work
-  mkdir -p /tmp/etc-upper /tmp/etc-work /run/udev/rules.d
-  mount -t overlay overlay -o lowerdir=/etc,upperdir=/tmp/etc-upper,workdir=/tmp/etc-work /etc
   trap '[ -z "$watchPid" ] || kill -KILL "$watchPid"
         unplug_all
-        rm -f /run/udev/rules.d/70-orvane-gauge.rules; reload_udev_rules; umount /etc' EXIT
-  groupadd --system ovgauge
-  useradd --system --no-log-init --no-create-home --gid nogroup --groups ovgauge --shell /usr/sbin/nologin ovgbench
-  sed -E '/^SUBSYSTEM/{s/ATTRS\{idVendor\}=="([0-9a-f]{4})", ATTRS\{idProduct\}=="([0-9a-f]{4})"/KERNELS=="0003:\U\1:\2\E.*"/}' \
-    "$OVG_BUILD/cli/70-orvane-gauge.rules" >/run/udev/rules.d/70-orvane-gauge.rules
-  reload_udev_rules
+        remove_bench_user' EXIT
+  install_bench_user
   setpriv --reuid=ovgbench --regid=nogroup --init-groups "$ovgauge" watch --json >"$work/out" 2>"$work/err" &
   watchPid=$!
   wait_until 60 grep -q '^Watching for gauges' "$work/err" || fail "ovgauge watch did not start"

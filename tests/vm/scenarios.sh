@@ -186,31 +186,40 @@ EXPECTED
 }
 
 # The service bench: the build's udev rule gives the group ovgauge the gauge's
-# nodes, and "ovgauge watch --json" runs as a user with no other right to them.
-# /etc is read-only in the guest, so the group and the user are made in a
-# tmpfs overlay on it; the rule goes to udev's runtime rules folder.
+# nodes, and "ovgauge watch --json" runs as the user ovgbench with no other
+# right to them. /etc is read-only in the guest, so the group and the user are
+# made in a tmpfs overlay on it; the rule goes to udev's runtime rules folder.
 # A virtual gauge has no USB device above its HID device, so the rule's match
 # on the USB attributes becomes a match on the HID device's name, which
 # carries the same IDs (0003:VVVV:PPPP.N); what the rule does is kept as it is.
 # udevadm refuses to reload udev from inside a chroot unless told the chroot
 # is meant.
-scenario_watch_bench() {
-  reload_udev_rules() { SYSTEMD_IGNORE_CHROOT=1 udevadm control --reload; }
-  watchPid=
+reload_udev_rules() { SYSTEMD_IGNORE_CHROOT=1 udevadm control --reload; }
+install_bench_user() {
   rm -rf /tmp/etc-upper /tmp/etc-work
   mkdir -p /tmp/etc-upper /tmp/etc-work /run/udev/rules.d
   mount -t overlay overlay -o lowerdir=/etc,upperdir=/tmp/etc-upper,workdir=/tmp/etc-work /etc
-  trap '[ -z "$watchPid" ] || { kill -KILL "$watchPid"; sed "s/^/  out: /" "$work/out"; sed "s/^/  err: /" "$work/err"; }
-        unplug_all
-        rm -f /run/udev/rules.d/70-orvane-gauge.rules; reload_udev_rules; umount /etc' EXIT
   groupadd --system ovgauge
   useradd --system --no-log-init --no-create-home --gid nogroup --groups ovgauge --shell /usr/sbin/nologin ovgbench
   sed -E '/^SUBSYSTEM/{s/ATTRS\{idVendor\}=="([0-9a-f]{4})", ATTRS\{idProduct\}=="([0-9a-f]{4})"/KERNELS=="0003:\U\1:\2\E.*"/}' \
     "$OVG_BUILD/cli/70-orvane-gauge.rules" >/run/udev/rules.d/70-orvane-gauge.rules
-  grep -v '^#' /run/udev/rules.d/70-orvane-gauge.rules
   grep -q '^SUBSYSTEM=="hidraw", KERNELS=="0003:[0-9A-F]\{4\}:[0-9A-F]\{4\}[.][*]", ' /run/udev/rules.d/70-orvane-gauge.rules ||
     fail "the rule's USB match is not in the form this scenario rewrites"
   reload_udev_rules
+}
+remove_bench_user() {
+  rm -f /run/udev/rules.d/70-orvane-gauge.rules
+  reload_udev_rules
+  umount /etc
+}
+
+scenario_watch_bench() {
+  watchPid=
+  trap '[ -z "$watchPid" ] || { kill -KILL "$watchPid"; sed "s/^/  out: /" "$work/out"; sed "s/^/  err: /" "$work/err"; }
+        unplug_all
+        remove_bench_user' EXIT
+  install_bench_user
+  grep -v '^#' /run/udev/rules.d/70-orvane-gauge.rules
   echo "\$ (as ovgbench: $(id ovgbench)) ovgauge watch --json"
   setpriv --reuid=ovgbench --regid=nogroup --init-groups "$ovgauge" watch --json >"$work/out" 2>"$work/err" &
   watchPid=$!
