@@ -77,6 +77,9 @@ void ConnectedGauges::Publish(std::vector<GaugeEntry> entries) {
         entry.pendingReturn = entry.serialMissing && someAway;
       }
     }
+    for (const auto& before : entries_) {
+      if (awayNow(before.key)) departed_.insert(before.key);
+    }
     entries_ = std::move(entries);
     PairReturns();
     ++generation_;
@@ -124,6 +127,11 @@ std::optional<GaugeEntry> ConnectedGauges::Find(const std::string& serial) const
     if (it->key == serial || it->name == serial) return *it;
   }
   return std::nullopt;
+}
+
+std::set<std::string> ConnectedGauges::TakeDepartures() {
+  std::lock_guard lock(mutex_);
+  return std::exchange(departed_, {});
 }
 
 std::uint64_t ConnectedGauges::Generation() const {

@@ -64,6 +64,10 @@ class ConnectedGauges {
   // Counts the change passes; WaitForChange waits until it differs from
   // seen (then updates seen) or the deadline passes (then false).
   std::uint64_t Generation() const;
+  // The keys of the gauges that were missing from a change pass since the
+  // last call, even where a later pass lists them again (pulled out and
+  // plugged in again between two looks).
+  std::set<std::string> TakeDepartures();
   bool WaitForChange(std::uint64_t& seen, Clock::time_point deadline) const;
 
   // A gauge thread awaits its gauge's return after an update: a gauge that
@@ -97,6 +101,7 @@ class ConnectedGauges {
   std::vector<GaugeEntry> entries_;
   std::uint64_t generation_ = 0;
   std::set<std::string> awaited_;
+  std::set<std::string> departed_;
   std::map<std::string, std::string> returnedAs_;  // path of a gauge without serial -> awaited key
 };
 

@@ -153,6 +153,7 @@ class CommandRun {
       } else {
         Collect(result);
       }
+      endedSinceLastLook_.insert((*it)->Gauge().key);
       it = jobs_.erase(it);
     }
   }
@@ -257,7 +258,25 @@ class CommandRun {
     return Finish();
   }
 
+  bool Running(const std::string& key) const {
+    return std::any_of(jobs_.begin(), jobs_.end(), [&](const auto& j) { return j->Gauge().key == key; });
+  }
+
+  // Forgets that a gauge was handled: it is taken up when it is next listed.
+  void Forget(const std::string& key) {
+    handled_.erase(key);
+    retryAt_.erase(key);
+    waitingNoted_.erase(key);
+  }
+
   void TakeNewPlugs() {
+    // A gauge pulled out and plugged in again between two looks is a new
+    // plug too; one that left while its run went on (or since it ended) was
+    // restarting after its update.
+    for (const auto& key : gauges_.TakeDepartures()) {
+      if (!Running(key) && !endedSinceLastLook_.contains(key)) Forget(key);
+    }
+    endedSinceLastLook_.clear();
     const auto gauges = gauges_.Entries();
     const auto now = std::chrono::steady_clock::now();
     std::erase_if(lateReturns_, [&](const auto& late) { return late.second < now; });
@@ -278,14 +297,12 @@ class CommandRun {
     }
     // A gauge that left the bus is taken up again when it comes back,
     // unless its run is still going (a restart after the update).
-    std::erase_if(handled_, [&](const std::string& key) {
+    std::vector<std::string> gone;
+    for (const auto& key : handled_) {
       const bool listed = std::any_of(gauges.begin(), gauges.end(), [&](const GaugeEntry& g) { return g.key == key; });
-      const bool running = std::any_of(jobs_.begin(), jobs_.end(), [&](const auto& j) { return j->Gauge().key == key; });
-      if (listed || running) return false;
-      retryAt_.erase(key);
-      waitingNoted_.erase(key);
-      return true;
-    });
+      if (!listed && !Running(key)) gone.push_back(key);
+    }
+    for (const auto& key : gone) Forget(key);
   }
 
   int Finish() {
@@ -320,6 +337,8 @@ class CommandRun {
   // watch: the keys of the gauges listed whose run has started or that are
   // otherwise accounted for, and those whose restart may still end late.
   std::set<std::string> handled_;
+  // The gauges whose runs ended since TakeNewPlugs last looked.
+  std::set<std::string> endedSinceLastLook_;
   std::map<std::string, std::chrono::steady_clock::time_point> lateReturns_;
   // watch: gauges another program held, and when to look at them again.
   std::map<std::string, std::chrono::steady_clock::time_point> retryAt_;
