@@ -15,6 +15,20 @@ namespace {
 
 std::size_t LastSeparator(const std::string& path) { return path.find_last_of("\\/"); }
 
+// Releases the lock an action took, however the action ends.
+class ActionScope {
+ public:
+  explicit ActionScope(GaugeSession* session) : session_(session) {}
+  ~ActionScope() {
+    if (session_ != nullptr) session_->End();
+  }
+  ActionScope(const ActionScope&) = delete;
+  ActionScope& operator=(const ActionScope&) = delete;
+
+ private:
+  GaugeSession* session_;
+};
+
 std::int32_t ToInt32(std::int64_t value) {
   if (value > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
   if (value < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
@@ -49,6 +63,7 @@ void TMain::FormCreate(void*) {
   GaugeHost& host = *this;
   updater_ = std::make_unique<GaugeUpdater>(host, platform_, OpenCarriedImage(CarriedImage::Bios),
                                             OpenCarriedImage(CarriedImage::Flash));
+  session_ = std::make_unique<GaugeSession>(*updater_, hidCtrl_.Platform());
   titleText_ = updater_->Carried().TitleText;
   const std::string exePath = platform_.ExecutablePath();
   const std::size_t separator = LastSeparator(exePath);
@@ -125,15 +140,19 @@ void TMain::ButStartClick(void*) {
     // out, whichever parts run.
     controls_.ButStart->SetEnabled(false);
     controls_.ButExit->SetEnabled(false);
+    // A new run ends the wait for the last one's gauge.
+    if (AwaitingReturn()) EndAwait();
     // The run holds the gauge from its first report to the closing command.
-    const HidLockAttempt writing = LockGauge(HidLockMode::Exclusive);
-    if (writing.Busy()) {
+    ActionScope writing(session_.get());
+    if (BeginAction(GaugeAction::Update) != SessionStart::Go) {
       // Nothing was sent; START UPDATE waits until the gauge is free.
       controls_.ButExit->SetEnabled(true);
       platform_.Beep(kBeepError);
     } else {
       try {
-        ApplyRunButtons(updater_->RunUpdate());
+        const UpdateRun run = session_->Update();
+        ApplyRunButtons(run);
+        if (run.end == RunEnd::Completed) AwaitReturn();
       } catch (...) {
         ApplyRunButtons(updater_->LastRun());
         throw;
@@ -162,11 +181,11 @@ void TMain::ButSetClick(void*) {
   }
   try {
     FlagScope busy(busy_);
-    const HidLockAttempt writing = LockGauge(HidLockMode::Exclusive);
-    if (writing.Busy()) {
+    ActionScope writing(session_.get());
+    if (BeginAction(GaugeAction::Set) != SessionStart::Go) {
       platform_.Beep(kBeepError);
-    } else if (updater_ != nullptr) {
-      updater_->RunSet();
+    } else if (session_ != nullptr) {
+      session_->Set();
     }
   } catch (...) {
     RunDeferred();
@@ -191,11 +210,13 @@ void TMain::RunDeferred() {
   }
 }
 
-HidLockAttempt TMain::LockGauge(HidLockMode mode) {
-  if (currentDevice_ == nullptr) return {};
-  HidLockAttempt attempt = currentDevice_->TryLock(mode);
-  if (attempt.Busy()) ShowGaugeBusy();
-  return attempt;
+SessionStart TMain::BeginAction(GaugeAction action) {
+  // Without a gauge the updater sends nothing.
+  if (currentDevice_ == nullptr || session_ == nullptr) return SessionStart::Go;
+  const SessionStart start =
+      session_->Begin(action, currentDevice_->PnPInfo().DevicePath, currentDevice_->HasReadWriteAccess());
+  if (start == SessionStart::Busy) ShowGaugeBusy();
+  return start;
 }
 
 void TMain::ShowGaugeBusy() {
@@ -205,23 +226,98 @@ void TMain::ShowGaugeBusy() {
   controls_.Led->SetStatus(false);
   controls_.StatusPanel->SetText(gauge::BusyMessage(controls_.cbDevices->Text()));
   waitingForGauge_ = true;
-  platform_.StartRetryTimer(kBusyRetryMs);
+  KeepRetryTimer();
 }
 
 void TMain::StopWaitingForGauge() {
   if (!waitingForGauge_) return;
   waitingForGauge_ = false;
-  platform_.StopRetryTimer();
+  KeepRetryTimer();
+}
+
+void TMain::KeepRetryTimer() {
+  if (waitingForGauge_ || AwaitingReturn()) {
+    platform_.StartRetryTimer(kBusyRetryMs);
+  } else {
+    platform_.StopRetryTimer();
+  }
 }
 
 void TMain::RetryTimerTick() {
-  if (!waitingForGauge_ || busy_) return;
+  if (busy_) return;
+  if (AwaitingReturn() && ++returnTicks_ >= kReturnTicks) {
+    if (session_->LeftSinceUpdate()) {
+      session_->TimeUp();
+      CheckReturn();
+    } else {
+      // It never left the bus: it did not restart, and shows what the run
+      // left it showing.
+      EndAwait();
+    }
+  }
+  if (!waitingForGauge_) return;
   if (currentDevice_ == nullptr) return StopWaitingForGauge();
   // A look without a report: the lock alone tells whether it is free.
   if (currentDevice_->TryLock(HidLockMode::Shared).Busy()) return;
   StopWaitingForGauge();
   controls_.StatusPanel->SetText("");
   cbDevicesChange(this);
+}
+
+// --- After an update --------------------------------------------------------------
+
+void TMain::AwaitReturn() {
+  if (currentDevice_ == nullptr || session_ == nullptr) return;
+  const std::string& path = currentDevice_->PnPInfo().DevicePath;
+  for (const RosterEntry& entry : roster_.Entries()) {
+    if (entry.path != path) continue;
+    session_->AwaitReturn(entry);
+    roster_.AwaitReturn(entry.key);
+    returnTicks_ = 0;
+    KeepRetryTimer();
+    return;
+  }
+}
+
+void TMain::LookForReturn() {
+  returnPath_.clear();
+  if (!AwaitingReturn()) return;
+  const auto listed = roster_.ReturnOf(session_->Awaited()->key);
+  const auto path = session_->Look(listed);
+  if (!listed) return;
+  // The gauge back from its update is the one shown, whichever entry the
+  // list showed while it was away.
+  IDeviceList& list = *controls_.cbDevices;
+  for (int i = 0; i < list.Count(); ++i) {
+    const auto* device = static_cast<const THidDevice*>(list.ItemObject(i));
+    if (device != nullptr && device->PnPInfo().DevicePath == listed->path) list.SetItemIndex(i);
+  }
+  if (path) returnPath_ = *path;
+}
+
+void TMain::CheckReturn() {
+  if (session_ == nullptr || !session_->Awaited()) return;
+  if (AwaitingReturn()) {
+    if (!returnPath_.empty() && currentDevice_ != nullptr && currentDevice_->PnPInfo().DevicePath == returnPath_) {
+      session_->Identified(controls_.Led->Status(), controls_.LabSDBios->Text(), controls_.LabSDDb->Text(),
+                           controls_.StatusPanel->Text());
+    } else if (session_->LeftSinceUpdate() && !roster_.ReturnOf(session_->Awaited()->key)) {
+      controls_.StatusPanel->SetText(Sentence(kRestarting));
+    }
+    if (AwaitingReturn()) return;
+  }
+  // Back with the images written, the identification has said so.
+  if (!session_->OutcomeMessage().empty()) controls_.StatusPanel->SetText(Sentence(session_->OutcomeMessage()));
+  EndAwait();
+}
+
+void TMain::EndAwait() {
+  if (session_ == nullptr) return;
+  if (session_->Awaited()) roster_.EndAwait(session_->Awaited()->key);
+  session_->EndAwait();
+  returnTicks_ = 0;
+  returnPath_.clear();
+  KeepRetryTimer();
 }
 
 // --- Gauge list -----------------------------------------------------------------
@@ -250,14 +346,20 @@ void TMain::HidCtrlDeviceChange(void*) {
   }
   list.Clear();
   matchedEntry_ = -1;
+  pass_.clear();
   hidCtrl_.EnumerateDevices();
+  roster_.Publish(std::move(pass_));
+  pass_.clear();
   list.SetItemIndex(matchedEntry_ >= 0 ? matchedEntry_ : (list.Count() > 0 ? 0 : -1));
+  LookForReturn();
   cbDevicesChange(this);
+  CheckReturn();
 }
 
 bool TMain::HidCtrlEnumerate(THidDevice* HidDev, std::int32_t Idx) {
   if (const auto gauge = ClaimGauge(hidCtrl_, *HidDev, Idx)) {
     const int entry = controls_.cbDevices->Add(gauge->text, gauge->device);
+    pass_.push_back(EntryOf(*gauge, HidDev->HasReadWriteAccess()));
     if (gauge->serial == shownBeforeChange_) matchedEntry_ = entry;
   }
   return true;
@@ -287,30 +389,38 @@ void TMain::cbDevicesChange(void*) {
   platform_.PumpMessages();
   platform_.Sleep(200);
 
-  // Identification takes the gauge shared: never in the middle of another
-  // program's update, and not held between passes.
-  HidLockAttempt identifying = LockGauge(HidLockMode::Shared);
-  if (identifying.Busy()) {
-    platform_.PumpMessages();
-    return;
+  // Identification is not held between passes.
+  bool identified = false;
+  std::string noAccess;
+  {
+    ActionScope identifying(session_.get());
+    switch (BeginAction(GaugeAction::Identify)) {
+      case SessionStart::Busy:
+        platform_.PumpMessages();
+        return;
+      case SessionStart::NoAccess:
+        // A node the user may not open answers nothing: the status says why.
+        noAccess = platform_.NoAccessMessage(currentDevice_->PnPInfo().DevicePath);
+        break;
+      case SessionStart::Go:
+        identified = IdentifyDevice();
+        break;
+    }
   }
-  const bool identified = IdentifyDevice();
-  identifying.lock.reset();
   if (identified) {
     controls_.Led->SetStatus(true);
     savedDeviceName_ = list.Text();
     controls_.ButStart->SetEnabled(true);
     controls_.ButSet->SetEnabled(true);
     controls_.ButStart->SetFocus();
+    if (InterruptedUpdateShown(controls_.LabSDBios->Text(), controls_.LabSDDb->Text())) {
+      controls_.StatusPanel->SetText(kUpdateAgain);
+    }
   } else {
-    // A node the user may not open answers nothing: the status says why.
-    const std::string noAccess = currentDevice_ != nullptr && !currentDevice_->HasReadWriteAccess()
-                                     ? platform_.NoAccessMessage(currentDevice_->PnPInfo().DevicePath)
-                                     : std::string();
     ClearDeviceInfo();
     platform_.Beep(kBeepError);
     if (!noAccess.empty()) controls_.StatusPanel->SetText(noAccess);
-    if (controls_.StatusPanel->Text().empty()) controls_.StatusPanel->SetText(gauge::kWrongData);
+    controls_.StatusPanel->SetText(IdentifyFailure(controls_.StatusPanel->Text()));
   }
   platform_.PumpMessages();
 }

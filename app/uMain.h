@@ -11,6 +11,8 @@
 #include <string>
 
 #include "app/GaugeHost.h"
+#include "app/GaugeRoster.h"
+#include "app/GaugeSession.h"
 #include "app/GaugeUpdater.h"
 #include "app/MainControls.h"
 #include "app/MainIniFile.h"
@@ -63,10 +65,14 @@ class TMain final : private GaugeHost {
 
   // While another program holds the current gauge, the retry timer looks
   // once a tick whether it is free; when it is, the gauge is identified
-  // again, which enables START UPDATE.
-  static constexpr unsigned kBusyRetryMs = 1000;
+  // again, which enables START UPDATE. After an update it counts the wait
+  // for the gauge's return from its restart.
+  static constexpr unsigned kBusyRetryMs = static_cast<unsigned>(kBusyRetry.count());
+  static constexpr int kReturnTicks = static_cast<int>(kReturnWait / kBusyRetry);
   void RetryTimerTick();
   bool WaitingForGauge() const { return waitingForGauge_; }
+  // An updated gauge is awaited back from its restart.
+  bool AwaitingReturn() const { return session_ != nullptr && session_->AwaitingReturn(); }
 
   // The framework's top-level handler around one event: an exception of the
   // family that leaves the handler is shown in the error box, with the
@@ -105,11 +111,20 @@ class TMain final : private GaugeHost {
   void SetCurrentDevice(THidDevice* device);
   // Runs what arrived at a message pump while a gauge action was busy.
   void RunDeferred();
-  // Takes the current gauge's lock for mode; when another program holds it,
-  // shows so and waits for it to be free (the result then holds no lock).
-  HidLockAttempt LockGauge(HidLockMode mode);
+  // Begins an action on the current gauge; when another program holds it,
+  // shows so and waits for it to be free.
+  SessionStart BeginAction(GaugeAction action);
   void ShowGaugeBusy();
   void StopWaitingForGauge();
+  // The retry timer runs while it has something to count.
+  void KeepRetryTimer();
+  // After an update that completed: the gauge is awaited back.
+  void AwaitReturn();
+  // A pass while the gauge is awaited: selects it where it is back.
+  void LookForReturn();
+  // After the pass's identification: what the wait's outcome shows.
+  void CheckReturn();
+  void EndAwait();
 
   MainControls& controls_;
   IMainPlatform& platform_;
@@ -117,6 +132,14 @@ class TMain final : private GaugeHost {
   TAppIniFileStorage& iniFile_;
   IDebugWindow* debug_ = nullptr;
   std::unique_ptr<GaugeUpdater> updater_;
+  std::unique_ptr<GaugeSession> session_;
+  // The gauges of the last pass, with the one awaited after its update.
+  GaugeRoster roster_;
+  std::vector<RosterEntry> pass_;
+  // Ticks of the retry timer since the update's closing command.
+  int returnTicks_ = 0;
+  // The path the awaited gauge came back at, selected by the pass.
+  std::string returnPath_;
 
   THidDevice* currentDevice_ = nullptr;
   std::string savedDeviceName_;

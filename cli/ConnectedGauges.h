@@ -8,7 +8,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -16,25 +15,13 @@
 #include <vector>
 
 #include "app/GaugeClaim.h"
+#include "app/GaugeRoster.h"
 #include "hid/HidControllerClass.h"
 
 namespace ovg::cli {
 
-struct GaugeEntry {
-  std::string key;   // the serial number, or the path of a gauge without one
-  std::string name;  // the name it is listed under
-  std::string path;
-  bool serialMissing = false;
-  bool readWrite = true;  // this user may open it for reading and writing
-  // The key of a gauge awaited after its update that this one, arriving
-  // without a serial number, has come back as; empty otherwise.
-  std::string returnOf;
-  // It arrived without a serial number while several gauges awaited after
-  // their update were away: which of them it is (if any) is known once all
-  // but one are back or their waits are over. Nobody takes it up meanwhile.
-  bool pendingReturn = false;
-  std::string Serial() const { return serialMissing ? std::string() : key; }
-};
+// One connected gauge, as the roster lists it.
+using GaugeEntry = RosterEntry;
 
 class ConnectedGauges {
  public:
@@ -86,9 +73,6 @@ class ConnectedGauges {
   void ReleaseAll();
   // Makes the gauges of the pass just ended the listed ones.
   void Publish(std::vector<GaugeEntry> entries);
-  // Under the lock: pairs the gauges that came back without a serial number
-  // with the awaited gauges they stand for, where that is unambiguous.
-  void PairReturns();
 
   THidDeviceController& controller_;
   std::vector<ListedGauge> claimed_;  // main thread only
@@ -98,11 +82,8 @@ class ConnectedGauges {
 
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;
-  std::vector<GaugeEntry> entries_;
+  GaugeRoster roster_;
   std::uint64_t generation_ = 0;
-  std::set<std::string> awaited_;
-  std::set<std::string> departed_;
-  std::map<std::string, std::string> returnedAs_;  // path of a gauge without serial -> awaited key
 };
 
 }  // namespace ovg::cli

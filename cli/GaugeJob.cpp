@@ -4,13 +4,13 @@
 #include <memory>
 
 #include "app/GaugeIdentity.h"
+#include "app/GaugeSession.h"
 #include "app/GaugeUpdater.h"
 #include "base/Exception.h"
 #include "cli/GaugeHandle.h"
 #include "cli/GaugeSource.h"
 #include "cli/JobHost.h"
 #include "cli/TracingDevice.h"
-#include "cli/UpdateCheck.h"
 
 namespace ovg::cli {
 namespace {
@@ -24,7 +24,8 @@ class GaugeRun {
         result_(result),
         host_(context.options, context.report, row, context.abort),
         handle_(context.platform, gauge.path),
-        updater_(host_, host_, context.images.Open(CarriedImage::Bios), context.images.Open(CarriedImage::Flash)) {
+        updater_(host_, host_, context.images.Open(CarriedImage::Bios), context.images.Open(CarriedImage::Flash)),
+        session_(updater_, context.platform) {
     if (context.options.trace) {
       tracer_ = std::make_unique<TracingDevice>(handle_, context.traceOut,
                                                 context.traceNamesGauge ? gauge.name : std::string());
@@ -35,22 +36,22 @@ class GaugeRun {
   }
 
   void Go() {
-    // A gauge this user may not open would answer nothing: name its node and
-    // say why instead of reporting it as a faulty gauge.
-    if (!gauge_.readWrite || !handle_.IsOpen()) {
-      result_.advice = context_.accessAdvice;
-      return Fail(AccessDeniedText(gauge_.path));
-    }
     // update and set hold the gauge from identification to the closing
     // command and the check after it; info shares it while it identifies.
-    const bool writes = context_.options.command != Command::Info;
-    lock_ = context_.platform.TryLock(gauge_.path, writes ? HidLockMode::Exclusive : HidLockMode::Shared);
-    if (lock_.Busy()) {
-      result_.busy = true;
-      return Fail(gauge::BusyMessage(gauge_.name));
+    const GaugeAction action = ActionOf(context_.options.command);
+    switch (session_.Begin(action, gauge_.path, gauge_.readWrite && handle_.IsOpen())) {
+      case SessionStart::NoAccess:
+        // Name its node and say why instead of reporting a faulty gauge.
+        result_.advice = context_.accessAdvice;
+        return Fail(AccessDeniedText(gauge_.path));
+      case SessionStart::Busy:
+        result_.busy = true;
+        return Fail(gauge::BusyMessage(gauge_.name));
+      case SessionStart::Go:
+        break;
     }
     if (!Identify()) return Fail(host_.IdentifyError());
-    if (!writes) lock_.lock.reset();
+    if (action == GaugeAction::Identify) session_.End();
     result_.before = host_.Shown();
     switch (context_.options.command) {
       case Command::Info:
@@ -63,9 +64,20 @@ class GaugeRun {
   }
 
  private:
+  static GaugeAction ActionOf(Command command) {
+    switch (command) {
+      case Command::Info:
+        return GaugeAction::Identify;
+      case Command::Set:
+        return GaugeAction::Set;
+      default:
+        return GaugeAction::Update;
+    }
+  }
+
   bool Identify() {
     host_.Clear();
-    return updater_.IdentifyDevice();
+    return session_.Identify();
   }
 
   void Fail(const std::string& message) {
@@ -98,7 +110,7 @@ class GaugeRun {
 
   void Set() {
     try {
-      NoteSet(updater_.RunSet());
+      NoteSet(session_.Set());
     } catch (const Exception& error) {
       return Fail(error.Message());
     }
@@ -108,7 +120,7 @@ class GaugeRun {
 
   void Update() {
     context_.report.UpdateBegins(row_, result_);
-    const UpdateRun run = updater_.RunUpdate();
+    const UpdateRun run = session_.Update();
     result_.wroteBios = run.biosWritten;
     result_.wroteDatabase = run.flashWritten;
     result_.failedIn = run.failedIn;
@@ -119,60 +131,62 @@ class GaugeRun {
       return Fail(host_.Status());
     }
     context_.gauges.AwaitReturn(gauge_.key);
+    session_.AwaitReturn(gauge_);
     AwaitReturn();
+    session_.EndAwait();
     context_.gauges.EndAwait(gauge_.key);
+    ReportReturn();
   }
 
   // After its closing command a gauge may restart: it stops answering,
   // leaves the bus and comes back as a new device. Identifies it where it is
-  // listed now, again at each change of the connected gauges, until it shows
-  // what it holds or the wait is over; then checks its versions.
+  // listed now, again at each change of the connected gauges, until the
+  // session has its outcome or the wait is over.
   void AwaitReturn() {
     const auto deadline = ConnectedGauges::Clock::now() + kReturnWait;
     std::uint64_t seen = context_.gauges.Generation();
-    std::string failure;
-    bool present = true;
     for (;;) {
-      const auto entry = context_.gauges.ReturnOf(gauge_.key);
-      present = entry.has_value();
-      if (entry && entry->serialMissing && !gauge_.serialMissing) return Fail(kBackWithoutSerial);
-      if (entry && LockAgain(entry->path) && handle_.Reopen(entry->path)) {
-        if (Identify()) break;
-        failure = host_.IdentifyError();
+      if (const auto path = session_.Look(context_.gauges.ReturnOf(gauge_.key))) {
+        if (session_.HoldAgain(*path) && handle_.Reopen(*path)) {
+          const bool identified = Identify();
+          session_.Identified(identified, host_.Shown().bios, host_.Shown().database, host_.IdentifyError());
+        }
       }
+      if (!session_.AwaitingReturn()) return;
       if (!context_.gauges.WaitForChange(seen, deadline)) {
-        if (present && !failure.empty()) return Fail(NotIdentifiedAfterUpdate(failure));
-        // Written and closed, but not seen again: the result stands with a
-        // warning.
-        return Succeed(kNotBackToBeChecked);
+        session_.TimeUp();
+        return;
       }
     }
-    result_.after = host_.Shown();
-    result_.checkedAfter = true;
-    if (const std::string wrong = CheckUpdatedVersions(updater_, result_.after); !wrong.empty()) return Fail(wrong);
-    Succeed();
   }
 
-  // A gauge that restarted comes back under a new path: the check that
-  // follows the run holds that one. False while another program has it.
-  bool LockAgain(const std::string& path) {
-    if (path == lockedPath_) return true;
-    HidLockAttempt attempt = context_.platform.TryLock(path, HidLockMode::Exclusive);
-    if (attempt.Busy()) return false;
-    lock_ = std::move(attempt);
-    lockedPath_ = path;
-    return true;
+  void ReportReturn() {
+    const std::string& message = session_.OutcomeMessage();
+    switch (session_.Outcome()) {
+      case ReturnOutcome::Back:
+      case ReturnOutcome::OldVersions:
+        result_.after = host_.Shown();
+        result_.checkedAfter = true;
+        return message.empty() ? Succeed() : Fail(message);
+      case ReturnOutcome::NotBack:
+        // Written and closed, but not seen again: the result stands with a
+        // warning.
+        return Succeed(message);
+      case ReturnOutcome::WithoutSerial:
+      case ReturnOutcome::NotIdentified:
+      case ReturnOutcome::Waiting:
+        return Fail(message);
+    }
   }
 
   const JobContext& context_;
   const GaugeEntry& gauge_;
   int row_;
   GaugeResult& result_;
-  HidLockAttempt lock_;
-  std::string lockedPath_ = gauge_.path;
   JobHost host_;
   GaugeHandle handle_;
   GaugeUpdater updater_;
+  GaugeSession session_;
   std::unique_ptr<TracingDevice> tracer_;
 };
 

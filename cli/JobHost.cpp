@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "app/GaugeSession.h"
 #include "base/Exception.h"
 #include "cli/GaugeJob.h"
 #include "cli/LocalTime.h"
@@ -13,6 +14,8 @@ void JobHost::Clear() {
   shown_ = Versions{};
   status_.clear();
 }
+
+std::string JobHost::IdentifyError() const { return IdentifyFailure(status_); }
 
 void JobHost::SetStatusText(const std::string& text) {
   status_ = text;

@@ -41,7 +41,8 @@ class JobHost final : public GaugeHost, public HostPlatform {
   void Sleep(unsigned milliseconds) override;
 
   const std::string& Status() const { return status_; }
-  std::string IdentifyError() const { return status_.empty() ? gauge::kWrongData : status_; }
+  // Why an identification failed, as the window would show it.
+  std::string IdentifyError() const;
   const Versions& Shown() const { return shown_; }
   // Before an identification: labels and status panel as after a change pass.
   void Clear();

@@ -1,7 +1,6 @@
 #include "cli/OneGaugeReport.h"
 
 #include "cli/JsonWriter.h"
-#include "cli/UpdateCheck.h"
 
 namespace ovg::cli {
 namespace {

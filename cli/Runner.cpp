@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/GaugeIdentity.h"
+#include "app/GaugeSession.h"
 #include "cli/ConnectedGauges.h"
 #include "cli/GaugeJob.h"
 #include "cli/ImageFiles.h"
@@ -24,7 +25,6 @@
 #include "cli/ResultOutput.h"
 #include "cli/StopSignal.h"
 #include "cli/TextFormats.h"
-#include "cli/UpdateCheck.h"
 #include "base/Exception.h"
 #include "hid/HidControllerClass.h"
 
@@ -35,8 +35,6 @@ namespace {
 // no notice arrives: often enough that a finished run is reported at once,
 // rarely enough to cost nothing beside the runs.
 constexpr int kTickMs = 20;
-// How long watch leaves a gauge alone that another program holds.
-constexpr auto kBusyRetry = std::chrono::seconds(1);
 
 std::unique_ptr<RunReport> MakeReport(const Options& options, const Console& console, std::FILE* human) {
   const bool terminal = options.json ? console.errTerminal : console.terminal;

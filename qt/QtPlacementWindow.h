@@ -35,7 +35,6 @@ class QtPlacementWindow final : public IPlacementWindow {
 
   TPosition Position() const override { return position_; }
   void SetPositionMode(TPosition position) override { position_ = position; }
-  TFormStyle FormStyle() const override { return TFormStyle::fsNormal; }
   TFormBorderStyle BorderStyle() const override { return TFormBorderStyle::bsSingle; }
   bool HasMaximizeButton() const override { return false; }
   TWindowState WindowState() const override;

@@ -205,9 +205,6 @@ void TFormPlacement::WritePlacement() {
   placement.length = 44;
   owner_->GetPlacement(placement);
   if (owner_->IsMainWindow() && owner_->ApplicationMinimized()) placement.showCmd = kSwShowMinimized;
-  if (owner_->FormStyle() == TFormStyle::fsMDIChild && owner_->WindowState() == TWindowState::wsMinimized) {
-    placement.flags |= kWpfSetMinPosition;
-  }
   if (options_.Has(TPlacementOption::fpState)) {
     storage_->WriteInteger(KeyPath("ShowCmd"), static_cast<std::int32_t>(placement.showCmd));
   }
@@ -335,13 +332,9 @@ void TFormPlacement::ReadPlacement() {
   }
 
   if (options_.Has(TPlacementOption::fpState)) {
-    const TFormStyle style = owner_->FormStyle();
+    // A main window the system places by default opens maximized.
     TWindowState state = TWindowState::wsNormal;
-    if (owner_->IsMainWindow() &&
-        (style == TFormStyle::fsMDIForm ||
-         (style == TFormStyle::fsNormal && owner_->Position() == TPosition::poDefault))) {
-      state = TWindowState::wsMaximized;
-    }
+    if (owner_->IsMainWindow() && owner_->Position() == TPosition::poDefault) state = TWindowState::wsMaximized;
     switch (storage_->ReadInteger(KeyPath("ShowCmd"), static_cast<std::int32_t>(fallbackShowCmd))) {
       case 1:
       case 5:
@@ -366,11 +359,7 @@ void TFormPlacement::ReadPlacement() {
       owner_->PostApplicationMinimize();
       return;
     }
-    if (style == TFormStyle::fsMDIChild || style == TFormStyle::fsMDIForm) {
-      owner_->SetWindowStateField(state);
-    } else {
-      owner_->SetWindowState(state);
-    }
+    owner_->SetWindowState(state);
   }
   owner_->Update();
 }

@@ -39,8 +39,6 @@ struct TWindowPlacement {
   TRect rcNormalPosition;
 };
 
-constexpr std::uint32_t kWpfSetMinPosition = 1;
-
 // Show commands and system metrics that the placement storage names.
 constexpr std::uint32_t kSwHide = 0;
 constexpr std::uint32_t kSwShowNormal = 1;
@@ -64,7 +62,6 @@ enum class TPosition {
   poOwnerFormCenter
 };
 enum class TWindowState { wsNormal, wsMinimized, wsMaximized };
-enum class TFormStyle { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };
 enum class TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
 
 using TCloseQueryEvent = Event<void(void* sender, bool& canClose)>;
@@ -103,7 +100,6 @@ class IPlacementWindow {
   // Changes the positioning mode without re-creating the window.
   virtual TPosition Position() const = 0;
   virtual void SetPositionMode(TPosition position) = 0;
-  virtual TFormStyle FormStyle() const = 0;
   virtual TFormBorderStyle BorderStyle() const = 0;
   virtual bool HasMaximizeButton() const = 0;
   virtual TWindowState WindowState() const = 0;

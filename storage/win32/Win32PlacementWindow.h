@@ -22,7 +22,6 @@ class TWin32PlacementWindow : public IPlacementWindow {
   // The window that minimizes the application; the window itself if unset.
   void SetApplicationWindow(HWND window) { appWindow_ = window; }
   void SetMainWindow(bool isMain) { isMain_ = isMain; }
-  void SetFormStyle(TFormStyle style) { formStyle_ = style; }
   void SetBorderStyle(TFormBorderStyle style) { borderStyle_ = style; }
   void SetHasMaximizeButton(bool has) { hasMaximize_ = has; }
   // The caption of the error box when no OnException handler is set.
@@ -47,7 +46,6 @@ class TWin32PlacementWindow : public IPlacementWindow {
 
   TPosition Position() const override { return position_; }
   void SetPositionMode(TPosition position) override { position_ = position; }
-  TFormStyle FormStyle() const override { return formStyle_; }
   TFormBorderStyle BorderStyle() const override { return borderStyle_; }
   bool HasMaximizeButton() const override { return hasMaximize_; }
   TWindowState WindowState() const override;
@@ -73,7 +71,6 @@ class TWin32PlacementWindow : public IPlacementWindow {
   HWND appWindow_ = nullptr;
   std::string title_;
   TPosition position_ = TPosition::poDesktopCenter;
-  TFormStyle formStyle_ = TFormStyle::fsNormal;
   TFormBorderStyle borderStyle_ = TFormBorderStyle::bsSingle;
   TWindowState state_ = TWindowState::wsNormal;
   bool isMain_ = true;

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "cli/InProcessRun.h"
-#include "cli/UpdateCheck.h"
+#include "app/GaugeSession.h"
 #include "support/CarriedFigures.h"
 
 namespace ovg::cli {

@@ -62,7 +62,6 @@ class FakeWindow : public IPlacementWindow {
   bool visible = false;
   bool appMinimized = false;
   TPosition position = TPosition::poDesktopCenter;
-  TFormStyle formStyle = TFormStyle::fsNormal;
   TFormBorderStyle borderStyle = TFormBorderStyle::bsSingle;
   TWindowState state = TWindowState::wsNormal;
   std::vector<TWindowState> appliedStates;
@@ -112,7 +111,6 @@ class FakeWindow : public IPlacementWindow {
 
   TPosition Position() const override { return position; }
   void SetPositionMode(TPosition p) override { position = p; }
-  TFormStyle FormStyle() const override { return formStyle; }
   TFormBorderStyle BorderStyle() const override { return borderStyle; }
   bool HasMaximizeButton() const override { return false; }
   TWindowState WindowState() const override { return state; }

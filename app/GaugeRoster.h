@@ -1,0 +1,71 @@
+#pragma once
+// The gauges connected to this machine as every front end keeps them: the
+// gauges of the HID controller's last pass, in its order, under the names
+// they are listed by, with the bookkeeping of gauges that restart after
+// their update. A gauge that comes back from that restart without its serial
+// number is paired with the gauge awaited, once it is plain which one it is.
+// Not thread-safe: a front end with several threads guards it.
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/GaugeClaim.h"
+
+namespace ovg {
+
+struct RosterEntry {
+  std::string key;   // the serial number, or the path of a gauge without one
+  std::string name;  // the name it is listed under
+  std::string path;
+  bool serialMissing = false;
+  bool readWrite = true;  // this user may open it for reading and writing
+  // The key of a gauge awaited after its update that this one, arriving
+  // without a serial number, has come back as; empty otherwise.
+  std::string returnOf;
+  // It arrived without a serial number while several gauges awaited after
+  // their update were away: which of them it is (if any) is known once all
+  // but one are back or their waits are over. Nobody takes it up meanwhile.
+  bool pendingReturn = false;
+  std::string Serial() const { return serialMissing ? std::string() : key; }
+};
+
+// The entry of a gauge claimed in a pass.
+RosterEntry EntryOf(const ListedGauge& gauge, bool readWrite);
+
+class GaugeRoster {
+ public:
+  // Makes the gauges of the pass just ended the listed ones.
+  void Publish(std::vector<RosterEntry> entries);
+  const std::vector<RosterEntry>& Entries() const { return entries_; }
+
+  // The gauge with this serial number (or list name); of two with the same
+  // one, the one listed last.
+  std::optional<RosterEntry> Find(const std::string& serial) const;
+  // The keys of the gauges that were missing from a pass since the last
+  // call, even where a later pass lists them again.
+  std::set<std::string> TakeDepartures() { return std::exchange(departed_, {}); }
+
+  // After its update a gauge is awaited: one that arrives without a serial
+  // number while it is away is taken as its return (and is no new plug),
+  // once no other awaited gauge that is away could be the one.
+  void AwaitReturn(const std::string& key) { awaited_.insert(key); }
+  void EndAwait(const std::string& key);
+  bool Awaiting(const std::string& key) const { return awaited_.contains(key); }
+  // The awaited gauge as it is listed now: under its key, or as the gauge
+  // without a serial number that came back in its place.
+  std::optional<RosterEntry> ReturnOf(const std::string& key) const;
+
+ private:
+  bool Listed(const std::string& key) const;
+  void PairReturns();
+
+  std::vector<RosterEntry> entries_;
+  std::set<std::string> awaited_;
+  std::set<std::string> departed_;
+  std::map<std::string, std::string> returnedAs_;  // key of a gauge without serial -> awaited key
+};
+
+}  // namespace ovg
