@@ -499,12 +499,101 @@ TEST_F(MainTest, AGaugeLostMidBiosIsWrittenAgainAfterReplugging) {
   Plug(1);
   hid.DispatchPending();
   EXPECT_EQ(screen.labSDBios.value, "NO BIOS");
+  EXPECT_EQ(screen.status.value, kUpdateAgain);
   EXPECT_TRUE(screen.butStart.on);
   Click(&TMain::ButStartClick);
   EXPECT_EQ(screen.status.value, "OK");
   EXPECT_TRUE(gauge.HoldsBios(CarriedImageBytes(CarriedImage::Bios)));
   EXPECT_TRUE(gauge.HoldsDataFlash(CarriedImageBytes(CarriedImage::Flash)));
   EXPECT_TRUE(screen.butExit.on);
+}
+
+// --- After an update -----------------------------------------------------------------
+
+// After the closing command the gauge restarts: it leaves the bus and comes
+// back as a new device, or not. While it is away the status says so; the
+// retry timer counts the wait in seconds.
+struct ReturnCase {
+  const char* name;
+  RestartFault fault;
+  int secondsAway;  // before it is back; -1: never
+  const char* listed;  // the list once it is back; nullptr: empty
+  std::string status;  // once the wait is over
+  bool startAfter;
+};
+
+TEST_F(MainTest, AfterAnUpdateTheStatusFollowsTheGaugeUntilItIsBack) {
+  const auto& carried = Carried();
+  const std::string notBack = Sentence(kNotBackToBeChecked);
+  const ReturnCase cases[] = {
+      {"back in time", RestartFault::None, 3, "R1", text::kUpToDate, true},
+      // Back after the wait: shown as any gauge plugged in.
+      {"late", RestartFault::None, TMain::kReturnTicks + 2, "R2", text::kUpToDate, true},
+      {"never", RestartFault::NeverReturns, -1, nullptr, notBack, false},
+      {"old versions", RestartFault::KeepsOldVersions, 3, "R4",
+       "The gauge shows BIOS v1.4 and database v0.9 after the update, not " + carried.BiosLabel() + " and " +
+           carried.DatabaseLabel(),
+       true},
+      {"no serial", RestartFault::LosesSerial, 3, gauge::kSerialMissing, Sentence(kBackWithoutSerial), true},
+  };
+  Start();
+  std::uint32_t instance = 0;
+  for (const ReturnCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ++instance;
+    SimulatedGauge& gauge = AddGauge(u"R" + std::u16string(1, static_cast<char16_t>(u'0' + instance)), instance);
+    SimulatedGauge::MakeNeedingBothImages(gauge);
+    gauge.PlannedRestart().fault = c.fault;
+    bool restarting = false;
+    gauge.OnRestart = [&] { restarting = true; };
+    Plug(instance);
+    hid.DispatchPending();
+    ASSERT_TRUE(screen.butStart.on) << screen.status.value;
+
+    Click(&TMain::ButStartClick);
+    ASSERT_TRUE(restarting);
+    EXPECT_EQ(screen.status.value, "OK");
+    hid.Unplug(instance);
+    hid.DispatchPending();
+    EXPECT_EQ(screen.status.value, "The gauge is restarting after the update");
+    EXPECT_EQ(screen.devices.Count(), 0);
+    EXPECT_NE(os.retryTimerMs, 0u);
+
+    const int away = c.secondsAway >= 0 ? c.secondsAway : TMain::kReturnTicks;
+    for (int second = 1; second <= away; ++second) {
+      main->RetryTimerTick();
+      if (second == TMain::kReturnTicks) {
+        EXPECT_EQ(screen.status.value, notBack);
+      }
+    }
+    const std::uint32_t back = instance + 100;
+    if (c.secondsAway >= 0) {
+      ASSERT_TRUE(gauge.FinishRestart());
+      InMemoryHidInterface itf;
+      itf.Instance = back;
+      itf.Path = "hid#" + std::to_string(back);
+      itf.VendorID = gauge::kVendorId;
+      itf.ProductID = gauge::kProductId;
+      itf.SerialUnits = gauge.SerialNumber();
+      itf.Backend = &gauge;
+      hid.Plug(itf);
+      hid.DispatchPending();
+    }
+    EXPECT_EQ(screen.status.value, c.status);
+    EXPECT_EQ(screen.devices.Text(), c.listed != nullptr ? c.listed : "");
+    EXPECT_EQ(screen.butStart.on, c.startAfter);
+    EXPECT_EQ(os.retryTimerMs, 0u) << "the wait is over";
+    const auto commands = WorkCommands(gauge);
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), SentCommand{1, 5, 0}), 1) << "written once";
+
+    // Whatever the wait found, the window forgets it: the next pass shows
+    // the list as any other.
+    if (c.secondsAway >= 0) {
+      hid.Unplug(back);
+      hid.DispatchPending();
+      EXPECT_EQ(screen.status.value, "");
+    }
+  }
 }
 
 TEST_F(MainTest, CtrlWritesBothAndAClockErrorFromSetReachesTheErrorBox) {
