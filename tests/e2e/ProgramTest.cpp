@@ -287,21 +287,34 @@ TEST_F(ProgramTest, UpdateWritesBothImagesAndTheReplugShowsUpToDate) {
 }
 
 // After START UPDATE the gauge restarts: it leaves the bus and comes back as
-// a new device. The window shows then what it shows after any re-plug.
+// a new device. While it is away the status says so; once it is back the
+// window shows what it holds and whether that is what was written, and a
+// gauge not back within the wait is shown as such.
 TEST_F(ProgramTest, AfterTheUpdateTheWindowShowsTheGaugeThatCameBack) {
+  const std::string restarting = "The gauge is restarting after the update";
+  const std::string notBack =
+      "The gauge did not come back within 10 seconds after the update; its new versions could not be checked";
+  const std::string upToDate = "Your Orvane-Gauge is up to date";
   struct Case {
     const char* serial;
     const char* restart;  // the gauge file's restart line
     const char* listed;   // the list's entry once it is back; nullptr: none
     bool carried;         // the labels show the carried versions (else the old ones)
+    std::string status;   // once the wait is over
+    bool longAway;        // away long enough to see the restart and the end of the wait
   };
   const Case cases[] = {
-      {"OVG-BACK", "restart 300", "OVG-BACK", true},
-      // The window waits for no deadline: a late return is a return.
-      {"OVG-LATE", "restart 4000", "OVG-LATE", true},
-      {"OVG-NEVER", "restart 300 never", nullptr, false},
-      {"OVG-OLD", "restart 300 old-versions", "OVG-OLD", false},
-      {"OVG-NOSERIAL", "restart 300 no-serial", "SERIAL IS MISSING", true},
+      {"OVG-BACK", "restart 300", "OVG-BACK", true, upToDate, false},
+      // Back after the wait: the window has said it is not back, then shows
+      // it as any gauge plugged in.
+      {"OVG-LATE", "restart 12000", "OVG-LATE", true, upToDate, true},
+      {"OVG-NEVER", "restart 300 never", nullptr, false, notBack, true},
+      {"OVG-OLD", "restart 300 old-versions", "OVG-OLD", false,
+       "The gauge shows BIOS v1.4 and database v0.9 after the update, not " + test::Carried().BiosLabel() + " and " +
+           test::Carried().DatabaseLabel(),
+       false},
+      {"OVG-NOSERIAL", "restart 300 no-serial", "SERIAL IS MISSING", true,
+       "The gauge came back without its serial number after the update", false},
   };
   unsigned instance = 10;
   for (const Case& c : cases) {
@@ -315,13 +328,18 @@ TEST_F(ProgramTest, AfterTheUpdateTheWindowShowsTheGaugeThatCameBack) {
         << app.StatusText();
     // It has left the bus, and comes back as another device, or never.
     ASSERT_TRUE(WaitUntil([&] { return !farm_->IsPlugged(instance); }, kIdentifyMs));
+    if (c.longAway) {
+      EXPECT_TRUE(WaitUntil([&] { return app.StatusText() == restarting; }, kIdentifyMs)) << app.StatusText();
+      EXPECT_TRUE(app.ListEntries(kIdCbDevices).empty());
+      EXPECT_TRUE(WaitUntil([&] { return app.StatusText() == notBack; }, kIdentifyMs)) << app.StatusText();
+    }
     if (c.listed == nullptr) {
-      ASSERT_TRUE(WaitUntil([&] { return app.ListEntries(kIdCbDevices).empty(); }, kIdentifyMs));
+      EXPECT_TRUE(app.ListEntries(kIdCbDevices).empty());
       EXPECT_EQ(app.Text(kIdLabSDBios), "---");
       EXPECT_EQ(app.Text(kIdLabSDDb), "---");
       EXPECT_FALSE(app.Enabled(kIdButStart));
       EXPECT_FALSE(app.Enabled(kIdButSet));
-      EXPECT_EQ(app.StatusText(), "");
+      EXPECT_EQ(app.StatusText(), c.status);
       EXPECT_FALSE(farm_->IsPlugged(instance + 100));
     } else {
       const std::string bios = c.carried ? test::Carried().BiosLabel() : "v1.4";
@@ -330,16 +348,16 @@ TEST_F(ProgramTest, AfterTheUpdateTheWindowShowsTheGaugeThatCameBack) {
           [&] {
             return farm_->IsPlugged(instance + 100) &&
                    app.ListEntries(kIdCbDevices) == std::vector<std::string>{c.listed} && app.Enabled(kIdButSet) &&
-                   app.Text(kIdLabSDBios) == bios;
+                   app.Text(kIdLabSDBios) == bios && app.StatusText() == c.status;
           },
           kIdentifyMs))
           << app.Text(kIdLabSDBios) << " " << app.StatusText();
       EXPECT_EQ(app.Text(kIdLabSDDb), database);
-      // Out of date again, the gauge may be updated again; up to date, the
-      // window says so.
-      EXPECT_EQ(app.StatusText(), c.carried ? "Your Orvane-Gauge is up to date" : "");
+      // Out of date again, the gauge may be updated again.
       EXPECT_TRUE(app.Enabled(kIdButStart));
     }
+    // Written once, whatever came back.
+    EXPECT_EQ(farm_->Info(c.serial)["updates_ended"], "1");
     app_.reset();
     farm_->Unplug(instance + 100);
   }
