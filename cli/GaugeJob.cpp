@@ -104,6 +104,7 @@ class GaugeRun {
     info.databaseFromFile = context_.images.FromFile(CarriedImage::Flash);
     info.writesBios = updater_.BiosUpdateNeeded();
     info.writesDatabase = updater_.FlashUpdateNeeded();
+    info.updateAgain = InterruptedUpdateShown(result_.before.bios, result_.before.database);
     result_.after = result_.before;
     Succeed();
   }

@@ -18,6 +18,8 @@ struct GaugeInfo {
   std::string carriedBios, carriedDatabase;
   bool biosFromFile = false, databaseFromFile = false;
   bool writesBios = false, writesDatabase = false;
+  // It shows NO BIOS or NO DATA: an update was stopped halfway.
+  bool updateAgain = false;
 };
 
 struct GaugeResult {

@@ -105,7 +105,8 @@ void OneGaugeReport::PrintInfo(const GaugeResult& r) {
             .Add("carried", JsonObject().Add("bios", i.carriedBios).Add("database", i.carriedDatabase))
             .Add("image_files", JsonObject().Add("bios", i.biosFromFile).Add("database", i.databaseFromFile))
             .Add("update_writes", writes)
-            .Add("up_to_date", writes.empty());
+            .Add("up_to_date", writes.empty())
+            .Add("needs_update_again", i.updateAgain);
     std::fprintf(streams_.out, "%s\n", json.Text().c_str());
     return;
   }
@@ -121,6 +122,7 @@ void OneGaugeReport::PrintInfo(const GaugeResult& r) {
   } else {
     std::fprintf(out, "Up to date: an update writes nothing (--all writes both images)\n");
   }
+  if (i.updateAgain) std::fprintf(out, "The last update of this gauge did not end: an update writes it again\n");
 }
 
 }  // namespace ovg::cli

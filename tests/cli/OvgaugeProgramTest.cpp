@@ -25,11 +25,12 @@ TEST(OvgaugeProgram, InfoJsonTellsWhatAnUpdateWouldWrite) {
     const char* kind;
     std::string bios;
     std::vector<std::string> writes;
+    bool again;  // an update stopped halfway left it so
   };
   const auto& carried = ovg::test::Carried();
-  const Case cases[] = {{"needs-update", "v1.4", {"bios", "database"}},
-                        {"up-to-date", carried.BiosLabel(), {}},
-                        {"no-bios", "NO BIOS", {"bios"}}};
+  const Case cases[] = {{"needs-update", "v1.4", {"bios", "database"}, false},
+                        {"up-to-date", carried.BiosLabel(), {}, false},
+                        {"no-bios", "NO BIOS", {"bios"}, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.kind);
     const ProgramRun run = Ovgauge(std::string("--simulate=") + c.kind + " --json info");
@@ -41,6 +42,9 @@ TEST(OvgaugeProgram, InfoJsonTellsWhatAnUpdateWouldWrite) {
     ASSERT_EQ(info["update_writes"].size(), c.writes.size());
     for (std::size_t i = 0; i < c.writes.size(); ++i) EXPECT_EQ(info["update_writes"][i].str(), c.writes[i]);
     EXPECT_EQ(info["up_to_date"].boolean(), c.writes.empty());
+    EXPECT_EQ(info["needs_update_again"].boolean(), c.again);
+    const ProgramRun text = Ovgauge(std::string("--simulate=") + c.kind + " info");
+    EXPECT_EQ(text.out.find("The last update of this gauge did not end") != std::string::npos, c.again) << text.out;
   }
 }
 
