@@ -596,6 +596,39 @@ TEST_F(MainTest, AfterAnUpdateTheStatusFollowsTheGaugeUntilItIsBack) {
   }
 }
 
+// Another gauge is plugged while the updated one restarts: the pass shows
+// that one meanwhile, and the updated gauge is shown again once it is back.
+TEST_F(MainTest, TheGaugeBackFromItsUpdateIsShownAgainOverAnother) {
+  SimulatedGauge& updated = AddGauge(u"G1", 1);
+  SimulatedGauge::MakeNeedingBothImages(updated);
+  updated.OnRestart = [] {};
+  SimulatedGauge& other = AddGauge(u"G0", 2);
+  SimulatedGauge::MakeNeedingBothImages(other);
+  Plug(1);
+  Start();
+  Click(&TMain::ButStartClick);
+  hid.Unplug(1);
+  Plug(2);
+  hid.DispatchPending();
+  EXPECT_EQ(screen.devices.Text(), "G0");
+  EXPECT_EQ(screen.status.value, "The gauge is restarting after the update");
+
+  ASSERT_TRUE(updated.FinishRestart());
+  InMemoryHidInterface itf;
+  itf.Instance = 3;
+  itf.Path = "hid#3";
+  itf.VendorID = gauge::kVendorId;
+  itf.ProductID = gauge::kProductId;
+  itf.SerialUnits = updated.SerialNumber();
+  itf.Backend = &updated;
+  hid.Plug(itf);  // listed after G0
+  hid.DispatchPending();
+  EXPECT_EQ(screen.devices.Text(), "G1");
+  EXPECT_EQ(screen.labSDBios.value, Carried().BiosLabel());
+  EXPECT_EQ(screen.status.value, text::kUpToDate);
+  EXPECT_EQ(os.retryTimerMs, 0u);
+}
+
 TEST_F(MainTest, CtrlWritesBothAndAClockErrorFromSetReachesTheErrorBox) {
   SimulatedGauge& gauge = AddGauge(u"G1", 1);
   SimulatedGauge::MakeUpToDate(gauge, CarriedImageBytes(CarriedImage::Bios), CarriedImageBytes(CarriedImage::Flash));
