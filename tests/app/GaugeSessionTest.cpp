@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -77,7 +78,7 @@ struct Bench {
 
   // What was written to the gauge since its closing command: data reports
   // and clock fields.
-  long WritesAfterClosing() const {
+  std::ptrdiff_t WritesAfterClosing() const {
     const auto& records = gauge_.Records();
     const auto commands = gauge_.Commands();
     return std::count_if(records.begin(), records.end(),
