@@ -53,7 +53,6 @@ class GaugeRoster {
   // once no other awaited gauge that is away could be the one.
   void AwaitReturn(const std::string& key) { awaited_.insert(key); }
   void EndAwait(const std::string& key);
-  bool Awaiting(const std::string& key) const { return awaited_.contains(key); }
   // The awaited gauge as it is listed now: under its key, or as the gauge
   // without a serial number that came back in its place.
   std::optional<RosterEntry> ReturnOf(const std::string& key) const;
