@@ -258,7 +258,7 @@ void TMain::RetryTimerTick() {
   if (!waitingForGauge_) return;
   if (currentDevice_ == nullptr) return StopWaitingForGauge();
   // A look without a report: the lock alone tells whether it is free.
-  if (currentDevice_->TryLock(HidLockMode::Shared).Busy()) return;
+  if (currentDevice_->TryLock(LockModeFor(GaugeAction::Identify)).Busy()) return;
   StopWaitingForGauge();
   controls_.StatusPanel->SetText("");
   cbDevicesChange(this);
@@ -350,6 +350,9 @@ void TMain::HidCtrlDeviceChange(void*) {
   hidCtrl_.EnumerateDevices();
   roster_.Publish(std::move(pass_));
   pass_.clear();
+  // The window rebuilds its list from each pass as it comes: what left
+  // between two passes is nothing it keeps.
+  roster_.TakeDepartures();
   list.SetItemIndex(matchedEntry_ >= 0 ? matchedEntry_ : (list.Count() > 0 ? 0 : -1));
   LookForReturn();
   cbDevicesChange(this);
