@@ -33,6 +33,24 @@
 // Reconnect(), which behaves like a power cycle: the handshake and any write
 // in progress are forgotten, the flash contents are kept.
 //
+// Power cut: the gauge keeps only what is in its flash. The BIOS area and the
+// data flash hold whatever was programmed before the power went, block for
+// block, and a BIOS or database being rewritten stays marked as not
+// installed, because only the closing command 1/5 marks it installed: until
+// an update ends with that command the gauge identifies with a BIOS header or
+// data version block of erased flash, which the updater shows as "NO BIOS" /
+// "NO DATA". Everything the gauge holds in RAM is gone: the handshake and the
+// released key, the erase preparation and the erase itself as a step of a
+// run, a pending data report, a database write left open, a restart under
+// way, the display contrast (the stored one is in flash). The clock runs on
+// its own cell and keeps its fields. A cut at a report is the gauge losing
+// power as that report arrives: it is not acted on, and the host sees it
+// fail. Without power the gauge answers nothing; a transport that carries it
+// takes it off its bus (OnPowerCut) and, when the power is back
+// (RestorePower), puts it on again as a new device with the same serial
+// number. A power cut has nothing to do with the RestartPlan: the gauge comes
+// back plainly, with what its flash holds.
+//
 // Restart: a real gauge restarts after the closing command 1/5 into what it
 // now holds. It answers that command, then answers nothing more, leaves the
 // bus and comes back as a new device. The gauge decides what it reports when
@@ -198,6 +216,25 @@ class SimulatedGauge final : public FeatureReportDevice {
   void Vanish();
   void Reconnect();
 
+  // --- Power ---------------------------------------------------------------
+  // The power goes at the n-th report of the kind (or matching command) from
+  // now on, counted like VanishAt: that report fails and is not acted on.
+  void PowerCutAt(ReportKind kind, int nth);
+  void PowerCutAtCommand(CommandMatch match, int nth = 1);
+  // The power goes now: RAM is lost, the flash kept (see above). Calls
+  // OnPowerCut once; a gauge already without power is left as it is.
+  void CutPower();
+  // The power is back: the gauge starts afresh from its flash and answers
+  // again. The transport then puts it on its bus.
+  void RestorePower();
+  bool Powered() const { return powered_; }
+  int PowerCuts() const { return powerCuts_; }
+  // Set by a transport that takes the gauge off its bus when its power goes
+  // (as with OnVanish); called on the thread of the report, or of CutPower().
+  // Without it the gauge stays where it is and answers nothing until
+  // RestorePower().
+  std::function<void()> OnPowerCut;
+
   // --- Restart after the closing command -----------------------------------
   RestartPlan& PlannedRestart() { return restartPlan_; }
   const RestartPlan& PlannedRestart() const { return restartPlan_; }
@@ -226,7 +263,7 @@ class SimulatedGauge final : public FeatureReportDevice {
   std::vector<std::vector<std::uint8_t>> DataWrites() const;
 
  private:
-  enum class Outcome { Pass, FailTransport, Refuse, Vanish };
+  enum class Outcome { Pass, FailTransport, Refuse, Vanish, PowerCut };
   struct Fault {
     ReportKind kind;
     std::optional<CommandMatch> match;
@@ -295,6 +332,8 @@ class SimulatedGauge final : public FeatureReportDevice {
   std::array<std::optional<std::uint16_t>, 5> lengthOverride_{};
   bool echoesReportId_ = false;
   bool present_ = true;
+  bool powered_ = true;
+  int powerCuts_ = 0;
   RestartPlan restartPlan_;
   bool restartDue_ = false;
   std::atomic<bool> restarting_{false};
