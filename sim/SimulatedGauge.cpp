@@ -271,6 +271,7 @@ void SimulatedGauge::ResetSession() {
 
 bool SimulatedGauge::Record(bool set, std::uint8_t reportId, const std::uint8_t* bytes, std::int32_t length,
                             bool ok) {
+  if (!keepsRecords_) return ok;
   ReportRecord record;
   record.set = set;
   record.reportId = reportId;

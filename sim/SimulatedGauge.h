@@ -257,6 +257,9 @@ class SimulatedGauge final : public FeatureReportDevice {
   // --- Records -------------------------------------------------------------
   const std::vector<ReportRecord>& Records() const { return records_; }
   void ClearRecords() { records_.clear(); }
+  // A gauge run thousands of times over (sweeps, benchmarks) need not keep
+  // a copy of every report: with false, nothing more is recorded.
+  void KeepRecords(bool keep) { keepsRecords_ = keep; }
   // The command reports the gauge received (transport failures left out).
   std::vector<SentCommand> Commands() const;
   // The payloads of the data reports the gauge received, in order.
@@ -345,6 +348,7 @@ class SimulatedGauge final : public FeatureReportDevice {
   std::optional<HeldImages> heldBeforeRun_;
   std::vector<Fault> faults_;
   std::vector<ReportRecord> records_;
+  bool keepsRecords_ = true;
 };
 
 }  // namespace ovg

@@ -416,15 +416,15 @@ TEST(SimulatedGauge, APowerCutKeepsWhatTheFlashHoldsAndTheUnfinishedImagesReadAs
     int nth;
     bool biosErased, dataStarted;  // as far as the run got before the power went
     std::size_t biosBytesKept, dataBytesKept;
-    bool imagesComplete;  // every block and page went in; only the closing command is missing
   };
   const Case cases[] = {
-      {"at the erase", {cmd::kEraseBios}, 1, false, false, 0, 0, false},
-      {"at the third BIOS block", {cmd::kBios, cmd::kBiosProgram}, 3, true, false, 2 * kBiosBlockSize, 0, false},
+      {"at the erase", {cmd::kEraseBios}, 1, false, false, 0, 0},
+      {"at the third BIOS block", {cmd::kBios, cmd::kBiosProgram}, 3, true, false, 2 * kBiosBlockSize, 0},
       {"at the second page", {cmd::kDataFlash, std::uint16_t{0}, 1u}, 1, true, true, carried.bios.size(),
-       kFlashPageSize, false},
+       kFlashPageSize},
+      // Every block and page went in; only the closing command is missing.
       {"at the closing command", {cmd::kInfo, cmd::kEndOfUpdate}, 1, true, true, carried.bios.size(),
-       carried.flash.size(), true},
+       carried.flash.size()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -457,8 +457,8 @@ TEST(SimulatedGauge, APowerCutKeepsWhatTheFlashHoldsAndTheUnfinishedImagesReadAs
     if (!c.biosErased) {
       EXPECT_TRUE(std::equal(oldBios.begin(), oldBios.end(), gauge.Bios().begin()));
     }
-    EXPECT_EQ(gauge.HoldsBios(carried.bios), c.imagesComplete);
-    EXPECT_EQ(gauge.HoldsDataFlash(carried.flash), c.imagesComplete);
+    EXPECT_EQ(gauge.HoldsBios(carried.bios), c.biosBytesKept == carried.bios.size());
+    EXPECT_EQ(gauge.HoldsDataFlash(carried.flash), c.dataBytesKept == carried.flash.size());
     EXPECT_EQ(gauge.BiosInstalled(), !c.biosErased);
     EXPECT_EQ(gauge.DatabaseInstalled(), !c.dataStarted);
     host.Read(cmd::kReadBiosHeader, 0);
