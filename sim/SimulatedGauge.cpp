@@ -199,6 +199,9 @@ void SimulatedGauge::Vanish() {
 
 void SimulatedGauge::Reconnect() {
   present_ = true;
+  // Plugged in again, it starts afresh: a restart the closing command asked
+  // for is moot.
+  restartDue_ = false;
   ResetSession();
 }
 

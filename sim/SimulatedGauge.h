@@ -30,8 +30,9 @@
 //
 // Faults are armed per kind of report and count matching reports from the
 // moment they are armed. A vanished gauge fails every report until
-// Reconnect(), which behaves like a power cycle: the handshake and any write
-// in progress are forgotten, the flash contents are kept.
+// Reconnect(), which behaves like a power cycle: the handshake, any write in
+// progress and a restart not yet begun are forgotten, the flash contents are
+// kept.
 //
 // Power cut: the gauge keeps only what is in its flash. The BIOS area and the
 // data flash hold whatever was programmed before the power went, block for
@@ -244,6 +245,10 @@ class SimulatedGauge final : public FeatureReportDevice {
   // answers nothing until FinishRestart().
   std::function<void()> OnRestart;
   bool Restarting() const { return restarting_; }
+  // Time passes without a report. A gauge whose closing command was answered
+  // restarts on its own even when the host never reads the status after it
+  // (a host killed in between): its restart begins now if it has not yet.
+  void LetTimePass() { BeginRestartIfDue(); }
   // The gauge has started again: forgets the handshake and applies the
   // plan's fault. False when the plan says it never comes back (it then stays
   // silent); true when the transport is to put it on the bus again, with

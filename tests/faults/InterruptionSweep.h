@@ -236,6 +236,8 @@ inline SweepProgram& Return(const Cut& cut, SimulatedGauge& gauge, std::vector<s
       gauge.Reconnect();
       break;
     case Interruption::Kill:
+      // The next program starts a while later.
+      gauge.LetTimePass();
       break;
   }
   programs.push_back(std::make_unique<SweepProgram>(gauge));

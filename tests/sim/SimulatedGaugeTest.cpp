@@ -540,5 +540,28 @@ TEST(SimulatedGauge, APowerCutDuringTheRestartBringsTheGaugeBackWithWhatTheRunIn
   EXPECT_EQ(host.reply[5], carried.flashMinor);
 }
 
+// The host is gone between the closing command and its status: the gauge
+// restarts on its own all the same, unless it was unplugged meanwhile.
+TEST(SimulatedGauge, AClosingCommandWhoseStatusIsNeverReadStillRestartsTheGauge) {
+  for (const bool unplugged : {false, true}) {
+    SCOPED_TRACE(unplugged ? "unplugged and plugged again" : "left plugged in");
+    SimulatedGauge gauge;
+    SimulatedGauge::MakeNeedingBothImages(gauge);
+    int restartCalls = 0;
+    gauge.OnRestart = [&] { ++restartCalls; };
+    Host host(gauge);
+    ASSERT_TRUE(host.protocol.SendCommand(cmd::kInfo, cmd::kEndOfUpdate, 0));
+    if (unplugged) {
+      gauge.Vanish();
+      gauge.Reconnect();
+    }
+    gauge.LetTimePass();
+    EXPECT_EQ(restartCalls, unplugged ? 0 : 1);
+    EXPECT_EQ(gauge.Restarting(), !unplugged);
+    std::array<std::uint8_t, kCommandReportLength> info{kCommandReportId, cmd::kInfo};
+    EXPECT_EQ(gauge.SetFeature(info.data(), static_cast<std::int32_t>(info.size())), unplugged);
+  }
+}
+
 }  // namespace
 }  // namespace ovg
