@@ -27,6 +27,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/CarriedImages.h"
@@ -181,7 +182,15 @@ struct SweepPlan {
 // A gauge needing both images that restarts after the closing command, as
 // a real one does; the link brings it back.
 inline void MakeSweepGauge(SimulatedGauge& gauge) {
-  SimulatedGauge::MakeNeedingBothImages(gauge);
+  // The older images are made once; thousands of cases copy them.
+  static const auto older = [] {
+    SimulatedGauge made;
+    SimulatedGauge::MakeNeedingBothImages(made);
+    return std::pair{std::vector<std::uint8_t>(made.Bios().begin(), made.Bios().end()),
+                     std::vector<std::uint8_t>(made.DataFlash().begin(), made.DataFlash().end())};
+  }();
+  gauge.LoadBios(older.first);
+  gauge.LoadDataFlash(older.second);
   gauge.KeepRecords(false);
   gauge.OnRestart = [] {};
 }
