@@ -228,7 +228,9 @@ void TMain::RetryTimerTick() {
 
 void TMain::SetCurrentDevice(THidDevice* device) {
   currentDevice_ = device;
-  if (updater_ != nullptr) updater_->SetCurrentDevice(device);
+  if (updater_ == nullptr) return;
+  updater_->SetCurrentDevice(device);
+  updater_->SetPowerGuard(platform_.Power(), device != nullptr ? gauge::ListName(NarrowText(device->SerialNumber())) : "");
 }
 
 void TMain::HidCtrlDeviceChange(void*) {
