@@ -4,8 +4,11 @@
 // few seconds before the system ends it, too few to finish an update: it
 // counts as the second request, so the runs end at their next block with no
 // report half-sent, and the handler holds the system off until they have
-// (at most kCloseWaitMs, inside the system's own limit of 5 s).
+// (at most kCloseWaitMs, inside the system's own limit of 5 s). SIGINT and
+// SIGTERM raised inside the program count as well.
 #include <windows.h>
+
+#include <csignal>
 
 #include "cli/StopSignal.h"
 
@@ -33,17 +36,28 @@ BOOL WINAPI CountConsoleEvent(DWORD event) {
   }
 }
 
+void CountRaisedSignal(int signal) {
+  // The C library resets the handler before calling it.
+  std::signal(signal, detail::CountStopRequest() >= 2 ? SIG_DFL : CountRaisedSignal);
+}
+
 }  // namespace
 
 void InstallStopHandlers() {
   detail::ResetStopRequests();
   if (runsEnded == nullptr) runsEnded = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   if (runsEnded != nullptr) ResetEvent(runsEnded);
+  std::signal(SIGINT, CountRaisedSignal);
+  std::signal(SIGTERM, CountRaisedSignal);
+  // After the C library's own console handler (which std::signal installs):
+  // the last one installed is asked first, and takes the console's events.
   SetConsoleCtrlHandler(CountConsoleEvent, TRUE);
 }
 
 void RestoreStopHandlers() {
   SetConsoleCtrlHandler(CountConsoleEvent, FALSE);
+  std::signal(SIGINT, SIG_DFL);
+  std::signal(SIGTERM, SIG_DFL);
   if (runsEnded != nullptr) SetEvent(runsEnded);
 }
 
