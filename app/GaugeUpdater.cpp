@@ -33,6 +33,11 @@ void GaugeUpdater::SetCurrentDevice(FeatureReportDevice* device) {
   protocol_.SetDevice(device);
 }
 
+void GaugeUpdater::SetPowerGuard(PowerGuard* guard, std::string gaugeName) {
+  powerGuard_ = guard;
+  gaugeName_ = std::move(gaugeName);
+}
+
 template <std::size_t N>
 void GaugeUpdater::KeepReply(std::array<std::uint8_t, N>& area, std::size_t length) const {
   const std::size_t count = std::min({length, N, receiveBuffer_.size()});
@@ -105,8 +110,13 @@ UpdateRun GaugeUpdater::RunUpdate() {
   lastRun_.flashPart = flashUpdateNeeded_ || ctrl;
   lastRun_.end = RunEnd::Failed;
   UpdatePart part = UpdatePart::None;
+  // Held from before the first report to after the closing command, and
+  // dropped however the run ends: a machine that suspends or shuts down in
+  // between leaves the gauge half written.
+  std::unique_ptr<PowerHold> awake;
   try {
     RefuseUnfitImages();
+    if (powerGuard_ != nullptr) awake = powerGuard_->Hold(UpdateHoldReason(gaugeName_));
     if (lastRun_.biosPart) {
       part = UpdatePart::Bios;
       WriteBios();

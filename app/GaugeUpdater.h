@@ -14,6 +14,7 @@
 #include "app/GaugeProtocol.h"
 #include "app/HostPlatform.h"
 #include "app/ImageHeader.h"
+#include "app/PowerGuard.h"
 #include "app/ReadOnlyStream.h"
 
 namespace ovg {
@@ -101,6 +102,9 @@ class GaugeUpdater {
   // The gauge every report goes to; not owned. None means nothing is sent.
   void SetCurrentDevice(FeatureReportDevice* device);
   FeatureReportDevice* CurrentDevice() const { return currentDevice_; }
+  // What keeps the machine awake while RunUpdate writes, and the name of the
+  // gauge it writes; not owned. None holds nothing.
+  void SetPowerGuard(PowerGuard* guard, std::string gaugeName);
 
   // Reads the gauge's info, key source, settings, BIOS header and database
   // version; fills the three labels and decides which images are out of
@@ -154,6 +158,8 @@ class GaugeUpdater {
   std::unique_ptr<ReadOnlyStream> flashStream_;
   CarriedVersions carried_;
   FeatureReportDevice* currentDevice_ = nullptr;
+  PowerGuard* powerGuard_ = nullptr;
+  std::string gaugeName_;
   GaugeProtocol protocol_;
 
   Payload receiveBuffer_{};

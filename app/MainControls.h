@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/HostPlatform.h"
+#include "app/PowerGuard.h"
 
 namespace ovg {
 
@@ -136,6 +137,9 @@ class IMainPlatform : public HostPlatform {
   // message loop; starting it again restarts it.
   virtual void StartRetryTimer(unsigned intervalMs) = 0;
   virtual void StopRetryTimer() = 0;
+  // What keeps the machine awake while an update writes the gauge; none
+  // holds nothing.
+  virtual PowerGuard* Power() { return nullptr; }
 
  protected:
   ~IMainPlatform() = default;

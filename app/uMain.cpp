@@ -324,7 +324,9 @@ void TMain::EndAwait() {
 
 void TMain::SetCurrentDevice(THidDevice* device) {
   currentDevice_ = device;
-  if (updater_ != nullptr) updater_->SetCurrentDevice(device);
+  if (updater_ == nullptr) return;
+  updater_->SetCurrentDevice(device);
+  updater_->SetPowerGuard(platform_.Power(), device != nullptr ? gauge::ListName(NarrowText(device->SerialNumber())) : "");
 }
 
 void TMain::HidCtrlDeviceChange(void*) {

@@ -33,6 +33,7 @@ struct Options {
   int simulateDelayMs = 0;            // plug the simulated gauges after this delay
   int simulateIntervalMs = 0;         // then plug them one after another, this far apart
   bool trace = false;
+  bool verbose = false;  // say what the run could not do beside the gauge work
   bool json = false;
   std::optional<std::string> logFile;
   bool version = false;

@@ -33,6 +33,7 @@ class GaugeRun {
     } else {
       updater_.SetCurrentDevice(&handle_);
     }
+    updater_.SetPowerGuard(context.power, gauge.name);
   }
 
   void Go() {

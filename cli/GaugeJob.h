@@ -14,6 +14,7 @@
 #include "cli/GaugeResult.h"
 #include "cli/ImageFiles.h"
 #include "cli/RunReport.h"
+#include "app/PowerGuard.h"
 #include "hid/HidPlatform.h"
 
 namespace ovg::cli {
@@ -30,6 +31,7 @@ struct JobContext {
   std::FILE* traceOut;
   bool traceNamesGauge;     // trace lines begin with the gauge's name
   std::string accessAdvice;  // for a gauge this user may not open
+  PowerGuard* power;         // keeps the machine awake during a write; may be null
 };
 
 // The message of a run that was ended early on request.

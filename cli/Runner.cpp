@@ -27,6 +27,7 @@
 #include "cli/TextFormats.h"
 #include "base/Exception.h"
 #include "hid/HidControllerClass.h"
+#include "power/SystemPowerGuard.h"
 
 namespace ovg::cli {
 namespace {
@@ -56,8 +57,9 @@ class CommandRun {
         report_(MakeReport(options, console, human_)),
         controller_(source.Platform()),
         gauges_(controller_),
+        power_(MakeSystemPowerGuard("ovgauge", [this](const std::string& reason) { NotePowerUnavailable(reason); })),
         context_{options, images, source.Platform(), *report_, gauges_, abort_, human_, SeveralGauges(options),
-                 source.AccessAdvice()} {
+                 source.AccessAdvice(), power_.get()} {
     // The controller posted its first notice when it was built; deliver it.
     DeliverNotices(0);
   }
@@ -71,16 +73,21 @@ class CommandRun {
   int Run() {
     if (!controller_.HidLibraryBound()) return Fail("HID devices cannot be accessed on this system");
     if (options_.command == Command::List) return List();
-    // Ctrl+C and SIGTERM let the runs on several gauges end whole; on one
-    // gauge they end the program as ever.
-    stoppable_ = SeveralGauges(options_);
-    if (stoppable_) InstallStopHandlers();
-    const int status = options_.command == Command::Watch ? Watch() : Chosen();
-    if (stoppable_) RestoreStopHandlers();
-    return status;
+    // Ctrl+C and SIGTERM, one gauge or many: the first lets the runs in
+    // progress end whole, the second ends them at their next block.
+    const StopHandlerScope stopHandlers;
+    return options_.command == Command::Watch ? Watch() : Chosen();
   }
 
  private:
+  // Where the machine cannot be kept awake during a write, the update goes on;
+  // asked to, it says so (once: the guard tells only the first time).
+  void NotePowerUnavailable(const std::string& reason) {
+    if (options_.verbose || options_.trace) {
+      report_->Note("ovgauge: the machine may suspend or shut down while a gauge is written: " + reason);
+    }
+  }
+
   int Fail(const std::string& message, int status = kExitGaugeFailed) {
     std::fprintf(console_.err, "ovgauge: %s\n", message.c_str());
     return status;
@@ -132,7 +139,9 @@ class CommandRun {
   // collects the runs that ended.
   void Tick() {
     DeliverNotices(kTickMs);
-    if (stoppable_ && StopRequests() >= 2) abort_ = true;
+    const int stopRequests = StopRequests();
+    if (stopRequests >= 1 && !finishingNoted_) NoteFinishing();
+    if (stopRequests >= 2) abort_ = true;
     report_->Redraw();
     for (auto it = jobs_.begin(); it != jobs_.end();) {
       if (!(*it)->Finished()) {
@@ -175,7 +184,19 @@ class CommandRun {
 
   void Start(const GaugeEntry& gauge) { jobs_.push_back(std::make_unique<GaugeJob>(context_, gauge)); }
 
-  bool Stopping() const { return stoppable_ && StopRequests() > 0; }
+  bool Stopping() const { return StopRequests() > 0; }
+
+  // The first stop request: each update in progress is told it will end
+  // whole, and how to end it sooner.
+  void NoteFinishing() {
+    finishingNoted_ = true;
+    if (options_.command != Command::Update && options_.command != Command::Watch) return;
+    for (const auto& job : jobs_) {
+      if (job->Finished()) continue;
+      report_->Note("finishing the update of " + job->Gauge().name +
+                    "; Ctrl+C again stops at once and leaves the gauge to be updated again");
+    }
+  }
 
   // Waits for gauges while --wait allows: until one is listed (--every, or
   // one gauge without --serial) or all the named ones are.
@@ -232,6 +253,8 @@ class CommandRun {
   // info, update or set on the gauges chosen.
   int Chosen() {
     WaitForTargets();
+    // Asked to stop before anything started: nothing starts.
+    if (Stopping()) return Fail(kRunStopped);
     std::vector<GaugeEntry> targets;
     if (int status = kExitOk; !Choose(targets, status)) return status;
     for (const auto& gauge : targets) Start(gauge);
@@ -327,8 +350,9 @@ class CommandRun {
   std::unique_ptr<RunReport> report_;
   THidDeviceController controller_;
   ConnectedGauges gauges_;
-  bool stoppable_ = false;
+  bool finishingNoted_ = false;
   std::atomic<bool> abort_{false};
+  std::unique_ptr<PowerGuard> power_;
   JobContext context_;
   std::vector<std::unique_ptr<GaugeJob>> jobs_;
   std::vector<GaugeResult> results_;

@@ -1,7 +1,6 @@
 #include "cli/StopSignal.h"
 
 #include <atomic>
-#include <csignal>
 
 namespace ovg::cli {
 namespace {
@@ -11,25 +10,22 @@ namespace {
 std::atomic<int> requests{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 
-void CountStopRequest(int signal) {
-  requests.fetch_add(1);
-  // Some platforms reset the handler after each signal.
-  std::signal(signal, CountStopRequest);
-}
-
 }  // namespace
-
-void InstallStopHandlers() {
-  requests = 0;
-  std::signal(SIGINT, CountStopRequest);
-  std::signal(SIGTERM, CountStopRequest);
-}
-
-void RestoreStopHandlers() {
-  std::signal(SIGINT, SIG_DFL);
-  std::signal(SIGTERM, SIG_DFL);
-}
 
 int StopRequests() { return requests.load(); }
 
+namespace detail {
+
+int CountStopRequest() { return requests.fetch_add(1) + 1; }
+
+int CountUrgentStopRequest() {
+  int seen = requests.load();
+  while (seen < 2 && !requests.compare_exchange_weak(seen, 2)) {
+  }
+  return requests.load();
+}
+
+void ResetStopRequests() { requests = 0; }
+
+}  // namespace detail
 }  // namespace ovg::cli

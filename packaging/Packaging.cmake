@@ -71,14 +71,29 @@ install(FILES "${OVG_MAN_PAGE}.gz" DESTINATION share/man/man1)
 install(FILES "${_src}/ovgauge.bash-completion" DESTINATION share/bash-completion/completions RENAME ovgauge)
 install(FILES "${_pkg}/copyright" "${_pkg}/changelog.Debian.gz" DESTINATION share/doc/ovgauge)
 install(FILES "${_src}/lintian-overrides" DESTINATION share/lintian/overrides RENAME ovgauge)
+# How long the service bench's stop waits for the updates in progress: the
+# longest update writes every block of both carried images. A gauge's time
+# per block has not been measured on real gauges; OVG_WATCH_BLOCK_MS is a
+# generous bound for a full-speed gauge that shares its bus, and a bench can
+# set its own. Then the wait for the gauge's restart (10 s) and a margin of
+# 30 s for identification, clock and contrast.
+set(OVG_WATCH_BLOCK_MS 100 CACHE STRING "Longest time a gauge takes per block or page, for the service's stop time-out")
+math(EXPR OVG_WATCH_BLOCKS "(${OVG_BIOS_IMAGE_SIZE} + 511) / 512 + (${OVG_FLASH_IMAGE_SIZE} + 527) / 528")
+math(EXPR OVG_WATCH_STOP_SECONDS "(${OVG_WATCH_BLOCKS} * ${OVG_WATCH_BLOCK_MS} + 999) / 1000 + 10 + 30")
 # The unit names the program by its installed path, known only at install
 # time (/usr for the package, /usr/local for a plain "cmake --install").
 install(CODE "
+  set(OVG_WATCH_BLOCKS \"${OVG_WATCH_BLOCKS}\")
+  set(OVG_WATCH_BLOCK_MS \"${OVG_WATCH_BLOCK_MS}\")
+  set(OVG_WATCH_STOP_SECONDS \"${OVG_WATCH_STOP_SECONDS}\")
   set(OVG_INSTALL_BINDIR \"\${CMAKE_INSTALL_PREFIX}/bin\")
   set(OVG_SERVICE_USER \"${OVG_SERVICE_USER}\")
   set(OVG_GAUGE_GROUP \"${OVG_GAUGE_GROUP}\")
   configure_file(\"${_src}/ovgauge-watch.service.in\" \"${_pkg}/ovgauge-watch.service\" @ONLY)")
 install(FILES "${_pkg}/ovgauge-watch.service" DESTINATION lib/systemd/system)
+# The service bench's user may hold off sleep and shutdown while it writes.
+configure_file("${_src}/ovgauge-inhibit.rules.in" "${_pkg}/60-ovgauge-inhibit.rules" @ONLY)
+install(FILES "${_pkg}/60-ovgauge-inhibit.rules" DESTINATION share/polkit-1/rules.d)
 
 # The window's package, ovgauge-gui, where the Qt program is built.
 if(TARGET ovgauge-gui)

@@ -7,10 +7,12 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/MainControls.h"
+#include "power/SystemPowerGuard.h"
 
 class QWidget;
 
@@ -59,6 +61,7 @@ class QtMainPlatform final : public QObject, public IMainPlatform {
   std::string NoAccessMessage(const std::string& devicePath) override;
   void StartRetryTimer(unsigned intervalMs) override;
   void StopRetryTimer() override;
+  PowerGuard* Power() override { return power_.get(); }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -74,6 +77,7 @@ class QtMainPlatform final : public QObject, public IMainPlatform {
   int beeps_ = 0;
   bool starting_ = false;
   std::vector<std::string> shownWhileStarting_;
+  std::unique_ptr<PowerGuard> power_ = MakeSystemPowerGuard("ovgauge-gui", {});
 };
 
 }  // namespace ovg::qt

@@ -6,8 +6,9 @@
 #   install-deps.sh --main   only what building the native ovgauge needs (scripts/simulate.sh)
 set -euo pipefail
 
-# The native ovgauge: compiler, build tools, libudev for the Linux gauge support.
-main_packages=(cmake ninja-build g++ pkg-config libudev-dev)
+# The native ovgauge: compiler, build tools, libudev for the Linux gauge support,
+# libsystemd for the sleep and shutdown lock (sd-bus).
+main_packages=(cmake ninja-build g++ pkg-config libudev-dev libsystemd-dev)
 # The rest of the builds and the tests.
 test_packages=(
   xxd

@@ -3,8 +3,10 @@
 #include <windows.h>
 
 #include <functional>
+#include <memory>
 
 #include "app/MainControls.h"
+#include "power/SystemPowerGuard.h"
 
 namespace ovg::win32 {
 
@@ -36,9 +38,11 @@ class Win32MainPlatform final : public IMainPlatform {
   void CloseMainWindow() override;
   void StartRetryTimer(unsigned intervalMs) override;
   void StopRetryTimer() override;
+  PowerGuard* Power() override { return power_.get(); }
 
  private:
   HWND mainWindow_ = nullptr;
+  std::unique_ptr<PowerGuard> power_ = MakeSystemPowerGuard("OVGauge_Up", {});
   std::function<void()> onPump_;
 };
 

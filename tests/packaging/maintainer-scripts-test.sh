@@ -74,7 +74,7 @@ for row in "${cases[@]}"; do
   if called udevadm && { [ "$udev_runs" = no ] || [ -n "$dpkg_root" ]; }; then
     fail "$what: called udevadm where udev does not run: $calls"
   fi
-  if called systemctl && { [ "$systemd_runs" = no ] || [ -n "$dpkg_root" ]; }; then
+  if { called systemctl || called deb-systemd-invoke; } && { [ "$systemd_runs" = no ] || [ -n "$dpkg_root" ]; }; then
     fail "$what: called systemctl where systemd does not run: $calls"
   fi
   if [ "$script $arg" = "postinst configure" ] && [ "$udev_runs" = yes ] && [ -z "$dpkg_root" ] \
