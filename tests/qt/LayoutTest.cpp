@@ -53,7 +53,7 @@ class QtLayoutTest : public WindowFixture {
 
 TEST_F(QtLayoutTest, TheDisplayRunsAtTheScaleAndOnThePlatformCTestAskedFor) {
   Start();
-  if (const char* expected = std::getenv("OVG_QT_EXPECTED_DPI")) {
+  if (const char* expected = std::getenv("OVG_QT_DPI")) {
     EXPECT_EQ(Dpi(), std::atoi(expected));
   }
   if (const char* expected = std::getenv("OVG_QT_EXPECTED_PLATFORM")) {
