@@ -269,7 +269,8 @@ TEST_F(ProgramTest, TabAndTypingInTheContrastFieldSurviveAGaugeIdentified) {
                         &length);
     return std::string(text, length);
   };
-  for (WORD key : {WORD{VK_END}, WORD{VK_BACK}, WORD{VK_BACK}, WORD{VK_BACK}, WORD{'3'}}) app.PressKey(key);
+  // Tab selects the field's text, so the first digit takes its place.
+  app.PressKey('3');
   ASSERT_TRUE(WaitUntil([&] { return typed() == "3"; }, 3000)) << typed();
 
   Plug(1, Gauge("OVG-TYPE-1", "up-to-date"));
@@ -293,12 +294,16 @@ TEST_F(ProgramTest, ColoursFollowADarkSystemScheme) {
   const POINT origin{window.left, window.top};
   for (const ui::MainControlSpec& spec : ui::MainLayout()) {
     if (spec.kind != ui::MainControlKind::CaptionLabel && spec.kind != ui::MainControlKind::ValueLabel) continue;
-    SCOPED_TRACE(testing::Message() << "control " << spec.id << " \"" << app.Text(spec.id) << "\"");
+    SCOPED_TRACE(::testing::Message() << "control " << spec.id << " \"" << app.Text(spec.id) << "\"");
     const auto [ground, ink] = GroundAndInk(shot, origin, app.ControlRect(spec.id));
     EXPECT_FALSE(ui::IsLight(ground)) << std::hex << ground;
     EXPECT_GE(ui::ContrastRatio(ink, ground), ui::kReadableContrast) << std::hex << ink << " on " << ground;
   }
-  const ui::TColor panel = GroundAndInk(shot, origin, app.ControlRect(kIdPanel1)).first;
+  // The panel between the two buttons, inside its frame.
+  const RECT panelRect = app.ControlRect(kIdPanel1);
+  const RECT between{app.ControlRect(kIdButStart).right, panelRect.top + 2, app.ControlRect(kIdButExit).left,
+                     panelRect.bottom - 2};
+  const ui::TColor panel = GroundAndInk(shot, origin, between).first;
   EXPECT_FALSE(ui::IsLight(panel)) << "the panel keeps a light face: " << std::hex << panel;
   Screenshot("dark-scheme");
 }
