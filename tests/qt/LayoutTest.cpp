@@ -101,12 +101,16 @@ TEST_F(QtLayoutTest, TheLampIsDrawnAtTheDisplaysOwnPixels) {
   EXPECT_EQ(Window().Lamp().PictureSide(), Device(Window().Lamp().width()));
   const QPoint corner = Window().Lamp().mapTo(&Window(), QPoint(0, 0));
   const int y = Device(corner.y()) + Device(Window().Lamp().height()) / 2;
-  int coloured = 0;
+  int coloured = 0, opaque = 0;
   for (int x = Device(corner.x()); x < Device(corner.x() + Window().Lamp().width()); ++x) {
     const QColor c = shot.pixelColor(x, y);
     if (c.red() > c.green() + 60 || c.green() > c.red() + 60) ++coloured;
+    // On a display whose windows have an alpha channel (Wayland) the
+    // picture must cover what is behind it.
+    if (c.alpha() == 255) ++opaque;
   }
   EXPECT_GE(coloured, S(9)) << "lamp pixels on its centre row";
+  EXPECT_EQ(opaque, Device(Window().Lamp().width())) << "see-through lamp pixels on its centre row";
 }
 
 // The contrast field's arrows keep their size on the screen: 5 x 3 pixels at
