@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 
 #include "ui/Color.h"
 
@@ -24,7 +25,7 @@ TEST(ColorTest, ContrastRunsFromOneToTwentyOne) {
 // Hue in degrees, to see that an adjusted colour is still the designed one.
 double HueOf(TColor c) {
   const double r = RedOf(c), g = GreenOf(c), b = BlueOf(c);
-  return std::fmod(std::atan2(std::sqrt(3.0) * (g - b), 2 * r - g - b) * 180 / M_PI + 360, 360);
+  return std::fmod(std::atan2(std::sqrt(3.0) * (g - b), 2 * r - g - b) * 180 / std::numbers::pi + 360, 360);
 }
 
 TEST(ColorTest, DesignedTextKeepsItsColourWhereItReadsAndKeepsItsHueWhereNot) {
