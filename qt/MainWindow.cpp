@@ -278,22 +278,36 @@ void MainWindow::CreateStatusBar() {
 void MainWindow::ApplyColors() {
   Impl& c = *impl_;
   const ui::TColor desktop = ToColor(palette().color(QPalette::Window));
+  // A style sheet keeps the palette its widgets had when it was set: set
+  // again (before the text colours, which it would undo), the group boxes
+  // and what they hold take the new one.
+  for (const ui::MainControlSpec& spec : ui::MainLayout()) {
+    if (spec.kind != Kind::GroupBox) continue;
+    QWidget& box = c.As<QWidget>(spec.id);
+    box.setStyleSheet(QString());
+    box.setStyleSheet(QString::fromLatin1(kGroupBoxStyle));
+  }
+  const ui::TColor panelFace = ui::FillFollowing(Design::kPanelFace, desktop);
   QWidget& panel = c.As<QWidget>(ui::kIdPanel1);
   QPalette panelPalette = panel.palette();
-  panelPalette.setColor(QPalette::Window, ToQColor(ui::FillFollowing(Design::kPanelFace, desktop)));
+  panelPalette.setColor(QPalette::Window, ToQColor(panelFace));
   panel.setPalette(panelPalette);
+  // What is behind a control is the panel's face or the window's: the group
+  // boxes are not filled. (Not the parent's palette: on a change Qt tells
+  // the window before its children.)
   for (const ui::MainControlSpec& spec : ui::MainLayout()) {
     if (spec.textColor == ui::kDefaultTextColor) continue;
     QWidget& control = c.As<QWidget>(spec.id);
-    const ui::TColor behind = ToColor(control.parentWidget()->palette().color(QPalette::Window));
-    SetTextColor(control, spec.textColor, behind);
+    SetTextColor(control, spec.textColor, control.parentWidget() == &panel ? panelFace : desktop);
   }
   SetTextColor(*c.controls.at(ui::kIdSBar), kStatusTextColor, desktop);
 }
 
 void MainWindow::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
-  if (event->type() == QEvent::PaletteChange && !applyingColors_) {
+  const bool paletteChanged =
+      event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange;
+  if (paletteChanged && !applyingColors_) {
     applyingColors_ = true;
     ApplyColors();
     applyingColors_ = false;

@@ -136,6 +136,19 @@ class QtContrastTest : public WindowFixture {
     return places;
   }
 
+  void ExpectEveryTextReads(const QImage& shot, const char* scheme) {
+    for (const auto& [name, rect] : TextPlaces()) {
+      SCOPED_TRACE(::testing::Message() << name << " on the " << scheme << " palette");
+      const Region region(shot, rect);
+      const TColor ground = region.Ground(), ink = region.Ink();
+      EXPECT_GE(ContrastRatio(ink, ground), kReadableContrast) << std::hex << "text " << ink << " on " << ground;
+    }
+  }
+  TColor Fill(ui::MainControlId id, const QImage& shot) {
+    const QWidget& area = *Window().Control(id);
+    return Region(shot, InShot(area, area.rect())).Ground();
+  }
+
   QPalette before_;
 };
 
@@ -164,13 +177,7 @@ TEST_P(QtPaletteTest, EveryTextReadsOnWhatIsBehindIt) {
                              std::to_string(dpi) + "dpi.png";
     EXPECT_TRUE(shot.save(QString::fromStdString(file))) << file;
   }
-  for (const auto& [name, rect] : TextPlaces()) {
-    SCOPED_TRACE(::testing::Message() << name << " on the " << GetParam().name << " palette");
-    const Region region(shot, rect);
-    const TColor ground = region.Ground(), ink = region.Ink();
-    EXPECT_GE(ContrastRatio(ink, ground), kReadableContrast)
-        << std::hex << "text " << ink << " on " << ground;
-  }
+  ExpectEveryTextReads(shot, GetParam().name);
 }
 
 // On the light palette the captions are navy and the values maroon, as
@@ -190,15 +197,26 @@ TEST_F(QtLightPaletteTest, KeepsTheDesignedColours) {
 TEST_P(QtPaletteTest, NoAreaKeepsALightFillOnADarkPalette) {
   Start();
   const QImage shot = Window().grab().toImage();
-  const QWidget& panel = *Window().Control(kIdPanel1);
-  const QWidget& statusBar = *Window().Control(kIdSBar);
-  const TColor panelFill = Region(shot, InShot(panel, panel.rect())).Ground();
-  const TColor statusFill = Region(shot, InShot(statusBar, statusBar.rect())).Ground();
+  const TColor panelFill = Fill(kIdPanel1, shot);
+  const TColor statusFill = Fill(kIdSBar, shot);
   EXPECT_EQ(IsLight(panelFill), GetParam().light) << std::hex << panelFill;
   EXPECT_EQ(IsLight(statusFill), GetParam().light) << std::hex << statusFill;
   if (GetParam().light) {
     EXPECT_EQ(panelFill, MainWindowDesign::kPanelFace) << std::hex << panelFill;
   }
+}
+
+// A desktop switched to a dark theme while the window is open.
+TEST_F(QtLightPaletteTest, FollowsASwitchToADarkPaletteWhileOpen) {
+  AddGauge(u"OVG-0042", 1);
+  Plug(1);
+  Start();
+  Window().Controls().StatusPanel->SetText("Your Orvane-Gauge is up to date");
+  QApplication::setPalette(kSchemes[1].palette());
+  Deliver();
+  const QImage shot = Window().grab().toImage();
+  ExpectEveryTextReads(shot, "switched dark");
+  EXPECT_FALSE(IsLight(Fill(kIdPanel1, shot))) << std::hex << Fill(kIdPanel1, shot);
 }
 
 INSTANTIATE_TEST_SUITE_P(Palettes, QtPaletteTest, ::testing::ValuesIn(kSchemes),
