@@ -83,6 +83,9 @@ class ISpinValue {
   virtual double Value() const = 0;
   // The value truncated toward zero.
   virtual std::int32_t AsInteger() const = 0;
+  // Whether the keyboard focus is in the field, where a person may be typing
+  // a value. Controls without a keyboard (in memory) never have it.
+  virtual bool HasFocus() const { return false; }
 
  protected:
   ~ISpinValue() = default;

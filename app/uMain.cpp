@@ -417,7 +417,9 @@ void TMain::cbDevicesChange(void*) {
     savedDeviceName_ = list.Text();
     controls_.ButStart->SetEnabled(true);
     controls_.ButSet->SetEnabled(true);
-    controls_.ButStart->SetFocus();
+    // Not out of the contrast field while someone types in it: the next
+    // digits would be lost and Enter would start an update with half a value.
+    if (!controls_.spinContrast->HasFocus()) controls_.ButStart->SetFocus();
     if (InterruptedUpdateShown(controls_.LabSDBios->Text(), controls_.LabSDDb->Text())) {
       controls_.StatusPanel->SetText(kUpdateAgain);
     }

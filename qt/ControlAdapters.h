@@ -117,6 +117,11 @@ class SpinControl final : public ISpinValue {
   void SetValue(double value) override { spin_.Model().SetValue(value); }
   double Value() const override { return spin_.Model().Value(); }
   std::int32_t AsInteger() const override { return spin_.Model().AsInteger(); }
+  // The window's focus, active or not: where typing goes once it is.
+  bool HasFocus() const override {
+    const QWidget* focus = spin_.window()->focusWidget();
+    return focus == &spin_ || spin_.isAncestorOf(focus);
+  }
 
  private:
   SpinEditWidget& spin_;

@@ -7,16 +7,25 @@
 //              with the gauge listed
 //   memory     resident set size after an update of both images
 //   idle       processor time the process uses in 10 s of an idle window
+//
+// Each figure is printed only if the window is open and shown when it is
+// taken; otherwise the bench says so and ends with status 1. The waits run
+// in event loops of their own, never by quitting the application, which in
+// Qt 6 also closes every window. --close-before start|update|idle closes the
+// window at that point, to see the check refuse.
 #include <QApplication>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
 
 #include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -78,11 +87,35 @@ class PaintWatch final : public QObject {
   double paintedAt_ = 0;
 };
 
+// The events of `ms` milliseconds, in a loop of their own.
+void RunEventsFor(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+// A figure of a window that is closed, hidden or never shown measures
+// something else: none is printed for it.
+bool WindowShown(ovg::qt::MainWindow& window, const char* figure) {
+  const QWindow* handle = window.windowHandle();
+  const bool shown = !window.Destroyed() && window.isVisible() && !window.isMinimized() && handle != nullptr &&
+                     handle->isExposed();
+  if (!shown) {
+    std::fprintf(stderr, "ovg_gui_bench: the window is not shown when its %s would be measured; no figure\n",
+                 figure);
+  }
+  return shown;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const double started = ProcessStartSinceBoot();
   QApplication application(argc, argv);
+  std::string closeBefore;
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::strcmp(argv[i], "--close-before") == 0) closeBefore = argv[i + 1];
+  }
   ovg::InMemoryHidPlatform hid;
   ovg::SimulatedGauge gauge(u"OVG-BENCH-1");
   ovg::SimulatedGauge::MakeNeedingBothImages(gauge);
@@ -97,17 +130,22 @@ int main(int argc, char** argv) {
 
   ovg::qt::GuiProgram program(hid);
   program.Platform().SetOnPump([&hid] { hid.DispatchPending(); });
-  auto& list = *static_cast<QComboBox*>(program.Window().Control(ovg::ui::kIdCbDevices));
-  PaintWatch watch(program.Window(), list);
+  ovg::qt::MainWindow& window = program.Window();
+  auto& list = *static_cast<QComboBox*>(window.Control(ovg::ui::kIdCbDevices));
+  PaintWatch watch(window, list);
   program.Start();
   // The notices wait for the event loop, as the socket notifiers deliver them.
   QTimer::singleShot(0, [&hid] { hid.DispatchPending(); });
-  QTimer::singleShot(2000, &application, &QCoreApplication::quit);
-  QApplication::exec();
+  const auto closeIf = [&](const char* point) {
+    if (closeBefore == point) window.close();
+  };
+  RunEventsFor(2000);
   std::printf("platform %s\n", qPrintable(QGuiApplication::platformName()));
+  closeIf("start");
+  if (!WindowShown(window, "start") || watch.PaintedAt() == 0) return 1;
   std::printf("start to painted window with the gauge listed: %.0f ms\n", (watch.PaintedAt() - started) * 1000);
 
-  auto& start = *static_cast<QPushButton*>(program.Window().Control(ovg::ui::kIdButStart));
+  auto& start = *static_cast<QPushButton*>(window.Control(ovg::ui::kIdButStart));
   if (!start.isEnabled()) {
     std::fprintf(stderr, "the gauge was not identified\n");
     return 1;
@@ -116,11 +154,15 @@ int main(int argc, char** argv) {
   const bool written = gauge.HoldsBios(ovg::CarriedImageBytes(ovg::CarriedImage::Bios)) &&
                        gauge.HoldsDataFlash(ovg::CarriedImageBytes(ovg::CarriedImage::Flash));
   std::printf("update of both images: %s\n", written ? "done" : "FAILED");
+  closeIf("update");
+  if (!WindowShown(window, "memory after the update")) return 1;
   std::printf("resident memory after the update: %.1f MB\n", static_cast<double>(ResidentKilobytes()) / 1024);
 
   const double cpuBefore = CpuSeconds();
-  QTimer::singleShot(10000, &application, &QCoreApplication::quit);
-  QApplication::exec();
-  std::printf("processor time in 10 s of an idle window: %.0f ms\n", (CpuSeconds() - cpuBefore) * 1000);
+  closeIf("idle");
+  RunEventsFor(10000);
+  const double idleCpu = CpuSeconds() - cpuBefore;
+  if (!WindowShown(window, "idle processor time")) return 1;
+  std::printf("processor time in 10 s of an idle window: %.0f ms\n", idleCpu * 1000);
   return written ? 0 : 1;
 }

@@ -44,13 +44,18 @@ constexpr const char* kGroupBoxStyle =
     "QGroupBox { border: 2px groove palette(mid); margin-top: 6px; }"
     "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left; left: 7px; padding: 0 1px; }";
 
-void SetTextColor(QWidget& widget, ui::TColor color) {
-  if (color == ui::kDefaultTextColor) return;
+// The designed colour as far as it reads on what is behind the control, in
+// its own hue otherwise (ui::ReadableOn).
+void SetTextColor(QWidget& widget, ui::TColor designed, ui::TColor background) {
+  const QColor color = ToQColor(ui::ReadableOn(designed, background));
   QPalette palette = widget.palette();
-  palette.setColor(QPalette::WindowText, ToQColor(color));
-  palette.setColor(QPalette::Text, ToQColor(color));
+  palette.setColor(QPalette::WindowText, color);
+  palette.setColor(QPalette::Text, color);
   widget.setPalette(palette);
 }
+
+// The status bar's messages are designed black.
+constexpr ui::TColor kStatusTextColor = ui::clBlack;
 
 }  // namespace
 
@@ -137,6 +142,7 @@ MainWindow::MainWindow() : impl_(std::make_unique<Impl>()) {
   m.chkContrast = c.chkContrast.get();
   m.spinContrast = c.spinControl.get();
   c.butStart->SetEnabled(false);
+  ApplyColors();
 
   const std::pair<ui::MainControlId, std::function<void()> MainWindowEvents::*> clicks[] = {
       {ui::kIdButStart, &MainWindowEvents::ButStartClick},
@@ -180,10 +186,7 @@ void MainWindow::CreateControls() {
       case Kind::Panel: {
         auto* panel = new QFrame(parent);
         panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);  // lowered outer bevel
-        panel->setAutoFillBackground(true);
-        QPalette palette = panel->palette();
-        palette.setColor(QPalette::Window, ToQColor(Design::kPanelFace));
-        panel->setPalette(palette);
+        panel->setAutoFillBackground(true);  // its face: ApplyColors
         control = panel;
         break;
       }
@@ -223,7 +226,6 @@ void MainWindow::CreateControls() {
         break;
     }
     control->setFont(MakeFont(spec.font));
-    SetTextColor(*control, spec.textColor);
     control->setGeometry(spec.left, spec.top, spec.width, spec.height);
     c.controls[spec.id] = control;
   }
@@ -238,7 +240,6 @@ void MainWindow::CreateStatusBar() {
   statusBar->setGeometry(0, Design::kClientHeight - Design::kStatusBarHeight, Design::kClientWidth,
                          Design::kStatusBarHeight);
   statusBar->setFont(MakeFont(ui::MainFontId::StatusBar));
-  SetTextColor(*statusBar, ui::clBlack);
   // The panels' sunken frames: messages, the progress bar's panel, the rest.
   const int panelEdges[] = {0, Design::kStatusPanel0Width, Design::kStatusPanel0Width + Design::kStatusPanel1Width,
                             Design::kClientWidth};
@@ -269,6 +270,48 @@ void MainWindow::CreateStatusBar() {
                      Design::kProgressWidth, Design::kStatusBarHeight - Design::kHostedHeightLess);
   c.controls[ui::kIdSBar] = statusBar;
   c.controls[ui::kIdPBar] = c.bar;
+}
+
+// The designed colours where they suit the desktop's palette: the panel's
+// light face only on a light desktop, each designed text colour only where
+// it reads on what is behind it. Again whenever the palette changes.
+void MainWindow::ApplyColors() {
+  Impl& c = *impl_;
+  const ui::TColor desktop = ToColor(palette().color(QPalette::Window));
+  // A style sheet keeps the palette its widgets had when it was set: set
+  // again (before the text colours, which it would undo), the group boxes
+  // and what they hold take the new one.
+  for (const ui::MainControlSpec& spec : ui::MainLayout()) {
+    if (spec.kind != Kind::GroupBox) continue;
+    QWidget& box = c.As<QWidget>(spec.id);
+    box.setStyleSheet(QString());
+    box.setStyleSheet(QString::fromLatin1(kGroupBoxStyle));
+  }
+  const ui::TColor panelFace = ui::FillFollowing(Design::kPanelFace, desktop);
+  QWidget& panel = c.As<QWidget>(ui::kIdPanel1);
+  QPalette panelPalette = panel.palette();
+  panelPalette.setColor(QPalette::Window, ToQColor(panelFace));
+  panel.setPalette(panelPalette);
+  // What is behind a control is the panel's face or the window's: the group
+  // boxes are not filled. (Not the parent's palette: on a change Qt tells
+  // the window before its children.)
+  for (const ui::MainControlSpec& spec : ui::MainLayout()) {
+    if (spec.textColor == ui::kDefaultTextColor) continue;
+    QWidget& control = c.As<QWidget>(spec.id);
+    SetTextColor(control, spec.textColor, control.parentWidget() == &panel ? panelFace : desktop);
+  }
+  SetTextColor(*c.controls.at(ui::kIdSBar), kStatusTextColor, desktop);
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  const bool paletteChanged =
+      event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange;
+  if (paletteChanged && !applyingColors_) {
+    applyingColors_ = true;
+    ApplyColors();
+    applyingColors_ = false;
+  }
 }
 
 void MainWindow::SetStatusHint(const QString& status, const QString& hint) {

@@ -55,6 +55,7 @@ class MainWindow final : public QWidget {
  protected:
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   struct Impl;
@@ -62,9 +63,11 @@ class MainWindow final : public QWidget {
   void CreateStatusBar();
   void FitToText(ui::MainControlId id);
   void StatusChanged();
+  void ApplyColors();
 
   std::unique_ptr<Impl> impl_;
   bool destroyed_ = false;
+  bool applyingColors_ = false;
 };
 
 // The fonts of the window description, by their names; where the desktop

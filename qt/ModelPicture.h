@@ -23,6 +23,13 @@ inline QImage ToImage(const ui::Bitmap& picture, qreal devicePixelRatio) {
   QImage image(reinterpret_cast<const uchar*>(picture.Bits()), picture.Width(), picture.Height(),
                picture.Width() * 4, QImage::Format_RGB32);
   QImage copy = image.copy();
+  // Qt's RGB32 wants 0xFF in the top byte, where the models leave 0: on a
+  // surface with an alpha channel (Wayland's) the picture would land as a
+  // transparent hole.
+  for (int y = 0; y < copy.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(copy.scanLine(y));
+    for (int x = 0; x < copy.width(); ++x) line[x] |= 0xFF000000u;
+  }
   copy.setDevicePixelRatio(devicePixelRatio);
   return copy;
 }

@@ -15,6 +15,7 @@ test_packages=(
   clang libclang-rt-14-dev            # sanitizer build and libFuzzer targets
   googletest libbenchmark-dev
   qt6-base-dev fonts-liberation2      # the Linux window (ovgauge-gui) and its fonts
+  qt6-wayland weston                  # the window on Wayland, under a headless compositor
   mingw-w64 g++-mingw-w64-x86-64-posix # Windows cross build
   wine wine64 xvfb xauth xdotool x11-utils imagemagick  # Windows tests under Wine
   dpkg-dev file lintian scdoc man-db devscripts  # the Debian package: dpkg-shlibdeps, its checks (hardening-check), the manual page

@@ -53,4 +53,24 @@ class ClassicSystemColors final : public SystemColors {
 // RGB value of any colour; a system colour goes through `colors`.
 TColor ResolveColor(TColor color, const SystemColors& colors);
 
+// Readability of text on the desktop's colours. Luminance and contrast are
+// those of the web's accessibility guidelines: contrast runs from 1:1 (the
+// same colour) to 21:1 (black on white), and body text wants 4.5:1.
+inline constexpr double kReadableContrast = 4.5;
+double RelativeLuminance(TColor rgb);
+double ContrastRatio(TColor a, TColor b);
+// Nearer white than black: text on it is drawn dark.
+bool IsLight(TColor rgb);
+
+// The designed text colour where it reads on `background`; otherwise the
+// same hue, made just as much lighter or darker as it takes to reach
+// `minimum` (on a dark desktop navy becomes a light blue). Where no
+// lightness of the hue reaches it, the better of black and white.
+TColor ReadableOn(TColor designed, TColor background, double minimum = kReadableContrast);
+
+// The designed fill of an area where it suits the desktop, that is where
+// both are light or both dark; otherwise the desktop's own fill, so a light
+// panel does not stand out of a dark or high-contrast desktop.
+TColor FillFollowing(TColor designed, TColor desktop);
+
 }  // namespace ovg::ui

@@ -1,5 +1,7 @@
 #include "ui/SpinButton.h"
 
+#include <algorithm>
+
 namespace ovg::ui {
 
 SpinHalf DiagonalSpinButton::HalfAt(int side, int x, int y) {
@@ -57,6 +59,10 @@ void DiagonalSpinButton::RepeatTick() {
   if (pointerInHeld_ && platform_.Step) platform_.Step(held_);
 }
 
+int DiagonalSpinButton::ArrowRows(int side) {
+  return std::max(kDesignArrowRows, (kDesignArrowRows * side + kDesignSide / 2) / kDesignSide);
+}
+
 void DiagonalSpinButton::Render(Bitmap& target, const SystemColors& colors, bool highlight) const {
   const int side = side_;
   target.Reset(side, side, ResolveColor(clBtnFace, colors));
@@ -76,12 +82,15 @@ void DiagonalSpinButton::Render(Bitmap& target, const SystemColors& colors, bool
   }
   // The dividing diagonal, lower left to upper right.
   for (int x = 0; x < side; ++x) target.SetColor(x, side - x, shadow);
-  // A small arrow in each half, centred on the half's centroid.
+  // An arrow in each half, centred on the half's centroid: 5 x 3 pixels on
+  // the 17-pixel button of 96 dpi, as many rows more as the button is larger,
+  // so the arrows keep their size on the screen at any density.
   const int a = side / 3, b = 2 * side / 3;
-  for (int row = 0; row < 3; ++row) {
+  const int rows = ArrowRows(side);
+  for (int row = 0; row < rows; ++row) {
     for (int dx = -row; dx <= row; ++dx) {
-      target.SetColor(a + dx, a - 1 + row, dark);   // up arrow, point at the top
-      target.SetColor(b + dx, b + 1 - row, dark);   // down arrow, point at the bottom
+      target.SetColor(a + dx, a - rows / 2 + row, dark);      // up arrow, point at the top
+      target.SetColor(b + dx, b + rows / 2 - row, dark);      // down arrow, point at the bottom
     }
   }
 }

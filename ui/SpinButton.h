@@ -44,6 +44,12 @@ class DiagonalSpinButton {
   SpinHalf Hot() const { return hot_; }
   bool Tracking() const { return held_ != SpinHalf::None; }
 
+  // The arrows' height in pixels on a button of `side` pixels: 3 on the
+  // 17-pixel button of the 96-dpi design, in proportion on larger ones.
+  static constexpr int kDesignSide = 17;
+  static constexpr int kDesignArrowRows = 3;
+  static int ArrowRows(int side);
+
   // Draws the button: face, diagonal, an arrow in each half, the held half
   // sunken and the hot half lighter when `highlight` is on.
   void Render(Bitmap& target, const SystemColors& colors, bool highlight) const;

@@ -72,6 +72,9 @@ set(CPACK_DEBIAN_GUI_PACKAGE_SOURCE ovgauge)
 # command-line tool's package of the same build; the window's texts are laid
 # out for the metrics of the fonts it asks for in place of the Windows ones.
 set(CPACK_DEBIAN_GUI_PACKAGE_DEPENDS "ovgauge (= ${OVG_DEB_VERSION}), fonts-liberation2, fonts-dejavu-core")
+# Qt's Wayland platform lets the window start natively on a Wayland session;
+# without it the window goes through the session's X server, where there is one.
+set(CPACK_DEBIAN_GUI_PACKAGE_RECOMMENDS "qt6-wayland")
 set(CPACK_DEBIAN_GUI_DESCRIPTION "window to update Orvane-Gauge USB display gauges
 OVGauge Update brings the Orvane-Gauge display gauge up to date: plug the
 gauge in and press START UPDATE. The window lists the gauges connected over

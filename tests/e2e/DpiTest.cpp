@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -284,6 +285,34 @@ TEST_F(DpiTest, NoTextIsCutOff) {
     DeleteObject(font);
   }
   ReleaseDC(nullptr, screen);
+}
+
+// The contrast field's arrows keep their size on the screen: 5 x 3 pixels at
+// 96 dpi, about half as many again at 144 and twice as many at 192.
+TEST_F(DpiTest, TheContrastArrowsGrowWithTheDisplay) {
+  ProgramDriver& app = Start();
+  HWND button = FindWindowExA(app.Control(kIdSpinContrast), nullptr, "OvgSpinButton", nullptr);
+  ASSERT_NE(button, nullptr);
+  RECT area{};
+  GetWindowRect(button, &area);
+  const RECT window = app.WindowRect();
+  const Image shot = app.CaptureWindow();
+  const COLORREF ink = GetSysColor(COLOR_WINDOWTEXT);
+  const int side = area.right - area.left;
+  // The up arrow: the ink in the button's upper-left half.
+  int top = side, bottom = -1, left = side, right = -1;
+  for (int y = 0; y < side; ++y) {
+    for (int x = 0; x + y < side; ++x) {
+      const Rgb c = shot.At(area.left - window.left + x, area.top - window.top + y);
+      if (RGB(c.r, c.g, c.b) != ink) continue;
+      top = std::min(top, y), bottom = std::max(bottom, y);
+      left = std::min(left, x), right = std::max(right, x);
+    }
+  }
+  ASSERT_GE(bottom, 0) << "no arrow in the up half";
+  const int rows = bottom - top + 1;
+  EXPECT_NEAR(rows, 3.0 * dpi_ / 96, 1.0) << "arrow rows at " << dpi_ << " dpi";
+  EXPECT_EQ(right - left + 1, 2 * rows - 1) << "arrow width at " << dpi_ << " dpi";
 }
 
 // What a screen reader reads of the custom controls: their window texts.

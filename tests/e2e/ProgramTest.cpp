@@ -6,13 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 #include <string>
 
 #include "app/CarriedImages.h"
 #include "driver/Driver.h"
 #include "support/CarriedFigures.h"
 #include "support/Files.h"
+#include "ui/Color.h"
+#include "ui/MainLayout.h"
 #include "ui/win32/MainWindow.h"
 
 namespace ovg::e2e {
@@ -150,6 +155,55 @@ class ProgramTest : public ::testing::Test {
   std::string screenshots_;
 };
 
+// The desktop's system colours set to a dark scheme, as a high-contrast
+// theme sets them, for as long as this lives; the earlier ones after.
+class DarkSystemColours {
+ public:
+  DarkSystemColours() {
+    const std::pair<int, COLORREF> dark[] = {
+        {COLOR_BTNFACE, RGB(0, 0, 0)},       {COLOR_WINDOW, RGB(0, 0, 0)},      {COLOR_WINDOWTEXT, RGB(255, 255, 255)},
+        {COLOR_BTNTEXT, RGB(255, 255, 255)}, {COLOR_3DLIGHT, RGB(128, 128, 128)}, {COLOR_BTNHIGHLIGHT, RGB(192, 192, 192)},
+        {COLOR_BTNSHADOW, RGB(128, 128, 128)}, {COLOR_3DDKSHADOW, RGB(64, 64, 64)}, {COLOR_GRAYTEXT, RGB(0, 255, 0)},
+    };
+    for (const auto& [index, colour] : dark) {
+      indexes_.push_back(index);
+      before_.push_back(GetSysColor(index));
+      after_.push_back(colour);
+    }
+    set_ = SetSysColors(static_cast<int>(indexes_.size()), indexes_.data(), after_.data()) != FALSE;
+  }
+  ~DarkSystemColours() {
+    if (set_) SetSysColors(static_cast<int>(indexes_.size()), indexes_.data(), before_.data());
+  }
+  bool Set() const { return set_ && GetSysColor(COLOR_BTNFACE) == RGB(0, 0, 0); }
+
+ private:
+  std::vector<int> indexes_;
+  std::vector<COLORREF> before_, after_;
+  bool set_ = false;
+};
+
+ui::TColor ColourOf(Rgb c) { return ui::MakeRgb(c.r, c.g, c.b); }
+
+// What is behind a text (the area's most frequent colour) and the text's
+// own colour (the pixel that stands out most from it).
+std::pair<ui::TColor, ui::TColor> GroundAndInk(const Image& image, POINT captureOrigin, RECT area) {
+  std::map<ui::TColor, int> counts;
+  for (int y = area.top; y < area.bottom; ++y) {
+    for (int x = area.left; x < area.right; ++x) ++counts[ColourOf(image.At(x - captureOrigin.x, y - captureOrigin.y))];
+  }
+  ui::TColor ground = 0;
+  int most = -1;
+  for (const auto& [colour, count] : counts) {
+    if (count > most) ground = colour, most = count;
+  }
+  ui::TColor ink = ground;
+  for (const auto& [colour, count] : counts) {
+    if (ui::ContrastRatio(colour, ground) > ui::ContrastRatio(ink, ground)) ink = colour;
+  }
+  return {ground, ink};
+}
+
 // --- Start-up ---------------------------------------------------------------
 
 TEST_F(ProgramTest, StartsWithoutAGauge) {
@@ -192,6 +246,66 @@ TEST_F(ProgramTest, TabVisitsTheControlsInTheirOrder) {
     visited.push_back(app.FocusedControlId());
   }
   EXPECT_EQ(visited, expected);
+}
+
+// Someone typing a contrast when a gauge is identified keeps the field and
+// every digit (elsewhere identification gives START UPDATE the focus, as
+// above).
+TEST_F(ProgramTest, TabAndTypingInTheContrastFieldSurviveAGaugeIdentified) {
+  ProgramDriver& app = Start();
+  ASSERT_TRUE(WaitUntil([&] { return !app.Enabled(kIdButSet); }, kIdentifyMs)) << "the first pass did not end";
+  for (int i = 0; i < 8 && app.FocusedControlId() != kIdSpinContrast; ++i) {
+    const int before = app.FocusedControlId();
+    app.PressKey(VK_TAB);
+    WaitUntil([&] { return app.FocusedControlId() != before; }, 3000);
+  }
+  ASSERT_EQ(app.FocusedControlId(), kIdSpinContrast);
+  HWND edit = FindWindowExA(app.Control(kIdSpinContrast), nullptr, "Edit", nullptr);
+  ASSERT_NE(edit, nullptr);
+  const auto typed = [edit] {
+    char text[64] = {};
+    DWORD_PTR length = 0;
+    SendMessageTimeoutA(edit, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 2000,
+                        &length);
+    return std::string(text, length);
+  };
+  // Tab selects the field's text, so the first digit takes its place.
+  app.PressKey('3');
+  ASSERT_TRUE(WaitUntil([&] { return typed() == "3"; }, 3000)) << typed();
+
+  Plug(1, Gauge("OVG-TYPE-1", "up-to-date"));
+  ASSERT_TRUE(WaitForIdentified()) << app.StatusText();
+  app.PressKey('1');
+  EXPECT_TRUE(WaitUntil([&] { return typed() == "31"; }, 3000)) << typed();
+  EXPECT_EQ(app.FocusedControlId(), kIdSpinContrast);
+}
+
+// On a dark or high-contrast scheme the navy captions and maroon values are
+// drawn in their hue as light as it takes to read (4.5:1, measured from the
+// screen), and the panel behind START UPDATE and EXIT takes the scheme's face.
+TEST_F(ProgramTest, ColoursFollowADarkSystemScheme) {
+  DarkSystemColours scheme;
+  ASSERT_TRUE(scheme.Set()) << "the system colours could not be set";
+  farm_->Plug(1, Gauge("OVG-DARK", "up-to-date"));
+  ProgramDriver& app = Start();
+  ASSERT_TRUE(WaitForIdentified()) << app.StatusText();
+  const Image shot = app.CaptureWindow();
+  const RECT window = app.WindowRect();
+  const POINT origin{window.left, window.top};
+  for (const ui::MainControlSpec& spec : ui::MainLayout()) {
+    if (spec.kind != ui::MainControlKind::CaptionLabel && spec.kind != ui::MainControlKind::ValueLabel) continue;
+    SCOPED_TRACE(::testing::Message() << "control " << spec.id << " \"" << app.Text(spec.id) << "\"");
+    const auto [ground, ink] = GroundAndInk(shot, origin, app.ControlRect(spec.id));
+    EXPECT_FALSE(ui::IsLight(ground)) << std::hex << ground;
+    EXPECT_GE(ui::ContrastRatio(ink, ground), ui::kReadableContrast) << std::hex << ink << " on " << ground;
+  }
+  // The panel between the two buttons, inside its frame.
+  const RECT panelRect = app.ControlRect(kIdPanel1);
+  const RECT between{app.ControlRect(kIdButStart).right, panelRect.top + 2, app.ControlRect(kIdButExit).left,
+                     panelRect.bottom - 2};
+  const ui::TColor panel = GroundAndInk(shot, origin, between).first;
+  EXPECT_FALSE(ui::IsLight(panel)) << "the panel keeps a light face: " << std::hex << panel;
+  Screenshot("dark-scheme");
 }
 
 TEST_F(ProgramTest, FirstPassListsAPluggedGaugeBySerialNumber) {

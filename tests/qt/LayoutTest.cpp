@@ -10,12 +10,14 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QWindow>
 
 #include <cmath>
 #include <cstdlib>
 
 #include "qt/LedWidget.h"
 #include "qt/ProgressWidget.h"
+#include "qt/SpinEditWidget.h"
 #include "support/CarriedFigures.h"
 #include "support/MainDesignPlaces.h"
 #include "tests/qt/WindowFixture.h"
@@ -32,20 +34,33 @@ class QtLayoutTest : public WindowFixture {
   int S(int design) { return ScaleToDpi(design, Dpi()); }
   int Device(int logical) { return static_cast<int>(std::lround(logical * Window().devicePixelRatioF())); }
 
+  // Pictures under another platform than the offscreen one are named by it.
+  static std::string PlatformTag() {
+    const QString platform = QGuiApplication::platformName();
+    return platform == QStringLiteral("offscreen") ? std::string() : platform.toStdString() + "-";
+  }
+
   void Photograph(const std::string& state) {
     const char* dir = std::getenv("OVG_QT_SCREENSHOT_DIR");
     const QImage shot = Window().grab().toImage();
     EXPECT_NEAR(shot.width(), S(MainWindowDesign::kClientWidth), 1) << state;
     if (dir == nullptr || *dir == '\0') return;
-    const std::string file = std::string(dir) + "/screenshot-linux-" + state + "-" + std::to_string(Dpi()) + "dpi.png";
+    const std::string file = std::string(dir) + "/screenshot-linux-" + PlatformTag() + state + "-" +
+                             std::to_string(Dpi()) + "dpi.png";
     EXPECT_TRUE(shot.save(QString::fromStdString(file))) << file;
   }
 };
 
-TEST_F(QtLayoutTest, TheDisplayRunsAtTheScaleCTestAskedFor) {
+TEST_F(QtLayoutTest, TheDisplayRunsAtTheScaleAndOnThePlatformCTestAskedFor) {
   Start();
-  if (const char* expected = std::getenv("OVG_QT_EXPECTED_DPI")) {
+  if (const char* expected = std::getenv("OVG_QT_DPI")) {
     EXPECT_EQ(Dpi(), std::atoi(expected));
+  }
+  if (const char* expected = std::getenv("OVG_QT_EXPECTED_PLATFORM")) {
+    EXPECT_EQ(QGuiApplication::platformName().toStdString(), expected);
+    EXPECT_TRUE(Window().isVisible());
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&Window()))
+        << "the compositor never showed the window";
   }
 }
 
@@ -86,12 +101,40 @@ TEST_F(QtLayoutTest, TheLampIsDrawnAtTheDisplaysOwnPixels) {
   EXPECT_EQ(Window().Lamp().PictureSide(), Device(Window().Lamp().width()));
   const QPoint corner = Window().Lamp().mapTo(&Window(), QPoint(0, 0));
   const int y = Device(corner.y()) + Device(Window().Lamp().height()) / 2;
-  int coloured = 0;
+  int coloured = 0, opaque = 0;
   for (int x = Device(corner.x()); x < Device(corner.x() + Window().Lamp().width()); ++x) {
     const QColor c = shot.pixelColor(x, y);
     if (c.red() > c.green() + 60 || c.green() > c.red() + 60) ++coloured;
+    // On a display whose windows have an alpha channel (Wayland) the
+    // picture must cover what is behind it.
+    if (c.alpha() == 255) ++opaque;
   }
   EXPECT_GE(coloured, S(9)) << "lamp pixels on its centre row";
+  EXPECT_EQ(opaque, Device(Window().Lamp().width())) << "see-through lamp pixels on its centre row";
+}
+
+// The contrast field's arrows keep their size on the screen: 5 x 3 pixels at
+// 96 dpi, about half as many again at 144 and twice as many at 192.
+TEST_F(QtLayoutTest, TheContrastArrowsGrowWithTheDisplay) {
+  Start();
+  const QImage shot = Window().grab().toImage();
+  QWidget& button = Window().Spin().Button();
+  const QPoint corner = button.mapTo(&Window(), QPoint(0, 0));
+  const int side = Device(button.width());
+  const QRgb ink = Window().Spin().palette().color(QPalette::WindowText).rgb() & 0xFFFFFF;
+  // The up arrow: the ink in the button's upper-left half.
+  int top = side, bottom = -1, left = side, right = -1;
+  for (int y = 0; y < side; ++y) {
+    for (int x = 0; x + y < side; ++x) {
+      if ((shot.pixel(Device(corner.x()) + x, Device(corner.y()) + y) & 0xFFFFFF) != ink) continue;
+      top = std::min(top, y), bottom = std::max(bottom, y);
+      left = std::min(left, x), right = std::max(right, x);
+    }
+  }
+  ASSERT_GE(bottom, 0) << "no arrow in the up half";
+  const int rows = bottom - top + 1;
+  EXPECT_NEAR(rows, 3.0 * Dpi() / kDesignDpi, 1.0) << "arrow rows at " << Dpi() << " dpi";
+  EXPECT_EQ(right - left + 1, 2 * rows - 1) << "arrow width at " << Dpi() << " dpi";
 }
 
 // Every label, check box, button and group box shows its text whole, in its

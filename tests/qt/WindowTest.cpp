@@ -379,6 +379,31 @@ TEST_F(QtWindowTest, TheKeyboardReachesEveryControlAndPressesButtons) {
   EXPECT_FALSE(Window().isVisible());
 }
 
+// Someone typing a contrast when a gauge is identified keeps every digit
+// and the field; where no one types there, the focus goes on to START UPDATE.
+TEST_F(QtWindowTest, AGaugeIdentifiedWhileAContrastIsTypedLeavesTheFieldItsDigits) {
+  UpToDateGauge(u"G1", 1);
+  UpToDateGauge(u"G2", 2);
+  Start();
+  Window().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&Window()));
+  QLineEdit& edit = Window().Spin().Edit();
+  edit.setFocus();
+  edit.selectAll();
+  QTest::keyClick(&edit, Qt::Key_3);
+  Plug(1);
+  Deliver();
+  ASSERT_TRUE(Window().Control(kIdButStart)->isEnabled()) << "the gauge was not identified";
+  QTest::keyClicks(QApplication::focusWidget(), "1");
+  EXPECT_EQ(QApplication::focusWidget(), &edit);
+  EXPECT_EQ(edit.text(), "31");
+
+  Window().Control(kIdCbDevices)->setFocus();
+  Plug(2);
+  Deliver();
+  EXPECT_EQ(QApplication::focusWidget(), Window().Control(kIdButStart));
+}
+
 // The machine's own HID platform: the controller's first notice, posted
 // through the platform's eventfd, reaches the event loop through the socket
 // notifiers and runs the first pass, which puts out the lamp the window is

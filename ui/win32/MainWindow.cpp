@@ -107,6 +107,10 @@ class SpinAdapter final : public ISpinValue {
   void SetValue(double value) override { spin_->SetValue(value); }
   double Value() const override { return spin_->Model().Value(); }
   std::int32_t AsInteger() const override { return spin_->AsInteger(); }
+  bool HasFocus() const override {
+    const HWND focus = GetFocus();
+    return focus != nullptr && (focus == spin_->Handle() || IsChild(spin_->Handle(), focus));
+  }
 
  private:
   ui::win32::SpinEditControl* spin_ = nullptr;
@@ -118,9 +122,10 @@ struct MainWindow::Impl {
   HINSTANCE instance = nullptr;
   MainWindowEvents events;
   std::map<int, HWND> controls;
-  std::map<HWND, COLORREF> textColors;
+  std::map<HWND, ui::TColor> textColors;  // as designed
   std::map<FontId, Font> fonts;
-  Brush panelBrush{CreateSolidBrush(kPanelFace)};
+  Brush panelBrush;
+  COLORREF panelFace = 0;
   bool shown = false;
 
   WindowTextControl caption, labBiosVersion, labDfVersion, labSDBoot, labSDBios, labSDDb;
@@ -278,7 +283,7 @@ void MainWindow::Create(MainWindowEvents events) {
                                    controlHeight, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)),
                                    impl_->instance, nullptr);
     SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(impl_->FontOf(spec.font)), FALSE);
-    if (spec.textColor != ui::kDefaultTextColor) impl_->textColors[control] = static_cast<COLORREF>(spec.textColor);
+    if (spec.textColor != ui::kDefaultTextColor) impl_->textColors[control] = spec.textColor;
     if (spec.kind == Kind::GroupBox || spec.kind == Kind::Panel) {
       SetWindowSubclass(control, &ContainerProc, 1, reinterpret_cast<DWORD_PTR>(window_));
     }
@@ -487,16 +492,27 @@ LRESULT MainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CTLCOLORBTN: {
       auto dc = reinterpret_cast<HDC>(wParam);
       auto control = reinterpret_cast<HWND>(lParam);
-      const auto color = impl_->textColors.find(control);
-      if (color != impl_->textColors.end()) SetTextColor(dc, color->second);
-      SetBkMode(dc, TRANSPARENT);
+      // The designed colours as far as they suit the desktop's (a dark or
+      // high-contrast scheme): the panel's light face only on a light
+      // face colour, each text colour only where it reads on its ground.
+      const COLORREF face = GetSysColor(COLOR_BTNFACE);
       HWND parent = GetParent(control);
-      if (control == Control(kIdPanel1) || parent == Control(kIdPanel1)) {
-        SetBkColor(dc, kPanelFace);
-        return reinterpret_cast<LRESULT>(impl_->panelBrush.Get());
+      const bool onPanel = control == Control(kIdPanel1) || parent == Control(kIdPanel1);
+      COLORREF ground = face;
+      if (onPanel) {
+        ground = static_cast<COLORREF>(ui::FillFollowing(kPanelFace, face));
+        if (!impl_->panelBrush || impl_->panelFace != ground) {
+          impl_->panelBrush = Brush{CreateSolidBrush(ground)};
+          impl_->panelFace = ground;
+        }
       }
-      SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
-      return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+      const auto color = impl_->textColors.find(control);
+      if (color != impl_->textColors.end()) {
+        SetTextColor(dc, static_cast<COLORREF>(ui::ReadableOn(color->second, ground)));
+      }
+      SetBkMode(dc, TRANSPARENT);
+      SetBkColor(dc, ground);
+      return reinterpret_cast<LRESULT>(onPanel ? impl_->panelBrush.Get() : GetSysColorBrush(COLOR_BTNFACE));
     }
     case kWakeMessage:
       if (events.OnWake) events.OnWake();
