@@ -32,6 +32,8 @@ struct MainWindowEvents {
   std::function<void()> OnWake;
   // WM_TIMER of a timer set on the main window, with its identifier.
   std::function<void(UINT_PTR)> OnTimer;
+  // WM_QUERYENDSESSION: false asks the system not to end the session now.
+  std::function<bool()> OnQueryEndSession;
 };
 
 class MainWindow {
