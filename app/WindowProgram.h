@@ -121,4 +121,15 @@ class WindowProgram {
   bool sessionEndBlocked_ = false;
 };
 
+// Binds the events that every window's event table has to the program.
+template <class WindowEvents>
+void BindWindowEvents(WindowEvents& events, WindowProgram& program) {
+  events.OnCloseQuery = [&program] { return program.CloseQuery(); };
+  events.OnClose = [&program] { program.Close(); };
+  events.OnDestroy = [&program] { program.Destroy(); };
+  events.ButStartClick = [&program] { program.ButStartClick(); };
+  events.ButSetClick = [&program] { program.ButSetClick(); };
+  events.ButExitClick = [&program] { program.ButExitClick(); };
+}
+
 }  // namespace ovg

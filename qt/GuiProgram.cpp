@@ -16,12 +16,7 @@ GuiProgram::~GuiProgram() = default;
 
 MainControls& GuiProgram::MakeWindow() {
   MainWindowEvents events;
-  events.OnCloseQuery = [this] { return program_.CloseQuery(); };
-  events.OnClose = [this] { program_.Close(); };
-  events.OnDestroy = [this] { program_.Destroy(); };
-  events.ButStartClick = [this] { program_.ButStartClick(); };
-  events.ButSetClick = [this] { program_.ButSetClick(); };
-  events.ButExitClick = [this] { program_.ButExitClick(); };
+  BindWindowEvents(events, program_);
   window_.SetEvents(std::move(events));
   platform_.SetMainWindow(&window_);
   platform_.SetOnNoAccess([this](const std::string& status, const std::string& hint) {

@@ -51,12 +51,7 @@ class Program final : private IWindowShell {
  private:
   MainControls& MakeWindow() override {
     win32::MainWindowEvents events;
-    events.OnCloseQuery = [this] { return program_.CloseQuery(); };
-    events.OnClose = [this] { program_.Close(); };
-    events.OnDestroy = [this] { program_.Destroy(); };
-    events.ButStartClick = [this] { program_.ButStartClick(); };
-    events.ButSetClick = [this] { program_.ButSetClick(); };
-    events.ButExitClick = [this] { program_.ButExitClick(); };
+    BindWindowEvents(events, program_);
     events.OnWake = [this] { hidQueue_.RunPending(); };
     events.OnTimer = [this](UINT_PTR id) {
       if (id == win32::Win32MainPlatform::kRetryTimerId) program_.RetryTimerTick();
