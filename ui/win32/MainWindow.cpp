@@ -121,7 +121,6 @@ struct MainWindow::Impl {
   std::map<HWND, COLORREF> textColors;
   std::map<FontId, Font> fonts;
   Brush panelBrush{CreateSolidBrush(kPanelFace)};
-  bool shown = false;
 
   WindowTextControl caption, labBiosVersion, labDfVersion, labSDBoot, labSDBios, labSDDb;
   StatusPanel statusPanel;
@@ -436,19 +435,6 @@ void MainWindow::PlaceProgressBar() {
   const Impl& c = *impl_;
   MoveWindow(bar, c.Scaled(kStatusPanel0Width + kHostedLeftMargin), c.Scaled(kHostedTopMargin),
              c.Scaled(kProgressWidth), (statusClient.bottom - statusClient.top) - c.Scaled(kHostedHeightLess), TRUE);
-}
-
-void MainWindow::RaiseCreate() {
-  if (impl_->events.OnCreate) impl_->events.OnCreate();
-}
-
-void MainWindow::Show(int showCommand) {
-  if (!impl_->shown) {
-    impl_->shown = true;
-    if (impl_->events.OnShow) impl_->events.OnShow();
-  }
-  ShowWindow(window_, showCommand);
-  UpdateWindow(window_);
 }
 
 void MainWindow::Close() { SendMessageA(window_, WM_CLOSE, 0, 0); }
