@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "support/FakeGaugeHost.h"
+#include "ui/MainLayout.h"
 #include "ui/SpecialProgress.h"
 
 namespace ovg::bench {
@@ -13,12 +14,13 @@ namespace ovg::bench {
 class BenchHost final : public test::FakeGaugeHost {
  public:
   explicit BenchHost(bool realSleeps = false) : realSleeps_(realSleeps), progress_(ui::TSpecialProgress::Platform{}) {
-    // The main window's bar: 91 x 15, navy to blue, solid.
+    // The main window's bar, at its size in the status bar.
+    using Design = ui::MainWindowDesign;
     progress_.BeginLoading();
-    progress_.SetClientSize(91, 15);
-    progress_.SetStartColor(ui::clNavy);
-    progress_.SetEndColor(ui::clBlue);
-    progress_.SetSolid(true);
+    progress_.SetClientSize(Design::kProgressWidth, Design::kStatusBarHeight - Design::kHostedHeightLess);
+    progress_.SetStartColor(ui::kMainProgress.startColor);
+    progress_.SetEndColor(ui::kMainProgress.endColor);
+    progress_.SetSolid(ui::kMainProgress.solid);
     progress_.EndLoading();
   }
 

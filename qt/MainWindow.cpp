@@ -259,12 +259,12 @@ void MainWindow::CreateStatusBar() {
   c.bar->setAccessibleName(QStringLiteral("Progress"));
   ui::TSpecialProgress& bar = c.bar->Model();
   bar.BeginLoading();
-  bar.SetStartColor(ui::clNavy);
-  bar.SetEndColor(ui::clBlue);
-  bar.SetSolid(true);
-  bar.SetPosition(50);
-  bar.SetCaption("pBar");
-  bar.SetColor(ui::clBtnFace);
+  bar.SetStartColor(ui::kMainProgress.startColor);
+  bar.SetEndColor(ui::kMainProgress.endColor);
+  bar.SetSolid(ui::kMainProgress.solid);
+  bar.SetPosition(ui::kMainProgress.position);
+  bar.SetCaption(ui::kMainProgress.caption);
+  bar.SetColor(ui::kMainProgress.face);
   bar.EndLoading();
   c.bar->setGeometry(Design::kStatusPanel0Width + Design::kHostedLeftMargin, Design::kHostedTopMargin,
                      Design::kProgressWidth, Design::kStatusBarHeight - Design::kHostedHeightLess);

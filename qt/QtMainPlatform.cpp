@@ -93,10 +93,6 @@ bool QtMainPlatform::DirectoryExists(const std::string& path) {
 }
 
 void QtMainPlatform::ShowErrorBox(const std::string& text, const std::string& caption) {
-  if (starting_) {
-    if (std::find(shownWhileStarting_.begin(), shownWhileStarting_.end(), text) != shownWhileStarting_.end()) return;
-    shownWhileStarting_.push_back(text);
-  }
   std::fprintf(stderr, "ovgauge-gui: %s\n", text.c_str());
   if (onErrorBox_) {
     onErrorBox_(text, caption);

@@ -38,12 +38,6 @@ class QtMainPlatform final : public QObject, public IMainPlatform {
   // Runs at each tick of the retry timer.
   void SetOnRetryTick(std::function<void()> onRetryTick) { onRetryTick_ = std::move(onRetryTick); }
   int Beeps() const { return beeps_; }
-  // While the window starts, each step that touches an unreadable settings
-  // file fails with the same message: it is shown once.
-  void SetStarting(bool starting) {
-    starting_ = starting;
-    shownWhileStarting_.clear();
-  }
 
   void PumpMessages() override;
   void Sleep(unsigned milliseconds) override;
@@ -75,8 +69,6 @@ class QtMainPlatform final : public QObject, public IMainPlatform {
   QTimer retryTimer_;
   Qt::KeyboardModifiers modifiers_;
   int beeps_ = 0;
-  bool starting_ = false;
-  std::vector<std::string> shownWhileStarting_;
   std::unique_ptr<PowerGuard> power_ = MakeSystemPowerGuard("ovgauge-gui", {});
 };
 

@@ -449,6 +449,7 @@ void TCustomAppMemoryFileStorage::ChangeFileSettings(const std::string& name, TF
   }
   fileName_ = WithDefaultExtension(name, DefaultExtension());
   location_ = location;
+  unreadable_ = false;
   fullFileName_ = ComputeFullFileName();
   fileReadOnly_ = !fullFileName_.empty() && files::IsReadOnlyFile(fullFileName_);
   if (!quiet) Reload();
@@ -465,7 +466,7 @@ void TCustomAppMemoryFileStorage::SetLocation(TFileLocation location) {
 }
 
 bool TCustomAppMemoryFileStorage::NeedsReload() const {
-  if (IsUpdating() || IsLoading()) return false;
+  if (IsUpdating() || IsLoading() || unreadable_) return false;
   if (loaded_ && !AutoReload()) return false;
   // Something that is not a regular file has no age; until it has been read
   // once, every access tries again.
@@ -483,6 +484,13 @@ void TCustomAppMemoryFileStorage::Reload() {
     // of writing the old document over the file.
     try {
       LoadFromFile(fullFileName_);
+    } catch (const EFOpenError& error) {
+      loaded_ = false;
+      if (!OnLoadError) throw;
+      unreadable_ = true;
+      ClearDocument();
+      OnLoadError(this, error.Message());
+      return;
     } catch (...) {
       loaded_ = false;
       throw;

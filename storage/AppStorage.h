@@ -225,6 +225,14 @@ class TCustomAppMemoryFileStorage : public TCustomAppStorage {
   void Reload() override;
 
   TAppStorageFileNameEvent OnGetFileName;
+  // When set, a file that exists but cannot be read is told here once, with
+  // the file-open error's text, instead of failing the access: the document
+  // stays empty, so every read gives its default, and nothing is written
+  // over that file until another name is set. Unset, the error reaches the
+  // caller of every access that tries the file.
+  TAppStorageErrorEvent OnLoadError;
+  // The file could not be read and is left alone (see OnLoadError).
+  bool FileUnreadable() const { return unreadable_; }
 
  protected:
   using TCustomAppStorage::TCustomAppStorage;
@@ -249,6 +257,7 @@ class TCustomAppMemoryFileStorage : public TCustomAppStorage {
   std::int32_t fileAge_ = -1;
   bool loaded_ = false;
   bool fileReadOnly_ = false;
+  bool unreadable_ = false;
 };
 
 }  // namespace ovg

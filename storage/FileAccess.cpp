@@ -61,6 +61,9 @@ bool IsAbsolutePath(const std::string& path) {
 #endif
 }
 
+SequenceLock::SequenceLock(const std::string& path, int timeoutMs)
+    : lock_(ipc::ProcessLock::Take(SettingsLockTarget(path), ipc::LockMode::Exclusive, timeoutMs)) {}
+
 void ReplaceFileContents(const std::string& path, std::string_view content, const WriteHook& hook) {
   // Small chunks, so that a failure can strike in the middle of the content.
   constexpr std::size_t kChunk = 512;

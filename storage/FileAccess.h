@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/ProcessLock.h"
+
 namespace ovg::files {
 
 // The file's last write as a DOS date-time in local time (2-second
@@ -49,14 +51,14 @@ void ReplaceFileContents(const std::string& path, std::string_view content, cons
 class SequenceLock {
  public:
   SequenceLock(const std::string& path, int timeoutMs);
-  ~SequenceLock();
-  SequenceLock(const SequenceLock&) = delete;
-  SequenceLock& operator=(const SequenceLock&) = delete;
-  bool Held() const { return handle_ != -1; }
+  bool Held() const { return lock_.Held(); }
 
  private:
-  std::intptr_t handle_ = -1;
+  ipc::ProcessLock lock_;
 };
+
+// What the settings lock of a file is named after on this system.
+ipc::LockTarget SettingsLockTarget(const std::string& path);
 
 // How long a close waits for another instance's close.
 inline constexpr int kCloseLockTimeoutMs = 5000;

@@ -87,6 +87,10 @@ const MainFontSpec& MainFontOf(MainFontId id) {
   return kFonts[0];
 }
 
+ScreenPoint CentredIn(int areaLeft, int areaTop, int areaWidth, int areaHeight, int width, int height) {
+  return {areaLeft + (areaWidth - width) / 2, areaTop + (areaHeight - height) / 2};
+}
+
 bool GrowsToFitText(const MainControlSpec& spec) {
   return spec.kind == MainControlKind::Check || spec.kind == MainControlKind::ValueLabel;
 }

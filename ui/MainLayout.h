@@ -95,6 +95,28 @@ struct MainWindowDesign {
   static constexpr const char* kLampOffText = "No gauge identified";
 };
 
+// The progress bar in the status bar's second panel, as the window is
+// loaded: navy to blue, solid, at 50 of 0..100, its caption not drawn, on
+// the status bar's face and in its text colour.
+struct MainProgressDesign {
+  TColor startColor;
+  TColor endColor;
+  bool solid;
+  int position;
+  const char* caption;
+  TColor face;
+  TColor textColor;
+};
+inline constexpr MainProgressDesign kMainProgress{clNavy, clBlue, true, 50, "pBar", clBtnFace, clBlack};
+
+// Where a window of width x height stands centred in an area of the screen
+// (its work area, where the toolkit tells it): the top-left corner.
+struct ScreenPoint {
+  int x = 0;
+  int y = 0;
+};
+ScreenPoint CentredIn(int areaLeft, int areaTop, int areaWidth, int areaHeight, int width, int height);
+
 // In creation order, which is also the Tab order.
 std::span<const MainControlSpec> MainLayout();
 std::span<const MainFontSpec> MainFonts();

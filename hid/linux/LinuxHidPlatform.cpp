@@ -6,7 +6,6 @@
 #include <linux/usbdevice_fs.h>
 #include <poll.h>
 #include <sys/eventfd.h>
-#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +20,7 @@
 #include <iterator>
 #include <memory>
 
+#include "hid/ProcessHidLock.h"
 #include "hid/linux/ReportDescriptor.h"
 
 namespace ovg::linux_hid {
@@ -342,45 +342,11 @@ bool LinuxHidPlatform::ListInterfaces(std::vector<HidInterfaceEntry>& interfaces
   return ok;
 }
 
-namespace {
-
-// flock on a descriptor of its own: the lock belongs to that open file
-// description, so it conflicts with every other one, in this process too,
-// and the kernel drops it when the last descriptor closes, at the latest
-// when the process ends.
-class FlockLock final : public HidLock {
- public:
-  explicit FlockLock(int fd) : fd_(fd) {}
-  ~FlockLock() override { ::close(fd_); }
-  FlockLock(const FlockLock&) = delete;
-  FlockLock& operator=(const FlockLock&) = delete;
-
- private:
-  int fd_;
-};
-
-}  // namespace
-
+// flock on a descriptor of the node itself, shared between
+// identifications and held alone by a writer.
 HidLockAttempt LinuxHidPlatform::TryLock(const std::string& path, HidLockMode mode) {
-  HidLockAttempt attempt;
-  // Reading is enough for a lock; O_NONBLOCK keeps the open itself from waiting.
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return attempt;
-  const int operation = (mode == HidLockMode::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
-  int result;
-  do {
-    result = ::flock(fd, operation);
-  } while (result != 0 && errno == EINTR);
-  if (result != 0) {
-    const bool busy = errno == EWOULDBLOCK;
-    ::close(fd);
-    attempt.outcome = busy ? HidLockAttempt::Outcome::Busy : HidLockAttempt::Outcome::Unavailable;
-    return attempt;
-  }
-  attempt.outcome = HidLockAttempt::Outcome::Held;
-  attempt.lock = std::make_unique<FlockLock>(fd);
-  return attempt;
+  const auto lockMode = mode == HidLockMode::Exclusive ? ipc::LockMode::Exclusive : ipc::LockMode::Shared;
+  return ToHidLockAttempt(ipc::ProcessLock::Take({path, "gauge", ipc::LockScope::Machine}, lockMode, 0));
 }
 
 HidHandle LinuxHidPlatform::Open(const std::string& path, HidOpenAccess access) {

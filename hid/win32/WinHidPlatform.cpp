@@ -5,6 +5,7 @@
 #include <atomic>
 #include <vector>
 
+#include "hid/ProcessHidLock.h"
 #include "hid/win32/HidLibraries.h"
 
 namespace ovg::win32 {
@@ -266,72 +267,17 @@ std::shared_ptr<HidReadChannel> WinHidPlatform::OpenRead(const std::string& path
   return std::make_shared<WinReadChannel>(handle);
 }
 
-namespace {
-
 // How long an identification waits for the lock: Windows has no shared form
 // of it, so an identification holds it alone for its few reports, and two
 // identifications in different programs take turns instead of refusing each
 // other. A writer holds it far longer than this.
-constexpr DWORD kSharedWaitMs = 500;
+constexpr int kSharedWaitMs = 500;
 
-// A named mutex per device path, held by the thread that took it (every
-// front end takes and releases it on one thread). When the holding process
-// ends the system abandons it, and the next taker gets it.
-class MutexLock final : public HidLock {
- public:
-  explicit MutexLock(HANDLE mutex) : mutex_(mutex) {}
-  ~MutexLock() override {
-    ReleaseMutex(mutex_);
-    CloseHandle(mutex_);
-  }
-  MutexLock(const MutexLock&) = delete;
-  MutexLock& operator=(const MutexLock&) = delete;
-
- private:
-  HANDLE mutex_;
-};
-
-}  // namespace
-
-std::string WinHidPlatform::LockName(const std::string& path) {
-  // Device paths compare without regard to case and may be longer than an
-  // object name: the name carries a hash of the path in lower case. Global:
-  // the service bench and the user at the desk sit in different sessions.
-  std::uint64_t hash = 14695981039346656037ull;
-  for (char c : path) {
-    const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    hash ^= static_cast<unsigned char>(lower);
-    hash *= 1099511628211ull;
-  }
-  char text[17];
-  for (int i = 15; i >= 0; --i, hash >>= 4) text[i] = "0123456789abcdef"[hash & 15];
-  text[16] = 0;
-  return std::string("Global\\OVGauge_Up.gauge.") + text;
-}
-
+// A named mutex per device path in the global namespace: the service bench
+// and the user at the desk sit in different sessions.
 HidLockAttempt WinHidPlatform::TryLock(const std::string& path, HidLockMode mode) {
-  HidLockAttempt attempt;
-  const std::string name = LockName(path);
-  HANDLE mutex = CreateMutexA(nullptr, FALSE, name.c_str());
-  if (mutex == nullptr && GetLastError() == ERROR_ACCESS_DENIED) {
-    // Made by a program of another user (the service), which holds it.
-    mutex = OpenMutexA(SYNCHRONIZE, FALSE, name.c_str());
-    if (mutex == nullptr) {
-      attempt.outcome = HidLockAttempt::Outcome::Busy;
-      return attempt;
-    }
-  }
-  if (mutex == nullptr) return attempt;
-  const DWORD result = WaitForSingleObject(mutex, mode == HidLockMode::Shared ? kSharedWaitMs : 0);
-  // WAIT_ABANDONED: the last holder ended without releasing it; it is ours now.
-  if (result != WAIT_OBJECT_0 && result != WAIT_ABANDONED) {
-    CloseHandle(mutex);
-    attempt.outcome = result == WAIT_TIMEOUT ? HidLockAttempt::Outcome::Busy : HidLockAttempt::Outcome::Unavailable;
-    return attempt;
-  }
-  attempt.outcome = HidLockAttempt::Outcome::Held;
-  attempt.lock = std::make_unique<MutexLock>(mutex);
-  return attempt;
+  return ToHidLockAttempt(ipc::ProcessLock::Take({path, "gauge", ipc::LockScope::Machine}, ipc::LockMode::Exclusive,
+                                                 mode == HidLockMode::Shared ? kSharedWaitMs : 0));
 }
 
 }  // namespace ovg::win32

@@ -46,9 +46,6 @@ class WinHidPlatform : public HidPlatform {
   std::shared_ptr<HidReadChannel> OpenRead(const std::string& path, std::uint32_t& error) override;
   HidLockAttempt TryLock(const std::string& path, HidLockMode mode) override;
 
-  // The name of the kernel object that locks the interface at path.
-  static std::string LockName(const std::string& path);
-
  private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 

@@ -6,8 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
-#include <thread>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -87,26 +85,11 @@ std::string ReadWholeFile(const std::string& path) {
   return content;
 }
 
-// flock on the file's folder: the settings file itself is replaced by every
-// write, so a lock on it would not be met by the next writer.
-SequenceLock::SequenceLock(const std::string& path, int timeoutMs) {
-  std::string dir = ExtractFileDir(path);
-  if (dir.empty()) dir = ".";
-  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= deadline) {
-      close(fd);
-      return;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  handle_ = fd;
-}
-
-SequenceLock::~SequenceLock() {
-  if (handle_ != -1) close(static_cast<int>(handle_));
+// The file's folder: the settings file itself is replaced by every write,
+// so a lock on it would not be met by the next writer.
+ipc::LockTarget SettingsLockTarget(const std::string& path) {
+  const std::string dir = ExtractFileDir(path);
+  return {dir.empty() ? std::string(".") : dir, "settings", ipc::LockScope::Session};
 }
 
 std::string ExeDirectory() {

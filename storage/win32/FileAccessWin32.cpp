@@ -109,34 +109,8 @@ std::string ReadWholeFile(const std::string& path) {
   return content;
 }
 
-// A named mutex per settings file (its full path in lower case, hashed, as
-// the name may not hold backslashes). WAIT_ABANDONED: the last holder ended
-// without releasing it, and the lock is ours.
-SequenceLock::SequenceLock(const std::string& path, int timeoutMs) {
-  std::uint64_t hash = 14695981039346656037ull;
-  for (char c : path) {
-    const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    hash ^= static_cast<unsigned char>(lower == '/' ? '\\' : lower);
-    hash *= 1099511628211ull;
-  }
-  char name[64];
-  std::snprintf(name, sizeof name, "Local\\OVGauge_Up.settings.%016llx", static_cast<unsigned long long>(hash));
-  HANDLE mutex = CreateMutexA(nullptr, FALSE, name);
-  if (mutex == nullptr) return;
-  const DWORD result = WaitForSingleObject(mutex, static_cast<DWORD>(timeoutMs));
-  if (result != WAIT_OBJECT_0 && result != WAIT_ABANDONED) {
-    CloseHandle(mutex);
-    return;
-  }
-  handle_ = reinterpret_cast<std::intptr_t>(mutex);
-}
-
-SequenceLock::~SequenceLock() {
-  if (handle_ == -1) return;
-  const auto mutex = reinterpret_cast<HANDLE>(handle_);
-  ReleaseMutex(mutex);
-  CloseHandle(mutex);
-}
+// The file's full path names a mutex of the user's session.
+ipc::LockTarget SettingsLockTarget(const std::string& path) { return {path, "settings", ipc::LockScope::Session}; }
 
 std::string ExeDirectory() {
   char buffer[MAX_PATH + 1] = {};

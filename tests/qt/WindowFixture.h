@@ -60,6 +60,7 @@ class WindowFixture : public ::testing::Test {
     program->Platform().SetOnPump([this] { hid.DispatchPending(); });
     program->Platform().SetOnErrorBox([this](const std::string& text, const std::string& caption) {
       errorBoxes.push_back(caption + ": " + text);
+      boxOverShownWindow.push_back(Window().isVisible());
     });
     program->Start();
     Deliver();
@@ -98,6 +99,8 @@ class WindowFixture : public ::testing::Test {
   InMemoryHidPlatform hid;
   std::map<std::uint32_t, std::unique_ptr<SimulatedGauge>> gauges;
   std::vector<std::string> errorBoxes;
+  // For each error box: whether the window was on the screen to stand under it.
+  std::vector<bool> boxOverShownWindow;
   std::unique_ptr<qt::GuiProgram> program;
 };
 

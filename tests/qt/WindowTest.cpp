@@ -9,6 +9,10 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
+#include <iostream>
+
+#include <unistd.h>
 
 #include "app/GaugeUpdater.h"
 #include "hid/linux/AccessAdvice.h"
@@ -117,14 +121,16 @@ TEST_F(QtWindowTest, AnUpdateOfBothImagesKeepsTheWindowAnswering) {
   // Seen from the event loop while the run goes on: the bar's value as a
   // screen reader hears it, and whether EXIT or the close box could end it.
   std::vector<int> percents;
-  bool exitOffDuringRun = true, closeRefused = true;
+  bool exitOffDuringRun = true, closeRefused = true, refusalSaysWhy = true;
   int timerTicks = 0;
   QTimer watcher;
   QObject::connect(&watcher, &QTimer::timeout, [&] {
     ++timerTicks;
     percents.push_back(AccessibleValue(Window().Bar()).toInt());
     exitOffDuringRun = exitOffDuringRun && !Enabled(kIdButExit);
-    closeRefused = closeRefused && !Window().close();
+    const bool refused = !Window().close();
+    closeRefused = closeRefused && refused;
+    refusalSaysWhy = refusalSaysWhy && (!refused || Status() == WindowProgram::kCloseRefusedText);
   });
   watcher.start(0);
   Click(kIdButStart);
@@ -136,6 +142,8 @@ TEST_F(QtWindowTest, AnUpdateOfBothImagesKeepsTheWindowAnswering) {
   EXPECT_GT(timerTicks, 10) << "the event loop did not run during the update";
   EXPECT_TRUE(exitOffDuringRun);
   EXPECT_TRUE(closeRefused);
+  EXPECT_TRUE(refusalSaysWhy);
+  // The run's own last word comes back once it has ended.
   EXPECT_TRUE(Window().isVisible());
   const int maxPercent = percents.empty() ? 0 : *std::max_element(percents.begin(), percents.end());
   EXPECT_GE(maxPercent, 90);
@@ -278,19 +286,61 @@ TEST_F(QtWindowTest, BadSettingsGetAMessageAndTheWindowWorksOn) {
   EXPECT_NE(SettingsFile().find("CONTRAST=0\r\n"), std::string::npos) << SettingsFile();
 }
 
-TEST_F(QtWindowTest, AnUnreadableSettingsFileIsReportedAndLeftAsItIs) {
-  // A folder where the file should be: it exists but cannot be read.
-  std::filesystem::create_directories(SettingsPath());
-  std::ofstream(SettingsPath() + "/kept") << "x";
+// A settings file that exists but cannot be read: the window starts with
+// the defaults, says once, over the window, which file and what is wrong,
+// works on, says nothing more at its close and leaves the file as it was.
+TEST_F(QtWindowTest, AnUnreadableSettingsFileGivesTheDefaultsAndOneMessage) {
+  struct Case {
+    const char* name;
+    const char* reason;  // the system's words for it
+    std::function<void(const std::string&)> make;
+  } cases[] = {
+      {"a folder in its place", "Is a directory",
+       [](const std::string& path) {
+         std::filesystem::create_directories(path);
+         std::ofstream(path + "/kept") << "x";
+       }},
+      {"no permission to read it", "Permission denied",
+       [](const std::string& path) {
+         std::ofstream(path) << "[CONFIG]\r\nCONTRAST=33\r\n";
+         std::filesystem::permissions(path, std::filesystem::perms::none);
+       }},
+  };
   UpToDateGauge(u"G1", 1);
-  Plug(1);
-  Start();
-  ASSERT_EQ(errorBoxes.size(), 1u);
-  EXPECT_NE(errorBoxes.front().find("OVGauge_Up.ini"), std::string::npos) << errorBoxes.front();
-  EXPECT_TRUE(Lit()) << "the window stopped working";
-  Click(kIdButExit);
-  EXPECT_FALSE(Window().isVisible());
-  EXPECT_TRUE(std::filesystem::exists(SettingsPath() + "/kept"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.reason == std::string("Permission denied") && geteuid() == 0) {
+      std::cout << "[   NOTE   ] as root every file can be read: \"" << c.name << "\" not tried\n";
+      continue;
+    }
+    std::filesystem::remove_all(folder.Path() / "ovgauge");
+    std::filesystem::create_directories(folder.Path() / "ovgauge");
+    c.make(SettingsPath());
+    errorBoxes.clear();
+    boxOverShownWindow.clear();
+    Plug(1);
+    Start();
+    ASSERT_EQ(errorBoxes.size(), 1u) << ::testing::PrintToString(errorBoxes);
+    EXPECT_EQ(errorBoxes.front(),
+              Carried().Title() + ": Cannot open file \"" + SettingsPath() + "\". " + c.reason + ".");
+    EXPECT_EQ(boxOverShownWindow, std::vector<bool>{true}) << "the message came before the window";
+    EXPECT_EQ(Window().windowTitle().toStdString(), Carried().Title());
+    EXPECT_TRUE(Control<QCheckBox>(kIdChkClockSet).isChecked());
+    EXPECT_TRUE(Control<QCheckBox>(kIdChkContrast).isChecked());
+    EXPECT_EQ(Window().Spin().Edit().text(), "20");
+    EXPECT_TRUE(Lit()) << "the window stopped working";
+    Click(kIdButExit);
+    EXPECT_FALSE(Window().isVisible());
+    EXPECT_EQ(errorBoxes.size(), 1u) << ::testing::PrintToString(errorBoxes);
+    program.reset();
+    hid.Unplug(1);
+    std::filesystem::permissions(SettingsPath(), std::filesystem::perms::owner_all);
+    if (std::filesystem::is_directory(SettingsPath())) {
+      EXPECT_TRUE(std::filesystem::exists(SettingsPath() + "/kept"));
+    } else {
+      EXPECT_EQ(SettingsFile(), "[CONFIG]\r\nCONTRAST=33\r\n") << "the unreadable file was written over";
+    }
+  }
 }
 
 TEST_F(QtWindowTest, ASettingsFolderThatCannotBeMadeIsReportedAtClose) {

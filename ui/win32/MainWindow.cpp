@@ -126,7 +126,6 @@ struct MainWindow::Impl {
   std::map<FontId, Font> fonts;
   Brush panelBrush;
   COLORREF panelFace = 0;
-  bool shown = false;
 
   WindowTextControl caption, labBiosVersion, labDfVersion, labSDBoot, labSDBios, labSDDb;
   StatusPanel statusPanel;
@@ -310,13 +309,13 @@ void MainWindow::Create(MainWindowEvents events) {
   barArgs.Y = kHostedTopMargin;
   barArgs.Width = kProgressWidth;
   barArgs.Height = (statusClient.bottom - statusClient.top) - kHostedHeightLess;
-  barArgs.StartColor = ui::clNavy;
-  barArgs.EndColor = ui::clBlue;
-  barArgs.Solid = true;
-  barArgs.Position = 50;
-  barArgs.Caption = "pBar";
-  barArgs.Color = ui::clBtnFace;
-  barArgs.FontColor = ui::clBlack;
+  barArgs.StartColor = ui::kMainProgress.startColor;
+  barArgs.EndColor = ui::kMainProgress.endColor;
+  barArgs.Solid = ui::kMainProgress.solid;
+  barArgs.Position = ui::kMainProgress.position;
+  barArgs.Caption = ui::kMainProgress.caption;
+  barArgs.Color = ui::kMainProgress.face;
+  barArgs.FontColor = ui::kMainProgress.textColor;
   barArgs.Font = impl_->FontOf(FontId::StatusBar);
   impl_->bar = ui::win32::ProgressControl::Create(barArgs);
   impl_->controls[kIdPBar] = impl_->bar ? impl_->bar->Handle() : nullptr;
@@ -352,9 +351,9 @@ void MainWindow::Create(MainWindowEvents events) {
   RECT work{}, frame{};
   SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
   GetWindowRect(window_, &frame);
-  const int width = frame.right - frame.left, height = frame.bottom - frame.top;
-  SetWindowPos(window_, nullptr, work.left + ((work.right - work.left) - width) / 2,
-               work.top + ((work.bottom - work.top) - height) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  const ui::ScreenPoint centred = ui::CentredIn(work.left, work.top, work.right - work.left, work.bottom - work.top,
+                                                frame.right - frame.left, frame.bottom - frame.top);
+  SetWindowPos(window_, nullptr, centred.x, centred.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 
   MainControls& m = c.controlSet;
   m.Caption = &c.caption;
@@ -443,19 +442,6 @@ void MainWindow::PlaceProgressBar() {
              c.Scaled(kProgressWidth), (statusClient.bottom - statusClient.top) - c.Scaled(kHostedHeightLess), TRUE);
 }
 
-void MainWindow::RaiseCreate() {
-  if (impl_->events.OnCreate) impl_->events.OnCreate();
-}
-
-void MainWindow::Show(int showCommand) {
-  if (!impl_->shown) {
-    impl_->shown = true;
-    if (impl_->events.OnShow) impl_->events.OnShow();
-  }
-  ShowWindow(window_, showCommand);
-  UpdateWindow(window_);
-}
-
 void MainWindow::Close() { SendMessageA(window_, WM_CLOSE, 0, 0); }
 
 LRESULT CALLBACK MainWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -534,6 +520,8 @@ LRESULT MainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       // the layout and fonts at the new density.
       ApplyDpi(LOWORD(wParam), reinterpret_cast<const RECT*>(lParam));
       return 0;
+    case WM_QUERYENDSESSION:
+      return events.OnQueryEndSession && !events.OnQueryEndSession() ? FALSE : TRUE;
     case WM_CLOSE:
       if (events.OnCloseQuery && !events.OnCloseQuery()) return 0;
       if (events.OnClose) events.OnClose();

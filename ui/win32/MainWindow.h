@@ -20,8 +20,6 @@ using ui::MainControlId;
 using enum ui::MainControlId;
 
 struct MainWindowEvents {
-  std::function<void()> OnCreate;  // after every control exists
-  std::function<void()> OnShow;    // before the window first becomes visible
   std::function<bool()> OnCloseQuery;  // false keeps the window open
   std::function<void()> OnClose;
   std::function<void()> OnDestroy;
@@ -32,6 +30,8 @@ struct MainWindowEvents {
   std::function<void()> OnWake;
   // WM_TIMER of a timer set on the main window, with its identifier.
   std::function<void(UINT_PTR)> OnTimer;
+  // WM_QUERYENDSESSION: false asks the system not to end the session now.
+  std::function<bool()> OnQueryEndSession;
 };
 
 class MainWindow {
@@ -48,10 +48,6 @@ class MainWindow {
 
   // Creates the window (hidden) and its controls.
   void Create(MainWindowEvents events);
-  // Raises OnCreate: every component exists and has its settings.
-  void RaiseCreate();
-  // Raises OnShow once, then shows the window.
-  void Show(int showCommand);
   // Closes the window as the close box does: OnCloseQuery, OnClose, destroy.
   void Close();
 

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "SystemLock.h"
+#include "base/ProcessLock.h"
 #include "storage/ChildProcess.h"
 #include "storage/FileAccess.h"
 #include "support/TempFolder.h"
@@ -50,6 +51,25 @@ TEST(GaugeLock, AKilledHolderLeavesTheGaugeFree) {
     const HidLockAttempt after = platform.TryLock(node, HidLockMode::Exclusive);
     EXPECT_EQ(after.outcome, HidLockAttempt::Outcome::Held);
   }
+}
+
+// Programs of earlier versions named their Windows locks so: a new name
+// would let an old program write a gauge, or the settings file, under a new
+// one. The settings lock's path compares without regard to case or slash.
+TEST(GaugeLock, WindowsNamesAreThoseOfEarlierVersions) {
+  struct Case {
+    ipc::LockTarget target;
+    const char* name;
+  } cases[] = {
+      {{R"(\\?\hid#vid_16c0&pid_2aa6#7&1f2e3d4c&0&0000#{4d1e55b2-f16f-11cf-88cb-001111000030})", "gauge",
+        ipc::LockScope::Machine},
+       R"(Global\OVGauge_Up.gauge.025d80141f5326eb)"},
+      {{R"(C:\Program Files\OVGauge\OVGauge_Up.ini)", "settings", ipc::LockScope::Session},
+       R"(Local\OVGauge_Up.settings.cd1ab39fa643c681)"},
+      {{"c:/program files/ovgauge/ovgauge_up.ini", "settings", ipc::LockScope::Session},
+       R"(Local\OVGauge_Up.settings.cd1ab39fa643c681)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ipc::LockObjectName(c.target), c.name) << c.target.path;
 }
 
 #ifndef _WIN32
