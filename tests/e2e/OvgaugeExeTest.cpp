@@ -98,7 +98,7 @@ class OvgaugeExe : public ::testing::Test {
   std::string ErrFile() const { return root_ + "\\ovgauge-err.txt"; }
 
   static std::string Gauge(const std::string& serial, const std::string& more = "") {
-    return "serial " + serial + "\npreset needs-both\n" + more;
+    return "serial " + serial + "\nneeds-update\n" + more;
   }
 
   bool HoldsCarriedImages(const std::string& serial) const {
