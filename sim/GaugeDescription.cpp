@@ -45,6 +45,15 @@ struct Word {
   std::size_t line, column;
 };
 
+// A message from its parts, appended one by one (chains of std::string
+// operator+ set off a false -Wrestrict in some GCC 12 builds).
+template <class... Parts>
+std::string Text(const Parts&... parts) {
+  std::string text;
+  (text.append(std::string_view(parts)), ...);
+  return text;
+}
+
 class Parser {
  public:
   explicit Parser(std::string_view text) : text_(text), multiline_(Multiline(text)) {}
@@ -100,18 +109,17 @@ class Parser {
     long long value = -1;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value, base);
     if (digits.empty() || error != std::errc() || end != digits.data() + digits.size()) {
-      Bad(word, "'" + std::string(word.text) + "' is not a number");
+      Bad(word, Text("'", word.text, "' is not a number"));
     }
     if (value < least || value > most) {
-      Bad(word, "'" + std::string(word.text) + "' is out of range (" + std::to_string(least) + " to " +
-                    std::to_string(most) + ")");
+      Bad(word, Text("'", word.text, "' is out of range (", std::to_string(least), " to ", std::to_string(most), ")"));
     }
     return static_cast<std::uint32_t>(value);
   }
 
   std::pair<std::uint8_t, std::uint8_t> Version(const Word& word) const {
     const auto dot = word.text.find('.');
-    if (dot == std::string_view::npos) Bad(word, "'" + std::string(word.text) + "' is not a version MAJOR.MINOR");
+    if (dot == std::string_view::npos) Bad(word, Text("'", word.text, "' is not a version MAJOR.MINOR"));
     const Word major{word.text.substr(0, dot), word.line, word.column};
     const Word minor{word.text.substr(dot + 1), word.line, word.column + dot + 1};
     return {static_cast<std::uint8_t>(Number(major, 255)), static_cast<std::uint8_t>(Number(minor, 255))};
@@ -121,18 +129,16 @@ class Parser {
     for (ReportKind kind : kKinds) {
       if (word.text == ReportKindName(kind)) return kind;
     }
-    Bad(word, "unknown report kind '" + std::string(word.text) +
-                  "' (command, data-write, data-read or status-read)");
+    Bad(word, Text("unknown report kind '", word.text, "' (command, data-write, data-read or status-read)"));
   }
 
   // Words after the first, exactly `count` of them (or between least and most).
   void Expect(const std::vector<Word>& w, std::size_t least, std::size_t most, const char* what) const {
     if (w.size() - 1 < least) {
       const Word& last = w.back();
-      Bad({last.text, last.line, last.column + last.text.size()},
-          "'" + std::string(w[0].text) + "' expects " + what);
+      Bad({last.text, last.line, last.column + last.text.size()}, Text("'", w[0].text, "' expects ", what));
     }
-    if (w.size() - 1 > most) Bad(w[most + 1], "'" + std::string(w[0].text) + "' expects " + what + ", no more");
+    if (w.size() - 1 > most) Bad(w[most + 1], Text("'", w[0].text, "' expects ", what, ", no more"));
   }
 
   void Clause(const std::vector<Word>& w) {
@@ -196,7 +202,7 @@ class Parser {
     } else if (key.text == "restart") {
       Restart(w);
     } else {
-      Bad(key, "unknown word '" + std::string(key.text) + "'");
+      Bad(key, Text("unknown word '", key.text, "'"));
     }
   }
 
@@ -218,7 +224,7 @@ class Parser {
         } else if (name == "result" && fault.action == GaugeFault::Action::Refuse) {
           fault.result = static_cast<std::uint16_t>(Number(value, 0xFFFF, 1));
         } else {
-          Bad(word, "unknown word '" + std::string(word.text) + "'");
+          Bad(word, Text("unknown word '", word.text, "'"));
         }
         continue;
       }
@@ -260,7 +266,7 @@ class Parser {
       } else if (w[2].text == "no-serial") {
         plan.fault = RestartFault::LosesSerial;
       } else {
-        Bad(w[2], "unknown restart fault '" + std::string(w[2].text) + "' (never, old-versions or no-serial)");
+        Bad(w[2], Text("unknown restart fault '", w[2].text, "' (never, old-versions or no-serial)"));
       }
     }
     description_.restart = plan;
@@ -272,15 +278,15 @@ class Parser {
 };
 
 std::string Place(std::size_t line, std::size_t column, bool multiline) {
-  return (multiline ? "line " + std::to_string(line) + ", column " : std::string("column ")) +
-         std::to_string(column);
+  return multiline ? Text("line ", std::to_string(line), ", column ", std::to_string(column))
+                   : Text("column ", std::to_string(column));
 }
 
 }  // namespace
 
 GaugeDescriptionError::GaugeDescriptionError(std::size_t line, std::size_t column, const std::string& why,
                                              bool multiline)
-    : std::runtime_error(Place(line, column, multiline) + ": " + why), line_(line), column_(column), why_(why) {}
+    : std::runtime_error(Text(Place(line, column, multiline), ": ", why)), line_(line), column_(column), why_(why) {}
 
 GaugeDescription ParseGaugeDescription(std::string_view text) { return Parser(text).Parse(); }
 

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "SameEverywhereGauge.h"
 #include "app/CarriedImages.h"
 #include "driver/Driver.h"
 #include "farm/FarmLayout.h"
@@ -169,6 +170,24 @@ TEST_F(OvgaugeExe, RefusesWhatItMustWithOneLine) {
   run = Run("update --every --serial OVG-E2E-0001");
   EXPECT_EQ(run.status, 2u);
   EXPECT_TRUE(Contains(run.err, "--every and --serial exclude each other")) << run.err;
+}
+
+// The gauge description that ovgauge --simulate and the VM stage run as well.
+TEST_F(OvgaugeExe, SameEverywhereGauge) {
+  farm_->Plug(1, kSameEverywhereGauge);
+  ExeRun run = Run("info");
+  EXPECT_EQ(run.status, 0u) << run.err;
+  EXPECT_TRUE(Contains(run.out, "Gauge OVG-SAME-0001")) << run.out;
+  EXPECT_TRUE(Contains(run.out, "Bootloader:   v1.3")) << run.out;
+
+  run = Run("update");
+  EXPECT_EQ(run.status, 1u) << run.out;
+  EXPECT_TRUE(Contains(run.err, "Biosflash Program Error")) << run.err;
+
+  run = Run("update");
+  EXPECT_EQ(run.status, 0u) << run.err;
+  EXPECT_TRUE(Contains(run.out, "Update complete.")) << run.out;
+  EXPECT_TRUE(HoldsCarriedImages("OVG-SAME-0001"));
 }
 
 TEST_F(OvgaugeExe, WatchUpdatesAGaugePluggedInWhileItRuns) {
