@@ -158,6 +158,14 @@ void SimulatedGauge::VanishAtCommand(CommandMatch match, int nth) {
   faults_.push_back({ReportKind::Command, match, nth, Outcome::Vanish, 0});
 }
 
+void SimulatedGauge::PowerCutAt(ReportKind kind, int nth) {
+  faults_.push_back({kind, std::nullopt, nth, Outcome::PowerCut, 0});
+}
+
+void SimulatedGauge::PowerCutAtCommand(CommandMatch match, int nth) {
+  faults_.push_back({ReportKind::Command, match, nth, Outcome::PowerCut, 0});
+}
+
 void SimulatedGauge::SetReplyLength(GaugeBlock block, std::uint16_t length) {
   lengthOverride_.at(static_cast<std::size_t>(block)) = length;
 }
@@ -168,8 +176,10 @@ SimulatedGauge::Outcome SimulatedGauge::CheckFaults(ReportKind kind, const SentC
   for (auto it = faults_.begin(); it != faults_.end();) {
     const bool applies = it->kind == kind && (!it->match || (command != nullptr && Matches(*it->match, *command)));
     if (applies && --it->remaining == 0) {
-      // The first fault to fire decides; a vanish outweighs everything.
-      if (outcome == Outcome::Pass || it->outcome == Outcome::Vanish) {
+      // The first fault to fire decides; losing the gauge (it vanishes or
+      // its power goes) outweighs everything.
+      const bool gone = outcome == Outcome::Vanish || outcome == Outcome::PowerCut;
+      if (outcome == Outcome::Pass || (!gone && (it->outcome == Outcome::Vanish || it->outcome == Outcome::PowerCut))) {
         outcome = it->outcome;
         result = it->result;
       }
@@ -189,10 +199,36 @@ void SimulatedGauge::Vanish() {
 
 void SimulatedGauge::Reconnect() {
   present_ = true;
+  // Plugged in again, it starts afresh: a restart the closing command asked
+  // for is moot.
+  restartDue_ = false;
+  ResetSession();
+}
+
+void SimulatedGauge::CutPower() {
+  if (!powered_) return;
+  powered_ = false;
+  ++powerCuts_;
+  // RAM: the session, a restart the closing command started, what a restart
+  // would have gone back to, the contrast on the display.
+  ResetSession();
+  restartDue_ = false;
+  restarting_ = false;
+  heldBeforeRun_.reset();
+  displayContrast_.reset();
+  displayContrastArgument_.reset();
+  if (OnPowerCut) OnPowerCut();
+}
+
+void SimulatedGauge::RestorePower() {
+  powered_ = true;
+  present_ = true;
   ResetSession();
 }
 
 bool SimulatedGauge::FinishRestart() {
+  // The power went during the restart: the gauge comes back only with it.
+  if (!powered_) return false;
   restarting_ = false;
   restartDue_ = false;
   ++restarts_;
@@ -238,6 +274,7 @@ void SimulatedGauge::ResetSession() {
 
 bool SimulatedGauge::Record(bool set, std::uint8_t reportId, const std::uint8_t* bytes, std::int32_t length,
                             bool ok) {
+  if (!keepsRecords_) return ok;
   ReportRecord record;
   record.set = set;
   record.reportId = reportId;
@@ -249,7 +286,7 @@ bool SimulatedGauge::Record(bool set, std::uint8_t reportId, const std::uint8_t*
 
 bool SimulatedGauge::SetFeature(void* buffer, std::int32_t length) {
   auto* bytes = static_cast<std::uint8_t*>(buffer);
-  if (!present_ || restarting_ || bytes == nullptr || length <= 0) return Record(true, bytes && length > 0 ? bytes[0] : 0, bytes, bytes ? length : 0, false);
+  if (!present_ || !powered_ || restarting_ || bytes == nullptr || length <= 0) return Record(true, bytes && length > 0 ? bytes[0] : 0, bytes, bytes ? length : 0, false);
 
   std::uint16_t refusal = 0;
   if (bytes[0] == kCommandReportId && length == kCommandReportLength) {
@@ -263,6 +300,10 @@ bool SimulatedGauge::SetFeature(void* buffer, std::int32_t length) {
       case Outcome::Vanish:
         Record(true, bytes[0], bytes, length, false);
         Vanish();
+        return false;
+      case Outcome::PowerCut:
+        Record(true, bytes[0], bytes, length, false);
+        CutPower();
         return false;
       case Outcome::Refuse:
         if (command.code != cmd::kStatus) pendingData_ = false;
@@ -287,6 +328,10 @@ bool SimulatedGauge::SetFeature(void* buffer, std::int32_t length) {
         Record(true, bytes[0], bytes, length, false);
         Vanish();
         return false;
+      case Outcome::PowerCut:
+        Record(true, bytes[0], bytes, length, false);
+        CutPower();
+        return false;
       case Outcome::FailTransport:
       case Outcome::Refuse:
         return Record(true, bytes[0], bytes, length, false);
@@ -303,7 +348,7 @@ bool SimulatedGauge::SetFeature(void* buffer, std::int32_t length) {
 
 bool SimulatedGauge::GetFeature(void* buffer, std::int32_t length) {
   auto* bytes = static_cast<std::uint8_t*>(buffer);
-  if (!present_ || restarting_ || bytes == nullptr || length <= 0) return Record(false, bytes && length > 0 ? bytes[0] : 0, bytes, bytes ? length : 0, false);
+  if (!present_ || !powered_ || restarting_ || bytes == nullptr || length <= 0) return Record(false, bytes && length > 0 ? bytes[0] : 0, bytes, bytes ? length : 0, false);
 
   std::uint16_t unused = 0;
   const std::uint8_t id = bytes[0];
@@ -315,6 +360,10 @@ bool SimulatedGauge::GetFeature(void* buffer, std::int32_t length) {
     case Outcome::Vanish:
       Record(false, id, bytes, length, false);
       Vanish();
+      return false;
+    case Outcome::PowerCut:
+      Record(false, id, bytes, length, false);
+      CutPower();
       return false;
     case Outcome::FailTransport:
     case Outcome::Refuse:

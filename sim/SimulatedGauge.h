@@ -30,8 +30,27 @@
 //
 // Faults are armed per kind of report and count matching reports from the
 // moment they are armed. A vanished gauge fails every report until
-// Reconnect(), which behaves like a power cycle: the handshake and any write
-// in progress are forgotten, the flash contents are kept.
+// Reconnect(), which behaves like a power cycle: the handshake, any write in
+// progress and a restart not yet begun are forgotten, the flash contents are
+// kept.
+//
+// Power cut: the gauge keeps only what is in its flash. The BIOS area and the
+// data flash hold whatever was programmed before the power went, block for
+// block, and a BIOS or database being rewritten stays marked as not
+// installed, because only the closing command 1/5 marks it installed: until
+// an update ends with that command the gauge identifies with a BIOS header or
+// data version block of erased flash, which the updater shows as "NO BIOS" /
+// "NO DATA". Everything the gauge holds in RAM is gone: the handshake and the
+// released key, the erase preparation and the erase itself as a step of a
+// run, a pending data report, a database write left open, a restart under
+// way, the display contrast (the stored one is in flash). The clock runs on
+// its own cell and keeps its fields. A cut at a report is the gauge losing
+// power as that report arrives: it is not acted on, and the host sees it
+// fail. Without power the gauge answers nothing; a transport that carries it
+// takes it off its bus (OnPowerCut) and, when the power is back
+// (RestorePower), puts it on again as a new device with the same serial
+// number. A power cut has nothing to do with the RestartPlan: the gauge comes
+// back plainly, with what its flash holds.
 //
 // Restart: a real gauge restarts after the closing command 1/5 into what it
 // now holds. It answers that command, then answers nothing more, leaves the
@@ -198,6 +217,25 @@ class SimulatedGauge final : public FeatureReportDevice {
   void Vanish();
   void Reconnect();
 
+  // --- Power ---------------------------------------------------------------
+  // The power goes at the n-th report of the kind (or matching command) from
+  // now on, counted like VanishAt: that report fails and is not acted on.
+  void PowerCutAt(ReportKind kind, int nth);
+  void PowerCutAtCommand(CommandMatch match, int nth = 1);
+  // The power goes now: RAM is lost, the flash kept (see above). Calls
+  // OnPowerCut once; a gauge already without power is left as it is.
+  void CutPower();
+  // The power is back: the gauge starts afresh from its flash and answers
+  // again. The transport then puts it on its bus.
+  void RestorePower();
+  bool Powered() const { return powered_; }
+  int PowerCuts() const { return powerCuts_; }
+  // Set by a transport that takes the gauge off its bus when its power goes
+  // (as with OnVanish); called on the thread of the report, or of CutPower().
+  // Without it the gauge stays where it is and answers nothing until
+  // RestorePower().
+  std::function<void()> OnPowerCut;
+
   // --- Restart after the closing command -----------------------------------
   RestartPlan& PlannedRestart() { return restartPlan_; }
   const RestartPlan& PlannedRestart() const { return restartPlan_; }
@@ -207,6 +245,10 @@ class SimulatedGauge final : public FeatureReportDevice {
   // answers nothing until FinishRestart().
   std::function<void()> OnRestart;
   bool Restarting() const { return restarting_; }
+  // Time passes without a report. A gauge whose closing command was answered
+  // restarts on its own even when the host never reads the status after it
+  // (a host killed in between): its restart begins now if it has not yet.
+  void LetTimePass() { BeginRestartIfDue(); }
   // The gauge has started again: forgets the handshake and applies the
   // plan's fault. False when the plan says it never comes back (it then stays
   // silent); true when the transport is to put it on the bus again, with
@@ -220,13 +262,16 @@ class SimulatedGauge final : public FeatureReportDevice {
   // --- Records -------------------------------------------------------------
   const std::vector<ReportRecord>& Records() const { return records_; }
   void ClearRecords() { records_.clear(); }
+  // A gauge run thousands of times over (sweeps, benchmarks) need not keep
+  // a copy of every report: with false, nothing more is recorded.
+  void KeepRecords(bool keep) { keepsRecords_ = keep; }
   // The command reports the gauge received (transport failures left out).
   std::vector<SentCommand> Commands() const;
   // The payloads of the data reports the gauge received, in order.
   std::vector<std::vector<std::uint8_t>> DataWrites() const;
 
  private:
-  enum class Outcome { Pass, FailTransport, Refuse, Vanish };
+  enum class Outcome { Pass, FailTransport, Refuse, Vanish, PowerCut };
   struct Fault {
     ReportKind kind;
     std::optional<CommandMatch> match;
@@ -295,6 +340,8 @@ class SimulatedGauge final : public FeatureReportDevice {
   std::array<std::optional<std::uint16_t>, 5> lengthOverride_{};
   bool echoesReportId_ = false;
   bool present_ = true;
+  bool powered_ = true;
+  int powerCuts_ = 0;
   RestartPlan restartPlan_;
   bool restartDue_ = false;
   std::atomic<bool> restarting_{false};
@@ -306,6 +353,7 @@ class SimulatedGauge final : public FeatureReportDevice {
   std::optional<HeldImages> heldBeforeRun_;
   std::vector<Fault> faults_;
   std::vector<ReportRecord> records_;
+  bool keepsRecords_ = true;
 };
 
 }  // namespace ovg

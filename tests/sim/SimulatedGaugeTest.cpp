@@ -73,6 +73,40 @@ class Host {
     ASSERT_EQ(protocol.ExecCommand(cmd::kInfo, cmd::kEndOfUpdate, 0), 0);
   }
 
+  // The same writes, stopping at the first report that fails or is
+  // refused; false then.
+  bool WriteImagesUntilFailure(const std::vector<std::uint8_t>& bios, const std::vector<std::uint8_t>& flash) {
+    if (!protocol.SendCommand(cmd::kInfo, 0, 0) || !protocol.ReadDataReport(reply.data())) return false;
+    protocol.ReadStatus();
+    const auto crc = Crc16(reply.data(), std::min<std::size_t>(protocol.StatusReplyLength(), kPayloadSize));
+    if (!protocol.SendCommand(cmd::kInfo, static_cast<std::uint16_t>(crc ^ cmd::kInfoAnswerXor), 0) ||
+        !protocol.ReadDataReport(reply.data()) || !protocol.SendCommand(cmd::kKeySource, cmd::kKeySourceValue, 0) ||
+        !protocol.ReadDataReport(reply.data())) {
+      return false;
+    }
+    const BlockKey key = ComputeBlockKey(reply.data());
+    Payload first{};
+    std::memcpy(first.data(), bios.data(), kBiosBlockSize);
+    ScrambleBiosBlock(first.data(), key);
+    if (!protocol.WriteDataReport(first.data()) ||
+        protocol.ExecCommand(cmd::kBios, cmd::kBiosPrepare, kBiosStartAddress) != 0 ||
+        protocol.ExecCommand(cmd::kEraseBios, 0, 0) != 0) {
+      return false;
+    }
+    for (std::size_t offset = 0; offset < bios.size(); offset += kBiosBlockSize) {
+      std::array<std::uint8_t, kBiosBlockSize> block{};
+      std::copy_n(bios.begin() + offset, std::min(kBiosBlockSize, bios.size() - offset), block.begin());
+      if (WriteBlock(block.data(), key, static_cast<std::uint32_t>(kBiosStartAddress + offset)) != 0) return false;
+    }
+    std::uint32_t page = 0;
+    for (std::size_t offset = 0; offset < flash.size(); offset += kFlashPageSize, ++page) {
+      Payload data{};
+      std::copy_n(flash.begin() + offset, std::min(kFlashPageSize, flash.size() - offset), data.begin());
+      if (!protocol.WriteDataReport(data.data()) || protocol.ExecCommand(cmd::kDataFlash, 0, page) != 0) return false;
+    }
+    return protocol.ExecCommand(cmd::kInfo, cmd::kEndOfUpdate, 0) == 0;
+  }
+
   GaugeProtocol protocol;
   Payload reply{};
 };
@@ -369,6 +403,164 @@ TEST(SimulatedGauge, WithoutATransportThatRestartsItTheGaugeCarriesOn) {
   EXPECT_FALSE(gauge.Restarting());
   EXPECT_EQ(host.Read(cmd::kReadBiosHeader, 0), 256);
   EXPECT_EQ(host.reply[12], test::Carried().biosMajor);
+}
+
+// A cut at each stage of a run: the flash keeps the blocks and pages
+// programmed before it, and whatever the run had begun to rewrite reads as
+// erased until a run ends with the closing command.
+TEST(SimulatedGauge, APowerCutKeepsWhatTheFlashHoldsAndTheUnfinishedImagesReadAsErased) {
+  const auto& carried = test::Carried();
+  struct Case {
+    const char* name;
+    CommandMatch cutAt;
+    int nth;
+    bool biosErased, dataStarted;  // as far as the run got before the power went
+    std::size_t biosBytesKept, dataBytesKept;
+  };
+  const Case cases[] = {
+      {"at the erase", {cmd::kEraseBios}, 1, false, false, 0, 0},
+      {"at the third BIOS block", {cmd::kBios, cmd::kBiosProgram}, 3, true, false, 2 * kBiosBlockSize, 0},
+      {"at the second page", {cmd::kDataFlash, std::uint16_t{0}, 1u}, 1, true, true, carried.bios.size(),
+       kFlashPageSize},
+      // Every block and page went in; only the closing command is missing.
+      {"at the closing command", {cmd::kInfo, cmd::kEndOfUpdate}, 1, true, true, carried.bios.size(),
+       carried.flash.size()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SimulatedGauge gauge;
+    SimulatedGauge::MakeNeedingBothImages(gauge);
+    const std::vector<std::uint8_t> oldBios(gauge.Bios().begin(), gauge.Bios().end());
+    int cuts = 0, restarts = 0;
+    gauge.OnPowerCut = [&] { ++cuts; };
+    gauge.OnRestart = [&] { ++restarts; };
+    gauge.PowerCutAtCommand(c.cutAt, c.nth);
+    Host host(gauge);
+    EXPECT_FALSE(host.WriteImagesUntilFailure(carried.bios, carried.flash));
+    EXPECT_EQ(cuts, 1);
+    EXPECT_FALSE(gauge.Powered());
+    // Without power it answers nothing, and the cut is not called again.
+    Payload untouched;
+    untouched.fill(0x11);
+    EXPECT_FALSE(host.protocol.ReadDataReport(untouched.data()));
+    EXPECT_EQ(untouched[0], 0x11);
+    EXPECT_EQ(host.protocol.ExecCommand(cmd::kSetClock, 0, 1), -1);
+    gauge.CutPower();
+    EXPECT_EQ(cuts, 1);
+
+    gauge.RestorePower();
+    EXPECT_TRUE(gauge.Powered());
+    EXPECT_EQ(gauge.UpdateRunsEnded(), 0);
+    EXPECT_EQ(restarts, 0);
+    EXPECT_TRUE(std::equal(carried.bios.begin(), carried.bios.begin() + c.biosBytesKept, gauge.Bios().begin()));
+    EXPECT_TRUE(std::equal(carried.flash.begin(), carried.flash.begin() + c.dataBytesKept, gauge.DataFlash().begin()));
+    if (!c.biosErased) {
+      EXPECT_TRUE(std::equal(oldBios.begin(), oldBios.end(), gauge.Bios().begin()));
+    }
+    EXPECT_EQ(gauge.HoldsBios(carried.bios), c.biosBytesKept == carried.bios.size());
+    EXPECT_EQ(gauge.HoldsDataFlash(carried.flash), c.dataBytesKept == carried.flash.size());
+    EXPECT_EQ(gauge.BiosInstalled(), !c.biosErased);
+    EXPECT_EQ(gauge.DatabaseInstalled(), !c.dataStarted);
+    host.Read(cmd::kReadBiosHeader, 0);
+    EXPECT_EQ(host.reply[12], c.biosErased ? 0xFF : 1);
+    EXPECT_EQ(host.reply[13], c.biosErased ? 0xFF : 4);
+    host.Read(cmd::kDataFlash, 0);
+    EXPECT_EQ(host.reply[4], c.dataStarted ? 0xFF : 0);
+    EXPECT_EQ(host.reply[5], c.dataStarted ? 0xFF : 9);
+
+    // One whole run brings it back.
+    host.WriteImages(carried.bios, carried.flash);
+    EXPECT_TRUE(gauge.HoldsBios(carried.bios) && gauge.BiosInstalled());
+    EXPECT_TRUE(gauge.HoldsDataFlash(carried.flash) && gauge.DatabaseInstalled());
+  }
+}
+
+TEST(SimulatedGauge, WhatTheGaugeHoldsInRamGoesWithThePower) {
+  const auto& carried = test::Carried();
+  SimulatedGauge gauge;
+  SimulatedGauge::MakeNeedingBothImages(gauge);
+  Host host(gauge);
+  const BlockKey key = host.Handshake();
+  ASSERT_EQ(host.Prepare(carried.bios, key), 0);
+  ASSERT_EQ(host.protocol.ExecCommand(cmd::kSetClock, 2, 9), 0);
+  ASSERT_EQ(host.protocol.ExecCommand(cmd::kContrast, 20, 0), 0);
+  const std::uint16_t word = 0x3014;
+  ASSERT_EQ(host.protocol.ExecCommand(cmd::kSettings, word, 0x8263000A), 0);
+  Payload page{};
+  page.fill(0x5A);
+  ASSERT_TRUE(host.protocol.WriteDataReport(page.data()));  // a page on its way to page 0
+
+  gauge.CutPower();  // no transport: it stays put and answers nothing
+  EXPECT_EQ(host.protocol.ExecCommand(cmd::kDataFlash, 0, 0), -1);
+  gauge.RestorePower();
+
+  // The data report did not survive: 6/0/0 reads the version block.
+  EXPECT_EQ(host.Read(cmd::kDataFlash, 0), 16);
+  EXPECT_EQ(host.reply[5], 9);
+  EXPECT_NE(gauge.DataFlash()[0], 0x5A);
+  // Nor the erase preparation, nor the handshake.
+  EXPECT_EQ(host.protocol.ExecCommand(cmd::kEraseBios, 0, 0), SimulatedGauge::kOutOfSequence);
+  EXPECT_TRUE(gauge.BiosInstalled());
+  host.Read(cmd::kKeySource, cmd::kKeySourceValue);
+  EXPECT_EQ(host.Status(), SimulatedGauge::kOutOfSequence);
+  // The display forgets its contrast; the stored one and the clock stay.
+  EXPECT_FALSE(gauge.DisplayContrast());
+  EXPECT_EQ(gauge.StoredContrast(), 20);
+  EXPECT_EQ(gauge.ClockField(2), 9u);
+}
+
+// The power going while the gauge restarts after the closing command: the
+// run had ended, so it comes back with the new images, and plainly, whatever
+// the restart would have done.
+TEST(SimulatedGauge, APowerCutDuringTheRestartBringsTheGaugeBackWithWhatTheRunInstalled) {
+  const auto& carried = test::Carried();
+  SimulatedGauge gauge(u"OVG-P");
+  SimulatedGauge::MakeNeedingBothImages(gauge);
+  gauge.PlannedRestart().fault = RestartFault::KeepsOldVersions;
+  int restartCalls = 0, cuts = 0;
+  gauge.OnRestart = [&] { ++restartCalls; };
+  gauge.OnPowerCut = [&] { ++cuts; };
+  Host host(gauge);
+  host.WriteImages(carried.bios, carried.flash);
+  ASSERT_EQ(restartCalls, 1);
+  ASSERT_TRUE(gauge.Restarting());
+
+  gauge.CutPower();
+  EXPECT_EQ(cuts, 1);
+  EXPECT_FALSE(gauge.Restarting());
+  EXPECT_FALSE(gauge.FinishRestart());  // a transport's late timer finds it dark
+  gauge.RestorePower();
+  EXPECT_EQ(gauge.Restarts(), 0);
+  EXPECT_EQ(gauge.SerialNumber(), u"OVG-P");
+  host.Read(cmd::kReadBiosHeader, 0);
+  EXPECT_EQ(host.reply[12], carried.biosMajor);
+  EXPECT_EQ(host.reply[13], carried.biosMinor);
+  host.Read(cmd::kDataFlash, 0);
+  EXPECT_EQ(host.reply[4], carried.flashMajor);
+  EXPECT_EQ(host.reply[5], carried.flashMinor);
+}
+
+// The host is gone between the closing command and its status: the gauge
+// restarts on its own all the same, unless it was unplugged meanwhile.
+TEST(SimulatedGauge, AClosingCommandWhoseStatusIsNeverReadStillRestartsTheGauge) {
+  for (const bool unplugged : {false, true}) {
+    SCOPED_TRACE(unplugged ? "unplugged and plugged again" : "left plugged in");
+    SimulatedGauge gauge;
+    SimulatedGauge::MakeNeedingBothImages(gauge);
+    int restartCalls = 0;
+    gauge.OnRestart = [&] { ++restartCalls; };
+    Host host(gauge);
+    ASSERT_TRUE(host.protocol.SendCommand(cmd::kInfo, cmd::kEndOfUpdate, 0));
+    if (unplugged) {
+      gauge.Vanish();
+      gauge.Reconnect();
+    }
+    gauge.LetTimePass();
+    EXPECT_EQ(restartCalls, unplugged ? 0 : 1);
+    EXPECT_EQ(gauge.Restarting(), !unplugged);
+    std::array<std::uint8_t, kCommandReportLength> info{kCommandReportId, cmd::kInfo};
+    EXPECT_EQ(gauge.SetFeature(info.data(), static_cast<std::int32_t>(info.size())), unplugged);
+  }
 }
 
 }  // namespace
