@@ -40,7 +40,8 @@ SimulatedSource::SimulatedSource(const Options& options) {
     description.Prepare(*gauge, bios, flash);
     description.ArmFaults(*gauge);
     const std::uint32_t instance = NewInstance();
-    gauge->OnVanish = [this, instance] { platform_.Unplug(instance); };
+    gauge->OnVanish = [this, i] { Unplug(i); };
+    gauge->OnPowerCut = [this, i, back = description.powerBack] { SchedulePowerBack(i, back); };
     if (const auto restart = description.RestartOr(gauge->PlannedRestart())) {
       gauge->PlannedRestart() = *restart;
       gauge->OnRestart = [this, i] { ScheduleRestart(i); };
@@ -114,6 +115,17 @@ void SimulatedSource::ScheduleRestart(std::size_t index) {
   due_.push_back({leave + plan.returnAfter, [this, index] {
                     // Back as a new device, with whatever serial number it now reports.
                     if (gauges_[index]->FinishRestart()) ReplugAs(index, gauges_[index]->SerialNumber());
+                  }});
+}
+
+void SimulatedSource::SchedulePowerBack(std::size_t index, std::chrono::milliseconds back) {
+  const auto now = std::chrono::steady_clock::now();
+  std::lock_guard lock(dueMutex_);
+  due_.push_back({now, [this, index] { Unplug(index); }});
+  due_.push_back({now + back, [this, index] {
+                    // Back with the power as a new device, the same gauge.
+                    gauges_[index]->RestorePower();
+                    ReplugAs(index, gauges_[index]->SerialNumber());
                   }});
 }
 

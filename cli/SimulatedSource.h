@@ -77,6 +77,9 @@ class SimulatedSource final : public GaugeSource {
   // The gauge at index began to restart: off the platform after the plan's
   // leave time, back on (when it comes back) after its return time.
   void ScheduleRestart(std::size_t index);
+  // The gauge at index lost its power: off the platform at once, back on
+  // with its power after `back`.
+  void SchedulePowerBack(std::size_t index, std::chrono::milliseconds back);
   std::chrono::steady_clock::time_point NextWake(std::chrono::steady_clock::time_point deadline);
   std::uint32_t NewInstance() { return nextInstance_++; }
 

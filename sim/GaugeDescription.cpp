@@ -181,14 +181,17 @@ class Parser {
     } else if (key.text == "latency") {
       Expect(w, 1, 1, "milliseconds");
       description_.latency = std::chrono::milliseconds(Number(w[1], kMostLatencyMs));
-    } else if (key.text == "fail" || key.text == "vanish") {
+    } else if (key.text == "fail" || key.text == "vanish" || key.text == "power-cut") {
       Expect(w, 2, 2, "a report kind and a count");
       GaugeFault fault;
-      fault.action = key.text == "fail" ? GaugeFault::Action::Fail : GaugeFault::Action::Vanish;
+      fault.action = key.text == "fail"     ? GaugeFault::Action::Fail
+                     : key.text == "vanish" ? GaugeFault::Action::Vanish
+                                            : GaugeFault::Action::PowerCut;
       fault.kind = Kind(w[1]);
       fault.nth = static_cast<int>(Number(w[2], 1000000, 1));
       description_.faults.push_back(fault);
-    } else if (key.text == "refuse" || key.text == "fail-command" || key.text == "vanish-command") {
+    } else if (key.text == "refuse" || key.text == "fail-command" || key.text == "vanish-command" ||
+               key.text == "power-cut-command") {
       CommandFault(w);
     } else if (key.text == "stall" || key.text == "withhold") {
       const bool withhold = key.text == "withhold";
@@ -199,6 +202,9 @@ class Parser {
       delay.nth = static_cast<int>(Number(w[2], 1000000, 1));
       delay.time = std::chrono::milliseconds(w.size() > 3 ? Number(w[3], kMostDelayMs) : kWithholdMs);
       description_.delays.push_back(delay);
+    } else if (key.text == "power-back") {
+      Expect(w, 1, 1, "milliseconds");
+      description_.powerBack = std::chrono::milliseconds(Number(w[1], kMostDelayMs));
     } else if (key.text == "restart") {
       Restart(w);
     } else {
@@ -206,13 +212,14 @@ class Parser {
     }
   }
 
-  // refuse | fail-command | vanish-command C [V16 [V32]] [nth=N] [result=R];
-  // '*' matches any value.
+  // refuse | fail-command | vanish-command | power-cut-command
+  // C [V16 [V32]] [nth=N] [result=R]; '*' matches any value.
   void CommandFault(const std::vector<Word>& w) {
     GaugeFault fault;
-    fault.action = w[0].text == "refuse"         ? GaugeFault::Action::Refuse
-                   : w[0].text == "fail-command" ? GaugeFault::Action::Fail
-                                                 : GaugeFault::Action::Vanish;
+    fault.action = w[0].text == "refuse"           ? GaugeFault::Action::Refuse
+                   : w[0].text == "fail-command"   ? GaugeFault::Action::Fail
+                   : w[0].text == "vanish-command" ? GaugeFault::Action::Vanish
+                                                   : GaugeFault::Action::PowerCut;
     std::size_t positional = 0;
     for (std::size_t i = 1; i < w.size(); ++i) {
       const Word& word = w[i];
@@ -339,6 +346,13 @@ void GaugeDescription::ArmFaults(SimulatedGauge& gauge) const {
           gauge.VanishAt(*f.kind, f.nth);
         } else {
           gauge.VanishAtCommand(f.match, f.nth);
+        }
+        break;
+      case GaugeFault::Action::PowerCut:
+        if (f.kind) {
+          gauge.PowerCutAt(*f.kind, f.nth);
+        } else {
+          gauge.PowerCutAtCommand(f.match, f.nth);
         }
         break;
     }

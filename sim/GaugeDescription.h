@@ -34,7 +34,7 @@ enum class GaugeState {
 };
 
 struct GaugeFault {
-  enum class Action { Fail, Refuse, Vanish };
+  enum class Action { Fail, Refuse, Vanish, PowerCut };
   Action action = Action::Fail;
   // Counted by kind of report, or, when unset, by the commands that match.
   std::optional<ReportKind> kind;
@@ -67,6 +67,9 @@ struct GaugeDescription {
   std::chrono::milliseconds latency{0};
   std::vector<GaugeFault> faults;
   std::vector<ReportDelay> delays;
+  // After a power cut the transport restores the power this much later and
+  // puts the gauge on its bus again.
+  std::chrono::milliseconds powerBack{1000};
   // Unless `restartGiven`, each transport keeps its own habit; given, an
   // empty plan is a gauge that carries on without restarting.
   bool restartGiven = false;

@@ -184,8 +184,9 @@ TEST_F(OvgaugeExe, SameEverywhereGauge) {
   EXPECT_EQ(run.status, 1u) << run.out;
   EXPECT_TRUE(Contains(run.err, "Biosflash Program Error")) << run.err;
 
-  run = Run("update");
+  run = Run("update --wait 30");
   EXPECT_EQ(run.status, 0u) << run.err;
+  EXPECT_TRUE(Contains(run.out, "Gauge OVG-SAME-0001: bootloader v1.3, BIOS NO BIOS")) << run.out;
   EXPECT_TRUE(Contains(run.out, "Update complete.")) << run.out;
   EXPECT_TRUE(HoldsCarriedImages("OVG-SAME-0001"));
 }

@@ -15,7 +15,8 @@ TEST(GaugeDescription, ReadsEveryKindOfClause) {
   const GaugeDescription d = ParseGaugeDescription(
       "# a comment\r\nserial  OVG 7\nno-bios\nvid 0x1234\npid 42\nversion 0x0200\nboot 1.3\nrequires 2.0\n"
       "latency 4\nfail data-read 2\nvanish status-read 9 # the ninth\nrefuse 4 * 0x4600 result=7 nth=3\n"
-      "fail-command 20\nvanish-command 1 5\nstall data-write 50 3000\nwithhold command 2\nrestart 700 old-versions\n");
+      "fail-command 20\nvanish-command 1 5\nstall data-write 50 3000\nwithhold command 2\nrestart 700 old-versions\n"
+      "power-cut data-write 7\npower-cut-command 14 * * nth=2\npower-back 250\n");
   EXPECT_EQ(d.serial, std::optional<std::string>("OVG 7"));
   EXPECT_EQ(d.state, GaugeState::NoBios);
   EXPECT_EQ(d.vendorId, 0x1234);
@@ -25,7 +26,7 @@ TEST(GaugeDescription, ReadsEveryKindOfClause) {
   EXPECT_EQ(d.requiredTool, (std::pair<std::uint8_t, std::uint8_t>(2, 0)));
   EXPECT_EQ(d.latency.count(), 4);
 
-  ASSERT_EQ(d.faults.size(), 5u);
+  ASSERT_EQ(d.faults.size(), 7u);
   EXPECT_EQ(d.faults[0].action, GaugeFault::Action::Fail);
   EXPECT_EQ(d.faults[0].kind, ReportKind::DataRead);
   EXPECT_EQ(d.faults[0].nth, 2);
@@ -44,6 +45,14 @@ TEST(GaugeDescription, ReadsEveryKindOfClause) {
   EXPECT_EQ(d.faults[3].match.code, std::optional<std::uint8_t>(20));
   EXPECT_EQ(d.faults[4].action, GaugeFault::Action::Vanish);
   EXPECT_EQ(d.faults[4].match.value16, std::optional<std::uint16_t>(5));
+  EXPECT_EQ(d.faults[5].action, GaugeFault::Action::PowerCut);
+  EXPECT_EQ(d.faults[5].kind, ReportKind::DataWrite);
+  EXPECT_EQ(d.faults[5].nth, 7);
+  EXPECT_EQ(d.faults[6].action, GaugeFault::Action::PowerCut);
+  EXPECT_FALSE(d.faults[6].kind.has_value());
+  EXPECT_EQ(d.faults[6].match.code, std::optional<std::uint8_t>(14));
+  EXPECT_EQ(d.faults[6].nth, 2);
+  EXPECT_EQ(d.powerBack.count(), 250);
 
   ASSERT_EQ(d.delays.size(), 2u);
   EXPECT_EQ(d.delays[0].kind, ReportKind::DataWrite);
@@ -139,6 +148,9 @@ TEST(GaugeDescription, RefusesWhatItCannotReadWithItsPlace) {
       {"restart 100 never now", 1, 19, "no more"},
       {"serial", 1, 7, "the serial number"},
       {"no-serial now", 1, 11, "no more"},
+      {"power-cut data-write", 1, 21, "a report kind and a count"},
+      {"power-cut-command 4 result=7", 1, 21, "unknown word 'result=7'"},
+      {"power-back soon", 1, 12, "not a number"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -164,18 +176,20 @@ TEST(GaugeDescription, ArmsTheFaultsItDescribes) {
   struct Case {
     const char* text;
     std::int16_t first, second;
-    bool present;
+    bool present, powered;
   } cases[] = {
-      {"", 0, 0, true},
-      {"fail-command 1", -1, 0, true},
-      {"fail command 1", -1, 0, true},
-      {"fail status-read 2", 0, -1, true},
-      {"refuse 1 0 result=7 nth=2", 0, 7, true},
-      {"refuse 1 5", 0, 0, true},
-      {"refuse 1 * 9", 0, 0, true},
-      {"vanish-command 1 0 nth=2", 0, -1, false},
-      {"vanish command 2", 0, -1, false},
-      {"vanish data-write 1", 0, 0, true},
+      {"", 0, 0, true, true},
+      {"fail-command 1", -1, 0, true, true},
+      {"fail command 1", -1, 0, true, true},
+      {"fail status-read 2", 0, -1, true, true},
+      {"refuse 1 0 result=7 nth=2", 0, 7, true, true},
+      {"refuse 1 5", 0, 0, true, true},
+      {"refuse 1 * 9", 0, 0, true, true},
+      {"vanish-command 1 0 nth=2", 0, -1, false, true},
+      {"vanish command 2", 0, -1, false, true},
+      {"vanish data-write 1", 0, 0, true, true},
+      {"power-cut-command 1 0 nth=2", 0, -1, true, false},
+      {"power-cut status-read 1", -1, -1, true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -188,6 +202,7 @@ TEST(GaugeDescription, ArmsTheFaultsItDescribes) {
     EXPECT_EQ(protocol.ExecCommand(cmd::kInfo, 0, 0), c.first);
     EXPECT_EQ(protocol.ExecCommand(cmd::kInfo, 0, 0), c.second);
     EXPECT_EQ(gauge.Present(), c.present);
+    EXPECT_EQ(gauge.Powered(), c.powered);
   }
 }
 

@@ -16,7 +16,9 @@
 // restart line says otherwise) as a new device with the same serial number,
 // reporting what it now holds. A stalled report is answered late; a withheld
 // one is never answered, and the kernel gives up on it after its own
-// time-out. SIGUSR2 writes what the gauge holds into DIR (bios.bin,
+// time-out. A gauge whose power is cut leaves the bus and comes back as a
+// new device when the power is back (power-back MS, 1 s unless told), with
+// what its flash holds. SIGUSR2 writes what the gauge holds into DIR (bios.bin,
 // flash.bin, state.txt); SIGTERM does the same, then unplugs and ends. Every
 // request is noted in the log with the time since boot.
 #include <poll.h>
@@ -217,6 +219,10 @@ int Run(const Options& options) {
   ReportDelays delays(description.delays);
   bool vanished = false;
   gauge.OnVanish = [&] { vanished = true; };
+  // Without power the device leaves the bus (UHID_DESTROY) and is made again
+  // when the power is back.
+  std::optional<Clock::time_point> powerBackAt;
+  gauge.OnPowerCut = [&] { powerBackAt = Clock::now() + description.powerBack; };
   RestartPlan transportRestart;
   transportRestart.returnAfter = kDefaultReturnAfter;
   const std::optional<RestartPlan> restartPlan = description.RestartOr(transportRestart);
@@ -240,7 +246,20 @@ int Run(const Options& options) {
 
   for (;;) {
     pollfd fds[2] = {{device.Fd(), POLLIN, 0}, {signalFd, POLLIN, 0}};
-    if (poll(fds, 2, restart.PollTimeout()) < 0) continue;
+    int timeout = restart.PollTimeout();
+    if (powerBackAt) {
+      const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(*powerBackAt - Clock::now()).count();
+      const int powerMs = static_cast<int>(std::max<long long>(0, ms + 1));
+      timeout = timeout < 0 ? powerMs : std::min(timeout, powerMs);
+    }
+    if (poll(fds, 2, timeout) < 0) continue;
+    if (powerBackAt && Clock::now() >= *powerBackAt) {
+      powerBackAt.reset();
+      gauge.RestorePower();
+      vanished = false;
+      if (!device.Created()) device.Create(identity, kReportDescriptor);
+      log.Line("plugged with the power back");
+    }
     if (restart.LeaveDue()) {
       if (device.Created()) device.Destroy();
       log.Line("restarting");
@@ -248,7 +267,7 @@ int Run(const Options& options) {
     if (restart.ReturnDue()) {
       if (gauge.FinishRestart()) {
         identity.uniq = NarrowText(gauge.SerialNumber());
-        device.Create(identity, kReportDescriptor);
+        if (!device.Created()) device.Create(identity, kReportDescriptor);
         log.Line("plugged after the restart");
       } else {
         log.Line("stays off the bus after the restart");
@@ -317,7 +336,10 @@ int Run(const Options& options) {
       }
       device.ReplySet(req.id, ok ? 0 : EIO);
     }
-    if (vanished && device.Created()) {
+    if (powerBackAt && device.Created()) {
+      device.Destroy();
+      log.Line("power cut");
+    } else if (vanished && device.Created()) {
       device.Destroy();
       log.Line("vanished");
     }

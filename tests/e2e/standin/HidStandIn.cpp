@@ -24,6 +24,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -121,6 +122,8 @@ struct Unit {
   unsigned instance = 0;  // the device it was last seen as
   // The stalled and withheld reports, counted since they were armed.
   ovg::ReportDelays delays;
+  // How long its power stays off after a cut.
+  std::chrono::milliseconds powerBack{1000};
 };
 
 struct Device {
@@ -266,7 +269,9 @@ class Farm {
     const std::string serial =
         device.file.serial->empty() ? "no-serial-" + std::to_string(instance) : *device.file.serial;
     const auto back = returning_.find(instance);
-    Unit& unit = back != returning_.end() ? *back->second : UnitFor(serial, device.file);
+    const bool returning = back != returning_.end();
+    Unit& unit = returning ? *back->second : UnitFor(serial, device.file);
+    if (returning) returning_.erase(back);
     unit.instance = instance;
     // Written again: the device was plugged in (again) or its faults changed.
     if (!unit.gauge->Present()) unit.gauge->Reconnect();
@@ -277,8 +282,13 @@ class Farm {
     } else {
       unit.gauge->OnRestart = nullptr;
     }
-    device.file.ArmFaults(*unit.gauge);
-    unit.delays = ovg::ReportDelays(device.file.delays);
+    // A gauge back from a restart or a power cut keeps the faults it has
+    // left; the test's own writes arm them afresh.
+    if (!returning) {
+      device.file.ArmFaults(*unit.gauge);
+      unit.delays = ovg::ReportDelays(device.file.delays);
+    }
+    unit.powerBack = device.file.powerBack;
     device.unit = &unit;
     Save(unit, false);
     return true;
@@ -300,6 +310,16 @@ class Farm {
       DeleteFileA(e2e::GaugeFilePath(root_, raw->instance).c_str());
       Save(*raw, true);
     };
+    // Without power it leaves the bus as a vanished gauge does, and comes
+    // back with the power as a new device.
+    g.OnPowerCut = [this, raw] {
+      std::string text;
+      const std::string file = e2e::GaugeFilePath(root_, raw->instance);
+      e2e::ReadWholeFile(file, text);
+      DeleteFileA(file.c_str());
+      Save(*raw, true);
+      OnThread(&Farm::PowerBack, *raw, std::move(text));
+    };
     Save(*raw, true);
     return *units_.emplace(key, std::move(unit)).first->second;
   }
@@ -307,16 +327,45 @@ class Farm {
   // The gauge has answered the closing command: from a thread of its own,
   // it leaves the bus and comes back as its plan says.
   void BeginRestart(Unit& unit) {
-    auto* restart = new std::pair<Farm*, Unit*>(this, &unit);
+    OnThread([](Farm& farm, Unit& u, std::string) { farm.Restart(u); }, unit, std::string());
+  }
+
+  // Runs step(farm, unit, text) on a thread of its own.
+  using Step = void (*)(Farm&, Unit&, std::string);
+  void OnThread(Step step, Unit& unit, std::string text) {
+    struct Job {
+      Step step;
+      Farm* farm;
+      Unit* unit;
+      std::string text;
+    };
+    auto* job = new Job{step, this, &unit, std::move(text)};
     const HANDLE thread = CreateThread(
         nullptr, 0,
         [](void* param) -> DWORD {
-          std::unique_ptr<std::pair<Farm*, Unit*>> job(static_cast<std::pair<Farm*, Unit*>*>(param));
-          job->first->Restart(*job->second);
+          std::unique_ptr<Job> j(static_cast<Job*>(param));
+          j->step(*j->farm, *j->unit, std::move(j->text));
           return 0;
         },
-        restart, 0, nullptr);
-    if (thread != nullptr) CloseHandle(thread);
+        job, 0, nullptr);
+    if (thread == nullptr) delete job;
+    else CloseHandle(thread);
+  }
+
+  // The power is back after the gauge's time without it: the same gauge is
+  // plugged in again as a new device, from the file it was plugged with.
+  static void PowerBack(Farm& farm, Unit& unit, std::string text) {
+    AnnounceDeviceChange();
+    Sleep(static_cast<DWORD>(unit.powerBack.count()));
+    {
+      std::lock_guard<std::recursive_mutex> guard(farm.lock);
+      unit.gauge->RestorePower();
+      farm.Save(unit, true);
+      const unsigned instance = unit.instance + 100;
+      farm.returning_[instance] = &unit;
+      e2e::WriteFileAtomically(e2e::GaugeFilePath(farm.root_, instance), text.data(), text.size());
+    }
+    AnnounceDeviceChange();
   }
 
   void Restart(Unit& unit) {
