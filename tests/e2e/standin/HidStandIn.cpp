@@ -314,9 +314,9 @@ class Farm {
     // back with the power as a new device.
     g.OnPowerCut = [this, raw] {
       std::string text;
-      const std::string file = e2e::GaugeFilePath(root_, raw->instance);
-      e2e::ReadWholeFile(file, text);
-      DeleteFileA(file.c_str());
+      const std::string path = e2e::GaugeFilePath(root_, raw->instance);
+      e2e::ReadWholeFile(path, text);
+      DeleteFileA(path.c_str());
       Save(*raw, true);
       OnThread(&Farm::PowerBack, *raw, std::move(text));
     };
