@@ -2,9 +2,8 @@
 // here on ovgauge's own simulated gauges.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
-#include <tuple>
-#include <vector>
 
 #include "SameEverywhereGauge.h"
 #include "app/CarriedImages.h"
@@ -14,30 +13,22 @@
 namespace ovg::cli {
 namespace {
 
-TEST(SameEverywhereGauge, LosesPowerMidUpdateAndIsBroughtBackWhole) {
-  const std::string simulate = "--simulate=" + std::string(kSameEverywhereGauge);
-  SimulatedSource source(Parse({simulate, "info"}));
-  const auto run = [&](std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), simulate);
-    BackgroundRun background(Parse(arguments), source);
-    const int status = background.Join();
-    return std::tuple(status, background.Out(), background.Err());
-  };
-
-  auto [status, out, err] = run({"info"});
-  EXPECT_EQ(status, 0) << err;
-  EXPECT_NE(out.find("Gauge OVG-SAME-0001"), std::string::npos) << out;
-  EXPECT_NE(out.find("Bootloader:   v1.3"), std::string::npos) << out;
-
-  std::tie(status, out, err) = run({"update"});
-  EXPECT_EQ(status, 1) << out;
-  EXPECT_NE(err.find("Biosflash Program Error"), std::string::npos) << err;
+// One watch: the first update is cut off by the power cut, the gauge comes
+// back without a BIOS and is taken up and brought back whole.
+TEST(SameEverywhereGauge, LosesPowerMidUpdateAndWatchBringsItBackWhole) {
+  const Options options = Parse({"--simulate=" + std::string(kSameEverywhereGauge), "--json", "watch"});
+  SimulatedSource source(options);
+  BackgroundRun watch(options, source);
+  const auto results = watch.WaitForResults(2, std::chrono::seconds(60));
+  ASSERT_EQ(results.size(), 2u) << watch.Err();
+  EXPECT_EQ(results[0]["serial"].str(), "OVG-SAME-0001");
+  EXPECT_EQ(results[0]["before"]["bootloader"].str(), "v1.3");
+  EXPECT_EQ(results[0]["result"].str(), "failed");
+  EXPECT_EQ(results[0]["message"].str(), "Biosflash Program Error");
+  EXPECT_EQ(results[1]["serial"].str(), "OVG-SAME-0001");
+  EXPECT_EQ(results[1]["before"]["bios"].str(), "NO BIOS");
+  EXPECT_EQ(results[1]["result"].str(), "ok");
   EXPECT_EQ(source.Gauge(0).PowerCuts(), 1);
-
-  std::tie(status, out, err) = run({"update", "--wait", "30"});
-  EXPECT_EQ(status, 0) << err;
-  EXPECT_NE(out.find("Gauge OVG-SAME-0001: bootloader v1.3, BIOS NO BIOS"), std::string::npos) << out;
-  EXPECT_NE(out.find("Update complete."), std::string::npos) << out;
   EXPECT_TRUE(source.Gauge(0).HoldsBios(CarriedImageBytes(CarriedImage::Bios)));
   EXPECT_TRUE(source.Gauge(0).HoldsDataFlash(CarriedImageBytes(CarriedImage::Flash)));
 }

@@ -172,22 +172,27 @@ TEST_F(OvgaugeExe, RefusesWhatItMustWithOneLine) {
   EXPECT_TRUE(Contains(run.err, "--every and --serial exclude each other")) << run.err;
 }
 
-// The gauge description that ovgauge --simulate and the VM stage run as well.
+// The gauge description that ovgauge --simulate and the VM stage run as
+// well: one watch, whose first update the power cut ends; the gauge comes
+// back without a BIOS and is brought back whole. (The stand-in's gauges live
+// in the program's process, so one program sees the whole story.)
 TEST_F(OvgaugeExe, SameEverywhereGauge) {
   farm_->Plug(1, kSameEverywhereGauge);
-  ExeRun run = Run("info");
-  EXPECT_EQ(run.status, 0u) << run.err;
-  EXPECT_TRUE(Contains(run.out, "Gauge OVG-SAME-0001")) << run.out;
-  EXPECT_TRUE(Contains(run.out, "Bootloader:   v1.3")) << run.out;
-
-  run = Run("update");
-  EXPECT_EQ(run.status, 1u) << run.out;
-  EXPECT_TRUE(Contains(run.err, "Biosflash Program Error")) << run.err;
-
-  run = Run("update --wait 30");
-  EXPECT_EQ(run.status, 0u) << run.err;
-  EXPECT_TRUE(Contains(run.out, "Gauge OVG-SAME-0001: bootloader v1.3, BIOS NO BIOS")) << run.out;
-  EXPECT_TRUE(Contains(run.out, "Update complete.")) << run.out;
+  PROCESS_INFORMATION watch = Start("--json watch");
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (Lines(ReadText(OutFile())).size() < 2 && std::chrono::steady_clock::now() < deadline) {
+    FarmDriver::AnnounceDeviceChange();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  }
+  const auto lines = Lines(ReadText(OutFile()));
+  TerminateProcess(watch.hProcess, 0);
+  const ExeRun run = Finish(watch);
+  ASSERT_EQ(lines.size(), 2u) << run.err;
+  EXPECT_TRUE(Contains(lines[0], "\"serial\": \"OVG-SAME-0001\"")) << lines[0];
+  EXPECT_TRUE(Contains(lines[0], "\"bootloader\": \"v1.3\"")) << lines[0];
+  EXPECT_TRUE(Contains(lines[0], "\"message\": \"Biosflash Program Error\"")) << lines[0];
+  EXPECT_TRUE(Contains(lines[1], "\"bios\": \"NO BIOS\"")) << lines[1];
+  EXPECT_TRUE(Contains(lines[1], "\"result\": \"ok\"")) << lines[1];
   EXPECT_TRUE(HoldsCarriedImages("OVG-SAME-0001"));
 }
 
