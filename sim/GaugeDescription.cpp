@@ -79,11 +79,13 @@ class Parser {
       } else if (c == ' ' || c == '\t' || c == '\r') {
         ++i;
         ++column;
+        if (c != '\r') clauseEnd_ = i;
       } else {
         const std::size_t start = i;
         while (i < text_.size() && std::string_view(" \t\r\n;#").find(text_[i]) == std::string_view::npos) ++i;
         clause.push_back({text_.substr(start, i - start), line, column});
         column += i - start;
+        clauseEnd_ = i;
       }
     }
     return std::move(description_);
@@ -162,11 +164,10 @@ class Parser {
     }
     if (key.text == "serial") {
       if (w.size() < 2) Expect(w, 1, 1, "the serial number (no-serial for none)");
-      // The rest of the clause: a serial number may hold blanks.
-      const Word& last = w.back();
+      // The rest of the clause: a serial number may hold blanks, even at
+      // its end.
       const std::size_t begin = static_cast<std::size_t>(w[1].text.data() - text_.data());
-      const std::size_t end = static_cast<std::size_t>(last.text.data() - text_.data()) + last.text.size();
-      description_.serial = std::string(text_.substr(begin, end - begin));
+      description_.serial = std::string(text_.substr(begin, clauseEnd_ - begin));
     } else if (key.text == "no-serial") {
       Expect(w, 0, 0, "nothing");
       description_.serial = std::string();
@@ -281,6 +282,7 @@ class Parser {
 
   std::string_view text_;
   bool multiline_;
+  std::size_t clauseEnd_ = 0;  // just past the clause's last blank or word
   GaugeDescription description_;
 };
 

@@ -13,11 +13,11 @@ namespace {
 
 TEST(GaugeDescription, ReadsEveryKindOfClause) {
   const GaugeDescription d = ParseGaugeDescription(
-      "# a comment\r\nserial  OVG 7\nno-bios\nvid 0x1234\npid 42\nversion 0x0200\nboot 1.3\nrequires 2.0\n"
+      "# a comment\r\nserial  OVG 7 \r\nno-bios\nvid 0x1234\npid 42\nversion 0x0200\nboot 1.3\nrequires 2.0\n"
       "latency 4\nfail data-read 2\nvanish status-read 9 # the ninth\nrefuse 4 * 0x4600 result=7 nth=3\n"
       "fail-command 20\nvanish-command 1 5\nstall data-write 50 3000\nwithhold command 2\nrestart 700 old-versions\n"
       "power-cut data-write 7\npower-cut-command 14 * * nth=2\npower-back 250\n");
-  EXPECT_EQ(d.serial, std::optional<std::string>("OVG 7"));
+  EXPECT_EQ(d.serial, std::optional<std::string>("OVG 7 ")) << "the rest of the line, blanks included";
   EXPECT_EQ(d.state, GaugeState::NoBios);
   EXPECT_EQ(d.vendorId, 0x1234);
   EXPECT_EQ(d.productId, 42);
