@@ -4,6 +4,8 @@
 #include <cctype>
 #include <charconv>
 
+#include "sim/GaugeDescription.h"
+
 namespace ovg::cli {
 namespace {
 
@@ -31,15 +33,21 @@ std::string Flag(bool Options::*field, bool value, Options& o) {
   return {};
 }
 
-std::vector<std::string> SplitList(const std::string& text) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  for (;;) {
-    const auto comma = text.find(',', start);
-    parts.push_back(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-    if (comma == std::string::npos) return parts;
-    start = comma + 1;
+// The gauges of --simulate=KINDS: a comma separates them, except in a
+// description's comment ('#' to the end of its line).
+std::vector<std::string> SplitGauges(const std::string& text) {
+  std::vector<std::string> gauges(1);
+  bool comment = false;
+  for (const char c : text) {
+    if (c == ',' && !comment) {
+      gauges.emplace_back();
+      continue;
+    }
+    if (c == '#') comment = true;
+    if (c == '\n') comment = false;
+    gauges.back() += c;
   }
+  return gauges;
 }
 
 std::string Join(const std::vector<std::string>& words, const char* separator) {
@@ -97,8 +105,8 @@ constexpr OptionSpec kOptions[] = {
      }},
     {"--simulate", "", ValueKind::Attached, "[=KINDS|=N]", "kinds or a number of gauges", kAnyCommand, 1,
      kMostSimulatedGauges,
-     "use simulated gauges instead of real ones; KINDS is a comma-separated list of {kinds}, N a number of gauges "
-     "that need an update ({range})",
+     "use simulated gauges instead of real ones; KINDS is a comma-separated list of {kinds} or gauge "
+     "descriptions (docs/fake-gauges.md), N a number of gauges that need an update ({range})",
      ApplySimulate},
     {"--simulate-delay", "", ValueKind::Required, "MS", "milliseconds", kAnyCommand, 0, kMostSimulatedMs,
      "plug the simulated gauges in after MS milliseconds ({range})",
@@ -152,7 +160,8 @@ std::string OutOfRange(const OptionSpec& spec, const std::string& text) {
 }
 
 // "--simulate=KINDS" or "--simulate=N"; "--simulate" alone is one gauge of
-// the default kind.
+// the default kind. Each entry of KINDS is a gauge description; a word it
+// cannot take is named with its column in the whole list.
 std::string ApplySimulate(Options& o, const OptionValue& v) {
   const auto& kinds = SimulatedGaugeKinds();
   if (!v.text) {
@@ -166,11 +175,25 @@ std::string ApplySimulate(Options& o, const OptionValue& v) {
     o.simulate.assign(static_cast<std::size_t>(count), kinds.front());
     return {};
   }
-  o.simulate = SplitList(*v.text);
-  for (const auto& kind : o.simulate) {
-    if (std::find(kinds.begin(), kinds.end(), kind) == kinds.end()) {
-      return "--simulate knows no simulated gauge '" + kind + "' (kinds: " + Join(kinds, ", ") + ")";
+  o.simulate = SplitGauges(*v.text);
+  std::size_t offset = 0;
+  for (std::size_t i = 0; i < o.simulate.size(); ++i) {
+    const std::string& text = o.simulate[i];
+    if (text.find_first_not_of(" \t") == std::string::npos) {
+      return "--simulate: gauge " + std::to_string(i + 1) + " of '" + *v.text + "' is not described (gauges: " +
+             Join(kinds, ", ") + ", or a description)";
     }
+    try {
+      ParseGaugeDescription(text);
+    } catch (const GaugeDescriptionError& error) {
+      if (error.Line() == 1) {
+        return "--simulate: " + error.Why() + " at column " + std::to_string(offset + error.Column()) + " of '" +
+               *v.text + "'";
+      }
+      return "--simulate: " + error.Why() + " at line " + std::to_string(error.Line()) + ", column " +
+             std::to_string(error.Column()) + " of gauge " + std::to_string(i + 1);
+    }
+    offset += text.size() + 1;
   }
   return {};
 }

@@ -1,6 +1,6 @@
-// The gauges of --simulate: simulated gauges plugged into an in-memory HID
-// platform, at start or after --simulate-delay, all at once or one after
-// another --simulate-interval apart.
+// The gauges of --simulate: simulated gauges made from their descriptions and
+// plugged into an in-memory HID platform, at start or after --simulate-delay,
+// all at once or one after another --simulate-interval apart.
 #include "cli/SimulatedSource.h"
 
 #include <algorithm>
@@ -14,6 +14,7 @@
 #include "app/CarriedImages.h"
 #include "app/GaugeIdentity.h"
 #include "base/Text.h"
+#include "sim/GaugeDescription.h"
 
 namespace ovg::cli {
 namespace {
@@ -24,71 +25,35 @@ std::u16string SimulatedSerial(std::size_t index) {
   return WidenText(text);
 }
 
-// The kinds of simulated gauge, the default first: what each holds and
-// which fault it carries.
-struct SimulatedKind {
-  const char* name;
-  void (*make)(SimulatedGauge& gauge, const std::function<void()>& unplug);
-};
-
-const SimulatedKind kKinds[] = {
-    {"needs-update", [](SimulatedGauge& gauge, const std::function<void()>&) { SimulatedGauge::MakeNeedingBothImages(gauge); }},
-    {"up-to-date",
-     [](SimulatedGauge& gauge, const std::function<void()>&) {
-       SimulatedGauge::MakeUpToDate(gauge, CarriedImageBytes(CarriedImage::Bios), CarriedImageBytes(CarriedImage::Flash));
-     }},
-    {"no-bios",
-     [](SimulatedGauge& gauge, const std::function<void()>&) {
-       SimulatedGauge::MakeWithoutBios(gauge, CarriedImageBytes(CarriedImage::Flash));
-     }},
-    {"refuses-block",
-     [](SimulatedGauge& gauge, const std::function<void()>&) {
-       SimulatedGauge::MakeNeedingBothImages(gauge);
-       // The third BIOS block is refused by the gauge.
-       gauge.RefuseCommand({4, 1, 0x4400});
-     }},
-    {"vanishes",
-     [](SimulatedGauge& gauge, const std::function<void()>& unplug) {
-       SimulatedGauge::MakeNeedingBothImages(gauge);
-       // The gauge is pulled out half-way through the BIOS.
-       gauge.VanishAtCommand({4, 1, std::nullopt}, 50);
-       gauge.OnVanish = unplug;
-     }},
-};
-
-const SimulatedKind& KindNamed(const std::string& name) {
-  for (const auto& kind : kKinds) {
-    if (name == kind.name) return kind;
-  }
-  throw std::invalid_argument("unknown simulated gauge '" + name + "'");
-}
-
 }  // namespace
 
-const std::vector<std::string>& SimulatedGaugeKinds() {
-  static const std::vector<std::string> names = [] {
-    std::vector<std::string> list;
-    for (const auto& kind : kKinds) list.emplace_back(kind.name);
-    return list;
-  }();
-  return names;
-}
+const std::vector<std::string>& SimulatedGaugeKinds() { return NamedGauges(); }
 
 SimulatedSource::SimulatedSource(const Options& options) {
+  const std::vector<std::uint8_t> bios = CarriedImageBytes(CarriedImage::Bios);
+  const std::vector<std::uint8_t> flash = CarriedImageBytes(CarriedImage::Flash);
   for (std::size_t i = 0; i < options.simulate.size(); ++i) {
-    const std::string& kind = options.simulate[i];
-    auto gauge = std::make_unique<SimulatedGauge>(SimulatedSerial(i));
+    const std::string& text = options.simulate[i];
+    const GaugeDescription description = ParseGaugeDescription(text);
+    auto gauge = std::make_unique<SimulatedGauge>(description.serial ? WidenText(*description.serial)
+                                                                     : SimulatedSerial(i));
+    description.Prepare(*gauge, bios, flash);
+    description.ArmFaults(*gauge);
     const std::uint32_t instance = NewInstance();
-    KindNamed(kind).make(*gauge, [this, instance] { platform_.Unplug(instance); });
-    gauge->OnRestart = [this, i] { ScheduleRestart(i); };
+    gauge->OnVanish = [this, i] { Unplug(i); };
+    gauge->OnPowerCut = [this, i, back = description.powerBack] { SchedulePowerBack(i, back); };
+    if (const auto restart = description.RestartOr(gauge->PlannedRestart())) {
+      gauge->PlannedRestart() = *restart;
+      gauge->OnRestart = [this, i] { ScheduleRestart(i); };
+    }
     InMemoryHidInterface hid;
     hid.Instance = instance;
-    hid.Path = "sim:" + kind + ":" + std::to_string(i + 1);
-    hid.VendorID = gauge::kVendorId;
-    hid.ProductID = gauge::kProductId;
-    hid.VersionNumber = 0x0100;
+    hid.Path = "sim:" + text + ":" + std::to_string(i + 1);
+    hid.VendorID = description.vendorId;
+    hid.ProductID = description.productId;
+    hid.VersionNumber = description.versionNumber;
     hid.SerialUnits = gauge->SerialNumber();
-    links_.push_back(std::make_unique<Link>(*gauge, latency_));
+    links_.push_back(std::make_unique<Link>(*gauge, latency_, description));
     hid.Backend = links_.back().get();
     interfaces_.push_back(hid);
     gauges_.push_back(std::move(gauge));
@@ -153,6 +118,17 @@ void SimulatedSource::ScheduleRestart(std::size_t index) {
                   }});
 }
 
+void SimulatedSource::SchedulePowerBack(std::size_t index, std::chrono::milliseconds back) {
+  const auto now = std::chrono::steady_clock::now();
+  std::lock_guard lock(dueMutex_);
+  due_.push_back({now, [this, index] { Unplug(index); }});
+  due_.push_back({now + back, [this, index] {
+                    // Back with the power as a new device, the same gauge.
+                    gauges_[index]->RestorePower();
+                    ReplugAs(index, gauges_[index]->SerialNumber());
+                  }});
+}
+
 void SimulatedSource::Unplug(std::size_t index) { platform_.Unplug(interfaces_.at(index).Instance); }
 
 void SimulatedSource::Replug(std::size_t index) { platform_.Plug(interfaces_.at(index)); }
@@ -165,19 +141,31 @@ void SimulatedSource::ReplugAs(std::size_t index, const std::u16string& serial) 
   platform_.Plug(hid);
 }
 
+SimulatedSource::Link::Link(SimulatedGauge& gauge, const std::atomic<std::int64_t>& latency,
+                            const GaugeDescription& description)
+    : gauge_(gauge), latency_(latency), ownLatency_(description.latency), delays_(description.delays) {}
+
 bool SimulatedSource::Link::GetFeature(void* buffer, std::int32_t length) {
-  Wait();
+  if (!Wait(false, buffer, length)) return false;
   return gauge_.GetFeature(buffer, length);
 }
 
 bool SimulatedSource::Link::SetFeature(void* buffer, std::int32_t length) {
-  Wait();
+  if (!Wait(true, buffer, length)) return false;
   return gauge_.SetFeature(buffer, length);
 }
 
-void SimulatedSource::Link::Wait() const {
-  const auto latency = std::chrono::microseconds(latency_.load());
+bool SimulatedSource::Link::Wait(bool set, const void* buffer, std::int32_t length) {
+  const auto latency = std::chrono::microseconds(latency_.load()) + ownLatency_;
   if (latency.count() > 0) std::this_thread::sleep_for(latency);
+  if (length < 1) return true;
+  const auto kind = KindOfReport(set, *static_cast<const std::uint8_t*>(buffer));
+  const auto delay = kind ? delays_.Next(*kind) : std::nullopt;
+  if (!delay) return true;
+  std::this_thread::sleep_for(delay->time);
+  // A withheld report fails as the system's time-out fails it; the gauge
+  // never sees it.
+  return !delay->withhold;
 }
 
 std::unique_ptr<GaugeSource> MakeSimulatedSource(const Options& options) {

@@ -1,7 +1,7 @@
 #pragma once
-// The gauges of --simulate: simulated gauges of the kinds given, plugged into
-// an in-memory HID platform at start or after a delay, all at once or one
-// after another. Each restarts after the closing command of an update as its
+// The gauges of --simulate: simulated gauges made from their descriptions
+// (sim/GaugeDescription.h), plugged into an in-memory HID platform at start
+// or after a delay, all at once or one after another. Each restarts after the closing command of an update as its
 // restart plan says: it leaves the platform and comes back as a new device.
 // Tests and benchmarks also pull gauges out, plug them in again and make
 // every report take its time, as on a real bus.
@@ -17,14 +17,16 @@
 #include "cli/CommandLine.h"
 #include "cli/GaugeSource.h"
 #include "hid/inmemory/InMemoryHidPlatform.h"
+#include "sim/GaugeDescription.h"
 #include "sim/SimulatedGauge.h"
 
 namespace ovg::cli {
 
 class SimulatedSource final : public GaugeSource {
  public:
-  // options.simulate names the kinds; the delay and interval options say
-  // when they are plugged in.
+  // options.simulate holds one description per gauge (throws
+  // GaugeDescriptionError for one it cannot read); the delay and interval
+  // options say when they are plugged in.
   explicit SimulatedSource(const Options& options);
 
   HidPlatform& Platform() override { return platform_; }
@@ -55,14 +57,18 @@ class SimulatedSource final : public GaugeSource {
   // Between the platform and a gauge: the report's time on the wire.
   class Link final : public FeatureReportDevice {
    public:
-    Link(SimulatedGauge& gauge, const std::atomic<std::int64_t>& latency) : gauge_(gauge), latency_(latency) {}
+    Link(SimulatedGauge& gauge, const std::atomic<std::int64_t>& latency, const GaugeDescription& description);
     bool GetFeature(void* buffer, std::int32_t length) override;
     bool SetFeature(void* buffer, std::int32_t length) override;
 
    private:
-    void Wait() const;
+    // Takes the report's time on the wire and any delay the description
+    // gives it; false for a report the gauge never answers.
+    bool Wait(bool set, const void* buffer, std::int32_t length);
     SimulatedGauge& gauge_;
     const std::atomic<std::int64_t>& latency_;
+    const std::chrono::milliseconds ownLatency_;
+    ReportDelays delays_;
   };
 
   // Plugs in the gauges whose time has come and carries out the restarts
@@ -71,6 +77,9 @@ class SimulatedSource final : public GaugeSource {
   // The gauge at index began to restart: off the platform after the plan's
   // leave time, back on (when it comes back) after its return time.
   void ScheduleRestart(std::size_t index);
+  // The gauge at index lost its power: off the platform at once, back on
+  // with its power after `back`.
+  void SchedulePowerBack(std::size_t index, std::chrono::milliseconds back);
   std::chrono::steady_clock::time_point NextWake(std::chrono::steady_clock::time_point deadline);
   std::uint32_t NewInstance() { return nextInstance_++; }
 

@@ -48,7 +48,10 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{{"list", "--serial", "A"}, "--serial belongs to info, update and set"}, UsageCase{{"set", "--all"}, "--all belongs to update and watch"},
                     UsageCase{{"info", "--no-clock"}, "--no-clock belongs to update, set and watch"},
                     UsageCase{{"set", "--contrast", "5", "--no-contrast"}, "contradict"},
-                    UsageCase{{"--simulate=broken", "list"}, "--simulate knows no simulated gauge 'broken'"},
+                    UsageCase{{"--simulate=broken", "list"}, "--simulate: unknown word 'broken' at column 1 of 'broken'"},
+                    UsageCase{{"--simulate=needs-update,refuse 4 x", "list"}, "'x' is not a number at column 23"},
+                    UsageCase{{"--simulate=needs-update,,up-to-date", "list"}, "gauge 2 of 'needs-update,,up-to-date' is not described"},
+                    UsageCase{{"--simulate=serial A; fail data-write 3,up-to-date", "update"}, nullptr},
                     UsageCase{{"update", "--wait", "soon"}, "unexpected argument"},
                     // Several gauges, watch and image files.
                     UsageCase{{"update", "--every", "--wait", "5"}, nullptr},
@@ -210,7 +213,7 @@ TEST(SimulatedKinds, EveryKindListedMakesAGaugeAndNoOtherNameDoes) {
   // The parser refuses an unknown kind first; the source does not make it a
   // gauge of another kind either.
   options.simulate = {"needs-updates"};
-  EXPECT_THROW(SimulatedSource{options}, std::invalid_argument);
+  EXPECT_THROW(SimulatedSource{options}, GaugeDescriptionError);
 }
 
 // What a user sees: -h prints the usage, and a usage error names the option,

@@ -219,7 +219,7 @@ int UnclippedInkRight(ProgramDriver& app, int id, int frame) {
 
 TEST_F(DpiTest, NoTextIsCutOff) {
   // A blank gauge shows the widest value texts, "NO BIOS" and "NO DATA".
-  farm_->Plug(1, "serial OVG-DPI-1\npreset blank\n");
+  farm_->Plug(1, "serial OVG-DPI-1\nblank\n");
   ProgramDriver& app = Start();
   ASSERT_TRUE(WaitUntil([&] { return app.Text(kIdLabSDDb) == "NO DATA"; }, kIdentifyMs))
       << "the blank gauge was not identified: " << app.Text(kIdLabSDDb);
@@ -323,7 +323,7 @@ TEST_F(DpiTest, CustomControlsTellTheirStateAsText) {
   EXPECT_EQ(TextOf(app.Control(kIdPBar)), "0%");
   EXPECT_EQ(TextOf(app.Control(kIdSpinContrast)), "Value from 0 to 47");
 
-  farm_->Plug(1, "serial OVG-DPI-2\npreset up-to-date\n");
+  farm_->Plug(1, "serial OVG-DPI-2\nup-to-date\n");
   FarmDriver::AnnounceDeviceChange();
   EXPECT_TRUE(WaitUntil([&] { return TextOf(app.Control(kIdLed)) == "Gauge identified"; }, kIdentifyMs))
       << "lamp text: " << TextOf(app.Control(kIdLed));

@@ -107,7 +107,7 @@ class GaugeLockTest : public ::testing::Test {
     SetEnvironmentVariableA("OVGSIM_FARM", farm_->Root().c_str());
     // Reports that take their time: an update lasts some seconds, long
     // enough for the other program to come in the middle of it.
-    farm_->Plug(1, "serial " + std::string(kSerial) + "\npreset needs-both\nlatency 5\n");
+    farm_->Plug(1, "serial " + std::string(kSerial) + "\nneeds-update\nlatency 5\n");
     app_ = std::make_unique<ProgramDriver>(ProgramDriver::Options{program_, work_, farm_->Root(), {}});
     ASSERT_TRUE(app_->Start()) << app_->Error();
     ASSERT_TRUE(WaitIdentified()) << app_->StatusText();

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "SameEverywhereGauge.h"
 #include "app/CarriedImages.h"
 #include "driver/Driver.h"
 #include "farm/FarmLayout.h"
@@ -98,7 +99,7 @@ class OvgaugeExe : public ::testing::Test {
   std::string ErrFile() const { return root_ + "\\ovgauge-err.txt"; }
 
   static std::string Gauge(const std::string& serial, const std::string& more = "") {
-    return "serial " + serial + "\npreset needs-both\n" + more;
+    return "serial " + serial + "\nneeds-update\n" + more;
   }
 
   bool HoldsCarriedImages(const std::string& serial) const {
@@ -169,6 +170,30 @@ TEST_F(OvgaugeExe, RefusesWhatItMustWithOneLine) {
   run = Run("update --every --serial OVG-E2E-0001");
   EXPECT_EQ(run.status, 2u);
   EXPECT_TRUE(Contains(run.err, "--every and --serial exclude each other")) << run.err;
+}
+
+// The gauge description that ovgauge --simulate and the VM stage run as
+// well: one watch, whose first update the power cut ends; the gauge comes
+// back without a BIOS and is brought back whole. (The stand-in's gauges live
+// in the program's process, so one program sees the whole story.)
+TEST_F(OvgaugeExe, SameEverywhereGauge) {
+  farm_->Plug(1, kSameEverywhereGauge);
+  PROCESS_INFORMATION watch = Start("--json watch");
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (Lines(ReadText(OutFile())).size() < 2 && std::chrono::steady_clock::now() < deadline) {
+    FarmDriver::AnnounceDeviceChange();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  }
+  const auto lines = Lines(ReadText(OutFile()));
+  TerminateProcess(watch.hProcess, 0);
+  const ExeRun run = Finish(watch);
+  ASSERT_EQ(lines.size(), 2u) << run.err;
+  EXPECT_TRUE(Contains(lines[0], "\"serial\": \"OVG-SAME-0001\"")) << lines[0];
+  EXPECT_TRUE(Contains(lines[0], "\"bootloader\": \"v1.3\"")) << lines[0];
+  EXPECT_TRUE(Contains(lines[0], "\"message\": \"Biosflash Program Error\"")) << lines[0];
+  EXPECT_TRUE(Contains(lines[1], "\"bios\": \"NO BIOS\"")) << lines[1];
+  EXPECT_TRUE(Contains(lines[1], "\"result\": \"ok\"")) << lines[1];
+  EXPECT_TRUE(HoldsCarriedImages("OVG-SAME-0001"));
 }
 
 TEST_F(OvgaugeExe, WatchUpdatesAGaugePluggedInWhileItRuns) {

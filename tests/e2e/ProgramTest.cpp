@@ -32,8 +32,8 @@ bool StartsWith(const std::vector<std::uint8_t>& area, const std::vector<std::ui
   return area.size() >= image.size() && std::equal(image.begin(), image.end(), area.begin());
 }
 
-std::string Gauge(const std::string& serial, const std::string& preset, const std::string& extra = "") {
-  return "serial " + serial + "\npreset " + preset + "\n" + extra;
+std::string Gauge(const std::string& serial, const std::string& state, const std::string& extra = "") {
+  return "serial " + serial + "\n" + state + "\n" + extra;
 }
 
 struct PixelCount {
@@ -309,7 +309,7 @@ TEST_F(ProgramTest, ColoursFollowADarkSystemScheme) {
 }
 
 TEST_F(ProgramTest, FirstPassListsAPluggedGaugeBySerialNumber) {
-  farm_->Plug(5, Gauge("OVG-FIRST-1", "needs-both", "boot 1.2\n"));
+  farm_->Plug(5, Gauge("OVG-FIRST-1", "needs-update", "boot 1.2\n"));
   farm_->Plug(6, "serial KEYBOARD\nvid 0x046D\npid 0xC31C\n");  // another HID device, not listed
   ProgramDriver& app = Start();
   ASSERT_TRUE(WaitForIdentified()) << app.StatusText();
@@ -328,7 +328,7 @@ TEST_F(ProgramTest, FirstPassListsAPluggedGaugeBySerialNumber) {
 TEST_F(ProgramTest, SavedGaugeIsChosenOnTheFirstPass) {
   WriteSettings("[CONFIG]\r\nDEVICE=OVG-SAVED-B\r\n");
   farm_->Plug(1, Gauge("OVG-SAVED-A", "up-to-date"));
-  farm_->Plug(2, Gauge("OVG-SAVED-B", "needs-both"));
+  farm_->Plug(2, Gauge("OVG-SAVED-B", "needs-update"));
   ProgramDriver& app = Start();
   ASSERT_TRUE(WaitForIdentified()) << app.StatusText();
   EXPECT_EQ(app.ListEntries(kIdCbDevices), (std::vector<std::string>{"OVG-SAVED-A", "OVG-SAVED-B"}));
@@ -337,7 +337,7 @@ TEST_F(ProgramTest, SavedGaugeIsChosenOnTheFirstPass) {
 }
 
 TEST_F(ProgramTest, GaugeWithoutSerialNumberIsListedAndIdentified) {
-  farm_->Plug(1, "no-serial\npreset needs-both\n");
+  farm_->Plug(1, "no-serial\nneeds-update\n");
   ProgramDriver& app = Start();
   ASSERT_TRUE(WaitForIdentified()) << app.StatusText();
   EXPECT_EQ(app.ListEntries(kIdCbDevices), std::vector<std::string>{"SERIAL IS MISSING"});
@@ -346,7 +346,7 @@ TEST_F(ProgramTest, GaugeWithoutSerialNumberIsListedAndIdentified) {
 }
 
 TEST_F(ProgramTest, GaugeDemandingANewerToolIsRefused) {
-  farm_->Plug(1, Gauge("OVG-NEWER", "needs-both", "requires 2.1\n"));
+  farm_->Plug(1, Gauge("OVG-NEWER", "needs-update", "requires 2.1\n"));
   ProgramDriver& app = Start();
   ASSERT_TRUE(WaitForChange([&] { return app.StatusText() == "Setup Tool v2.1x or newer required!"; }, kIdentifyMs))
       << app.StatusText();
@@ -365,7 +365,7 @@ TEST_F(ProgramTest, UpdateWritesBothImagesAndTheReplugShowsUpToDate) {
   ProgramDriver& app = Start();
   ASSERT_TRUE(WaitUntil([&] { return !app.Enabled(kIdButSet); }, kIdentifyMs));
   // Slow enough to see the progress bar move.
-  Plug(3, Gauge("OVG-UPD-1", "needs-both", "latency 3\n"));
+  Plug(3, Gauge("OVG-UPD-1", "needs-update", "latency 3\n"));
   ASSERT_TRUE(WaitForIdentified()) << app.StatusText();
   EXPECT_EQ(app.Text(kIdLabSDBios), "v1.4");
   EXPECT_EQ(app.Text(kIdLabSDDb), "v0.9");
@@ -393,7 +393,7 @@ TEST_F(ProgramTest, UpdateWritesBothImagesAndTheReplugShowsUpToDate) {
 
   Unplug(3);
   ASSERT_TRUE(WaitForEmptyList());
-  Plug(3, Gauge("OVG-UPD-1", "needs-both"));
+  Plug(3, Gauge("OVG-UPD-1", "needs-update"));
   ASSERT_TRUE(WaitForIdentified()) << app.StatusText();
   EXPECT_EQ(app.StatusText(), "Your Orvane-Gauge is up to date");
   EXPECT_EQ(app.Text(kIdLabSDBios), test::Carried().BiosLabel());
@@ -434,7 +434,7 @@ TEST_F(ProgramTest, AfterTheUpdateTheWindowShowsTheGaugeThatCameBack) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.serial);
     ++instance;
-    farm_->Plug(instance, Gauge(c.serial, "needs-both", std::string(c.restart) + "\n"));
+    farm_->Plug(instance, Gauge(c.serial, "needs-update", std::string(c.restart) + "\n"));
     ProgramDriver& app = Start();
     ASSERT_TRUE(WaitForIdentified()) << app.StatusText();
     ASSERT_TRUE(app.Click(kIdButStart)) << app.Error();
@@ -502,7 +502,7 @@ TEST_F(ProgramTest, CtrlWritesBothImagesIntoAnUpToDateGauge) {
 }
 
 TEST_F(ProgramTest, UnplugClearsTheGaugeInformation) {
-  farm_->Plug(9, Gauge("OVG-UNPLUG", "needs-both"));
+  farm_->Plug(9, Gauge("OVG-UNPLUG", "needs-update"));
   ProgramDriver& app = Start();
   ASSERT_TRUE(WaitForIdentified()) << app.StatusText();
   Unplug(9);
@@ -529,7 +529,7 @@ TEST_F(ProgramTest, ErrorsMidRunShowTheirMessageAndStopTheRun) {
     SCOPED_TRACE(c.message);
     farm_ = std::make_unique<FarmDriver>(farm_->Root());
     const std::string serial = std::string("OVG-ERR-") + (c.message[0] == 'B' ? "BIOS" : "DATA");
-    farm_->Plug(2, Gauge(serial, "needs-both", c.fault));
+    farm_->Plug(2, Gauge(serial, "needs-update", c.fault));
     ProgramDriver& app = Start();
     ASSERT_TRUE(WaitForIdentified()) << app.StatusText();
     ASSERT_TRUE(app.Click(kIdButStart)) << app.Error();
@@ -544,7 +544,7 @@ TEST_F(ProgramTest, ErrorsMidRunShowTheirMessageAndStopTheRun) {
 
 TEST_F(ProgramTest, GaugeVanishingMidRunIsReportedAndListedNoMore) {
   // The gauge leaves the bus at the 200th data report: in the database part.
-  farm_->Plug(4, Gauge("OVG-VANISH", "needs-both", "vanish DataWrite 200\n"));
+  farm_->Plug(4, Gauge("OVG-VANISH", "needs-update", "vanish data-write 200\n"));
   ProgramDriver& app = Start();
   ASSERT_TRUE(WaitForIdentified()) << app.StatusText();
   ASSERT_TRUE(app.Click(kIdButStart)) << app.Error();

@@ -126,7 +126,7 @@ TEST(WindowSoak, PlugsUpdatesAndNothingGrows) {
   for (int cycle = 1; cycle <= cycles; ++cycle) {
     const std::string& serial = serials[cycle % 2];
     const auto instance = static_cast<unsigned>(cycle);
-    farm.Plug(instance, "serial " + serial + "\npreset needs-both\n");
+    farm.Plug(instance, "serial " + serial + "\nneeds-update\n");
     FarmDriver::AnnounceDeviceChange();
     ASSERT_TRUE(waitForChange(
         [&] {

@@ -103,7 +103,7 @@ class StallTest : public ::testing::Test {
 TEST_F(StallTest, AReportThatTakesLongLeavesTheStepsStatusOnTheScreen) {
   // Identification writes no data report: the first one is the BIOS part's
   // first block, right after the program has shown "Writing Bios".
-  StartWith("serial OVG-STALL\npreset needs-both\nstall DataWrite 1 3000\nstall DataWrite 50 3000\n");
+  StartWith("serial OVG-STALL\nneeds-update\nstall data-write 1 3000\nstall data-write 50 3000\n");
   const Image idle = StatusBarPixels();
   ASSERT_TRUE(app_->Click(kIdButStart)) << app_->Error();
   ASSERT_TRUE(WaitUntil([&] { return Stalled("OVG-STALL"); }, 10000, 10)) << "the report was not held back";
@@ -132,7 +132,7 @@ TEST_F(StallTest, AReportThatTakesLongLeavesTheStepsStatusOnTheScreen) {
 }
 
 TEST_F(StallTest, AReportNeverAnsweredEndsTheStepWithItsMessageAndTheGaugeIsIdentifiedAgain) {
-  StartWith("serial OVG-WITHHOLD\npreset needs-both\nwithhold DataWrite 1 5000\n");
+  StartWith("serial OVG-WITHHOLD\nneeds-update\nwithhold data-write 1 5000\n");
   // The stand-in writes a gauge's log when the next report comes: if any
   // report followed the withheld one, the log would grow.
   const std::size_t reportsBefore = farm_->Log("OVG-WITHHOLD").size();
@@ -155,7 +155,7 @@ TEST_F(StallTest, AReportNeverAnsweredEndsTheStepWithItsMessageAndTheGaugeIsIden
   farm_->Unplug(1);
   FarmDriver::AnnounceDeviceChange();
   ASSERT_TRUE(WaitForChange([&] { return app_->ListEntries(kIdCbDevices).empty(); }));
-  farm_->Plug(1, "serial OVG-WITHHOLD\npreset needs-both\n");
+  farm_->Plug(1, "serial OVG-WITHHOLD\nneeds-update\n");
   FarmDriver::AnnounceDeviceChange();
   const auto openings = [&] {
     const auto log = farm_->Log("OVG-WITHHOLD");

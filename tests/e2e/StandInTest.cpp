@@ -12,7 +12,6 @@
 #include "app/GaugeProtocol.h"
 #include "driver/Driver.h"
 #include "farm/FarmLayout.h"
-#include "farm/GaugeFile.h"
 #include "hid/win32/WinHidPlatform.h"
 #include "sim/SimulatedGauge.h"
 
@@ -216,7 +215,7 @@ class HandleDevice final : public FeatureReportDevice {
 };
 
 TEST_F(StandInTest, FeatureReportsReachTheGaugeAndAreRecorded) {
-  farm_->Plug(7, "serial FEATURES\npreset needs-both\nboot 2.3\n");
+  farm_->Plug(7, "serial FEATURES\nneeds-update\nboot 2.3\n");
   const auto found = Scan();
   ASSERT_EQ(found.size(), 1u);
   HandleDevice device(hid_, Open(found[0].path));
@@ -244,7 +243,7 @@ TEST_F(StandInTest, FeatureReportsReachTheGaugeAndAreRecorded) {
 }
 
 TEST_F(StandInTest, FaultLinesAndVanishing) {
-  farm_->Plug(4, "serial FAULTS\nrefuse 20\nvanish Command 3\n");
+  farm_->Plug(4, "serial FAULTS\nrefuse 20\nvanish command 3\n");
   const auto found = Scan();
   ASSERT_EQ(found.size(), 1u);
   HandleDevice device(hid_, Open(found[0].path));
@@ -271,7 +270,7 @@ TEST_F(StandInTest, FaultLinesAndVanishing) {
 // The program's own binding of the two libraries takes the stand-ins: every
 // entry point it looks up is there, and it sees the farm's devices.
 TEST_F(StandInTest, ProgramBindingUsesTheStandIns) {
-  farm_->Plug(21, "serial BOUND\npreset up-to-date\n");
+  farm_->Plug(21, "serial BOUND\nup-to-date\n");
   win32::WinHidPlatform platform;
   ASSERT_TRUE(platform.BindLibraries());
   std::vector<HidInterfaceEntry> interfaces;
@@ -289,57 +288,6 @@ TEST_F(StandInTest, ProgramBindingUsesTheStandIns) {
   EXPECT_FALSE(platform.SetFeature(handle, command.data(), kCommandReportLength));
   platform.Close(handle);
   platform.ReleaseLibraries();
-}
-
-TEST(GaugeFileTest, ReadsEveryKindOfLine) {
-  const GaugeFile file = ParseGaugeFile(
-      "# a comment\r\nserial  OVG 7\npreset no-bios\nvid 0x1234\npid 42\nboot 1.3\nrequires 2.0\nlatency 4\n"
-      "fail DataRead 2\nvanish StatusRead 9\nrefuse 4 * 0x4600 result=7 nth=3\nfail-command 20\n");
-  EXPECT_EQ(file.serial, std::optional<std::string>("OVG 7"));
-  EXPECT_EQ(file.preset, "no-bios");
-  EXPECT_EQ(file.vendorId, 0x1234);
-  EXPECT_EQ(file.productId, 42);
-  EXPECT_EQ(file.bootLoader, (std::pair<int, int>(1, 3)));
-  EXPECT_EQ(file.requiredTool, (std::pair<int, int>(2, 0)));
-  EXPECT_EQ(file.latencyMs, 4u);
-  ASSERT_EQ(file.faults.size(), 4u);
-  EXPECT_EQ(file.faults[0].action, FaultLine::Action::Fail);
-  EXPECT_EQ(file.faults[0].kind, ReportKind::DataRead);
-  EXPECT_EQ(file.faults[0].nth, 2);
-  EXPECT_EQ(file.faults[1].action, FaultLine::Action::Vanish);
-  EXPECT_EQ(file.faults[1].kind, ReportKind::StatusRead);
-  const FaultLine& refuse = file.faults[2];
-  EXPECT_EQ(refuse.match.code, std::optional<std::uint8_t>(4));
-  EXPECT_FALSE(refuse.match.value16.has_value());
-  EXPECT_EQ(refuse.match.value32, std::optional<std::uint32_t>(0x4600));
-  EXPECT_EQ(refuse.result, 7);
-  EXPECT_EQ(refuse.nth, 3);
-  EXPECT_EQ(file.faults[3].action, FaultLine::Action::FailCommand);
-  EXPECT_FALSE(ParseGaugeFile("no-serial\n").serial.has_value());
-  // A gauge stays on the bus unless its file says how it restarts.
-  EXPECT_FALSE(file.restart.has_value());
-  const auto restart = ParseGaugeFile("restart 700 old-versions\n").restart;
-  ASSERT_TRUE(restart.has_value());
-  EXPECT_EQ(restart->returnAfter.count(), 700);
-  EXPECT_EQ(restart->fault, RestartFault::KeepsOldVersions);
-  EXPECT_EQ(ParseGaugeFile("restart 0\n").restart->fault, RestartFault::None);
-  EXPECT_FALSE(ParseGaugeFile("restart 10 never\nrestart off\n").restart.has_value());
-}
-
-TEST(GaugeFileTest, RefusesLinesItCannotRead) {
-  for (const char* text : {"colour blue", "preset half-done", "vid 0x10000", "boot 1", "boot 1.256",
-                           "fail Command 0", "fail Everything 1", "vanish Command", "refuse", "refuse 256",
-                           "refuse 4 0x10000", "refuse 4 1 2 3", "refuse 4 nth=0", "refuse 4 colour=1",
-                           "latency 5000", "pid twelve", "restart", "restart soon", "restart 100 sometimes",
-                           "restart 70000", "restart 100 never now"}) {
-    SCOPED_TRACE(text);
-    try {
-      ParseGaugeFile(std::string("serial X\n") + text + "\n");
-      ADD_FAILURE() << "accepted";
-    } catch (const std::runtime_error& error) {
-      EXPECT_NE(std::string(error.what()).find("line 2"), std::string::npos) << error.what();
-    }
-  }
 }
 
 }  // namespace

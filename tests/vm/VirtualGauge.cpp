@@ -2,25 +2,25 @@
 // through /dev/uhid, so that programs reach it through a real /dev/hidrawN
 // node, the kernel's HID core and udev, exactly as they reach a USB gauge.
 //
-//   ovg_virtual_gauge [--serial S] [--state needs-update|up-to-date|no-bios]
-//                     [--refuse C[,V16[,V32]][@N]] [--fail-command C[,V16[,V32]][@N]]
-//                     [--fail-report KIND[@N]] [--vanish-command C[,V16[,V32]][@N]]
-//                     [--withhold-get N] [--restart-after MS]
-//                     [--restart-fault never|old-versions|no-serial] [--log FILE] [--dump DIR]
+//   ovg_virtual_gauge [--log FILE] [--dump DIR] [DESCRIPTION...]
 //
-// KIND is command, data-write, data-read or status-read. --vanish-command
-// pulls the device out (UHID_DESTROY) at that command; SIGUSR1 plugs it in
-// again (the gauge keeps its flash, as after a power cycle).
+// DESCRIPTION is the gauge in the language of every fake gauge
+// (docs/fake-gauges.md); several arguments are read as lines of one text, so
+// a word it cannot take is named by argument (line) and column. Unless told
+// otherwise the gauge is OVG-VM-0001 and needs an update.
+// A vanishing gauge is pulled out (UHID_DESTROY); SIGUSR1 plugs it in again
+// (the gauge keeps its flash, as after a power cycle).
 // Like the device, the gauge restarts after the closing command 1/5 (the
 // simulated gauge's restart plan): it answers nothing more, leaves the bus
-// 50 ms later and comes back --restart-after MS after that (1500 unless told)
-// as a new device with the same serial number, reporting what it now holds.
-// --restart-fault never stays away; old-versions comes back reporting what it
-// held before the update (the new images did not take); no-serial comes back
-// without its serial number. --withhold-get N leaves the N-th GetFeature request unanswered, as a stalled gauge would,
-// and answers the later ones. SIGUSR2 writes what the gauge holds into DIR
-// (bios.bin, flash.bin, state.txt); SIGTERM does the same, then unplugs and
-// ends. Every request is noted in the log with the time since boot.
+// 50 ms later and comes back 1500 ms after that (unless the description's
+// restart line says otherwise) as a new device with the same serial number,
+// reporting what it now holds. A stalled report is answered late; a withheld
+// one is never answered, and the kernel gives up on it after its own
+// time-out. A gauge whose power is cut leaves the bus and comes back as a
+// new device when the power is back (power-back MS, 1 s unless told), with
+// what its flash holds. SIGUSR2 writes what the gauge holds into DIR (bios.bin,
+// flash.bin, state.txt); SIGTERM does the same, then unplugs and ends. Every
+// request is noted in the log with the time since boot.
 #include <poll.h>
 #include <sys/signalfd.h>
 #include <time.h>
@@ -40,12 +40,14 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/CarriedImages.h"
 #include "app/GaugeProtocol.h"
 #include "base/Text.h"
 #include "app/GaugeIdentity.h"
+#include "sim/GaugeDescription.h"
 #include "sim/SimulatedGauge.h"
 #include "tests/vm/UhidDevice.h"
 
@@ -77,92 +79,45 @@ constexpr std::uint8_t kReportDescriptor[] = {
 };
 
 struct Options {
-  std::string serial = "OVG-VM-0001";
-  std::string state = "needs-update";
-  std::vector<std::pair<CommandMatch, int>> refuse, failCommand, vanishCommand;
-  std::vector<std::pair<ReportKind, int>> failReport;
-  int withholdGet = 0;
-  int restartAfterMs = 1500;
-  RestartFault restartFault = RestartFault::None;
+  GaugeDescription gauge;
   std::string logPath;
   std::string dumpDir;
 };
+
+constexpr char kDefaultSerial[] = "OVG-VM-0001";
+constexpr std::chrono::milliseconds kDefaultReturnAfter{1500};
 
 [[noreturn]] void Usage(const std::string& why) {
   std::fprintf(stderr, "ovg_virtual_gauge: %s\n", why.c_str());
   std::exit(2);
 }
 
-std::uint32_t Number(const std::string& text) {
-  char* end = nullptr;
-  unsigned long value = std::strtoul(text.c_str(), &end, 0);
-  if (text.empty() || *end != '\0') Usage("not a number: " + text);
-  return static_cast<std::uint32_t>(value);
-}
-
-// "C[,V16[,V32]][@N]"
-std::pair<CommandMatch, int> ParseCommand(const std::string& text) {
-  std::string body = text;
-  int nth = 1;
-  if (auto at = body.find('@'); at != std::string::npos) {
-    nth = static_cast<int>(Number(body.substr(at + 1)));
-    body.resize(at);
-  }
-  std::vector<std::string> parts;
-  for (std::size_t start = 0;;) {
-    auto comma = body.find(',', start);
-    parts.push_back(body.substr(start, comma - start));
-    if (comma == std::string::npos) break;
-    start = comma + 1;
-  }
-  CommandMatch match;
-  match.code = static_cast<std::uint8_t>(Number(parts[0]));
-  if (parts.size() > 1) match.value16 = static_cast<std::uint16_t>(Number(parts[1]));
-  if (parts.size() > 2) match.value32 = Number(parts[2]);
-  return {match, nth};
-}
-
-std::pair<ReportKind, int> ParseReport(const std::string& text) {
-  std::string kind = text.substr(0, text.find('@'));
-  int nth = text.find('@') == std::string::npos ? 1 : static_cast<int>(Number(text.substr(text.find('@') + 1)));
-  if (kind == "command") return {ReportKind::Command, nth};
-  if (kind == "data-write") return {ReportKind::DataWrite, nth};
-  if (kind == "data-read") return {ReportKind::DataRead, nth};
-  if (kind == "status-read") return {ReportKind::StatusRead, nth};
-  Usage("unknown report kind: " + kind);
-}
-
-RestartFault ParseRestartFault(const std::string& text) {
-  if (text == "never") return RestartFault::NeverReturns;
-  if (text == "old-versions") return RestartFault::KeepsOldVersions;
-  if (text == "no-serial") return RestartFault::LosesSerial;
-  Usage("unknown restart fault: " + text);
-}
-
 Options Parse(int argc, char** argv) {
   Options options;
+  std::string description;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&]() -> std::string {
       if (i + 1 >= argc) Usage(arg + " needs a value");
       return argv[++i];
     };
-    if (arg == "--serial") options.serial = value();
-    else if (arg == "--state") options.state = value();
-    else if (arg == "--refuse") options.refuse.push_back(ParseCommand(value()));
-    else if (arg == "--fail-command") options.failCommand.push_back(ParseCommand(value()));
-    else if (arg == "--vanish-command") options.vanishCommand.push_back(ParseCommand(value()));
-    else if (arg == "--fail-report") options.failReport.push_back(ParseReport(value()));
-    else if (arg == "--withhold-get") options.withholdGet = static_cast<int>(Number(value()));
-    else if (arg == "--restart-after") options.restartAfterMs = static_cast<int>(Number(value()));
-    else if (arg == "--restart-fault") options.restartFault = ParseRestartFault(value());
-    else if (arg == "--log") options.logPath = value();
-    else if (arg == "--dump") options.dumpDir = value();
-    else Usage("unknown option " + arg);
+    if (arg == "--log") {
+      options.logPath = value();
+    } else if (arg == "--dump") {
+      options.dumpDir = value();
+    } else if (arg.starts_with("--")) {
+      Usage("unknown option " + arg);
+    } else {
+      // One line per argument, so a place in the text names the argument.
+      description += arg + "\n";
+    }
   }
-  if (options.state != "needs-update" && options.state != "up-to-date" && options.state != "no-bios") {
-    Usage("unknown state " + options.state);
+  try {
+    options.gauge = ParseGaugeDescription(description);
+  } catch (const GaugeDescriptionError& error) {
+    Usage("gauge description: " + std::string(error.what()));
   }
+  if (!options.gauge.serial) options.gauge.serial = kDefaultSerial;
   return options;
 }
 
@@ -257,28 +212,27 @@ class RestartSchedule {
 };
 
 int Run(const Options& options) {
-  SimulatedGauge gauge(WidenText(options.serial));
-  if (options.state == "up-to-date") {
-    SimulatedGauge::MakeUpToDate(gauge, CarriedImageBytes(CarriedImage::Bios), CarriedImageBytes(CarriedImage::Flash));
-  } else if (options.state == "no-bios") {
-    SimulatedGauge::MakeWithoutBios(gauge, CarriedImageBytes(CarriedImage::Flash));
-  } else {
-    SimulatedGauge::MakeNeedingBothImages(gauge);
-  }
-  for (const auto& [match, nth] : options.refuse) gauge.RefuseCommand(match, SimulatedGauge::kRefused, nth);
-  for (const auto& [match, nth] : options.failCommand) gauge.FailCommand(match, nth);
-  for (const auto& [match, nth] : options.vanishCommand) gauge.VanishAtCommand(match, nth);
-  for (const auto& [kind, nth] : options.failReport) gauge.FailReport(kind, nth);
+  const GaugeDescription& description = options.gauge;
+  SimulatedGauge gauge(WidenText(*description.serial));
+  description.Prepare(gauge, CarriedImageBytes(CarriedImage::Bios), CarriedImageBytes(CarriedImage::Flash));
+  description.ArmFaults(gauge);
+  ReportDelays delays(description.delays);
   bool vanished = false;
   gauge.OnVanish = [&] { vanished = true; };
-  gauge.PlannedRestart().returnAfter = std::chrono::milliseconds(options.restartAfterMs);
-  gauge.PlannedRestart().fault = options.restartFault;
+  // Without power the device leaves the bus (UHID_DESTROY) and is made again
+  // when the power is back.
+  std::optional<Clock::time_point> powerBackAt;
+  gauge.OnPowerCut = [&] { powerBackAt = Clock::now() + description.powerBack; };
+  RestartPlan transportRestart;
+  transportRestart.returnAfter = kDefaultReturnAfter;
+  const std::optional<RestartPlan> restartPlan = description.RestartOr(transportRestart);
+  if (restartPlan) gauge.PlannedRestart() = *restartPlan;
   RestartSchedule restart(gauge.PlannedRestart());
-  gauge.OnRestart = [&] { restart.Begin(); };
+  if (restartPlan) gauge.OnRestart = [&] { restart.Begin(); };
 
   Log log(options.logPath);
-  UhidIdentity identity{"Orvane-Gauge (virtual)", options.serial, BUS_USB, ovg::gauge::kVendorId,
-                        ovg::gauge::kProductId, 0x0100};
+  UhidIdentity identity{"Orvane-Gauge (virtual)", *description.serial, BUS_USB, description.vendorId,
+                        description.productId, description.versionNumber};
   UhidDevice device;
   device.Create(identity, kReportDescriptor);
   log.Line("plugged");
@@ -290,10 +244,22 @@ int Run(const Options& options) {
   const int signalFd = signalfd(-1, &signals, SFD_CLOEXEC);
   if (signalFd < 0) throw std::runtime_error("signalfd failed");
 
-  int getRequests = 0;
   for (;;) {
     pollfd fds[2] = {{device.Fd(), POLLIN, 0}, {signalFd, POLLIN, 0}};
-    if (poll(fds, 2, restart.PollTimeout()) < 0) continue;
+    int timeout = restart.PollTimeout();
+    if (powerBackAt) {
+      const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(*powerBackAt - Clock::now()).count();
+      const int powerMs = static_cast<int>(std::max<long long>(0, ms + 1));
+      timeout = timeout < 0 ? powerMs : std::min(timeout, powerMs);
+    }
+    if (poll(fds, 2, timeout) < 0) continue;
+    if (powerBackAt && Clock::now() >= *powerBackAt) {
+      powerBackAt.reset();
+      gauge.RestorePower();
+      vanished = false;
+      if (!device.Created()) device.Create(identity, kReportDescriptor);
+      log.Line("plugged with the power back");
+    }
     if (restart.LeaveDue()) {
       if (device.Created()) device.Destroy();
       log.Line("restarting");
@@ -301,7 +267,7 @@ int Run(const Options& options) {
     if (restart.ReturnDue()) {
       if (gauge.FinishRestart()) {
         identity.uniq = NarrowText(gauge.SerialNumber());
-        device.Create(identity, kReportDescriptor);
+        if (!device.Created()) device.Create(identity, kReportDescriptor);
         log.Line("plugged after the restart");
       } else {
         log.Line("stays off the bus after the restart");
@@ -332,13 +298,23 @@ int Run(const Options& options) {
     // A request left over from before the device left the bus gets no
     // answer: the kernel takes none for a device it no longer has.
     if (!device.Created()) continue;
-    if (event.type == UHID_GET_REPORT) {
-      const auto& req = event.u.get_report;
-      ++getRequests;
-      if (getRequests == options.withholdGet) {
-        log.Line("withheld get %u", req.rnum);
+    const bool set = event.type == UHID_SET_REPORT;
+    if (!set && event.type != UHID_GET_REPORT) continue;
+    if (description.latency.count() > 0) std::this_thread::sleep_for(description.latency);
+    const std::uint8_t reportId = set ? event.u.set_report.rnum : event.u.get_report.rnum;
+    const auto kind = KindOfReport(set, reportId);
+    if (const auto delay = kind ? delays.Next(*kind) : std::nullopt) {
+      if (delay->withhold) {
+        // Never answered: the kernel gives up after its own time-out.
+        log.Line("withheld %s %u", set ? "set" : "get", reportId);
         continue;
       }
+      log.Line("stalled %s %u for %lld ms", set ? "set" : "get", reportId,
+               static_cast<long long>(delay->time.count()));
+      std::this_thread::sleep_for(delay->time);
+    }
+    if (!set) {
+      const auto& req = event.u.get_report;
       std::array<std::uint8_t, kDataReportLength> buffer{};
       buffer[0] = req.rnum;
       std::int32_t length = req.rnum == kDataReportId     ? kDataReportLength
@@ -347,7 +323,7 @@ int Run(const Options& options) {
       const bool ok = req.rtype == UHID_FEATURE_REPORT && length > 0 && gauge.GetFeature(buffer.data(), length);
       log.Line("get %u %s", req.rnum, ok ? "ok" : "fail");
       device.ReplyGet(req.id, ok ? 0 : EIO, std::span(buffer.data(), ok ? static_cast<std::size_t>(length) : 0));
-    } else if (event.type == UHID_SET_REPORT) {
+    } else {
       auto& req = event.u.set_report;
       const bool ok = req.rtype == UHID_FEATURE_REPORT && req.size > 0 && req.data[0] == req.rnum &&
                       gauge.SetFeature(req.data, req.size);
@@ -359,10 +335,11 @@ int Run(const Options& options) {
         log.Line("set %u %s size %u", req.rnum, ok ? "ok" : "fail", req.size);
       }
       device.ReplySet(req.id, ok ? 0 : EIO);
-    } else {
-      continue;
     }
-    if (vanished && device.Created()) {
+    if (powerBackAt && device.Created()) {
+      device.Destroy();
+      log.Line("power cut");
+    } else if (vanished && device.Created()) {
       device.Destroy();
       log.Line("vanished");
     }

@@ -25,7 +25,8 @@ uptime_s() { cut -d' ' -f1 /proc/uptime; }
 
 # --- Virtual gauges ---------------------------------------------------------
 declare -A gaugePid
-# plug NAME [ovg_virtual_gauge options]: plugs a gauge and waits for its node.
+# plug NAME [DESCRIPTION...]: plugs a virtual gauge (the description in the
+# language of every fake gauge) and waits for its node.
 plug() {
   local name=$1
   shift

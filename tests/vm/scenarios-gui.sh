@@ -95,7 +95,7 @@ scenario_gui_update() {
   # The desktop matches the window to its entry (name, icon) by this class.
   DISPLAY=$gui_display xdotool search --classname '^ovgauge-gui$' >/dev/null ||
     fail "no window of the class ovgauge-gui, the desktop entry's name"
-  plug a --serial OVG-VM-0001
+  plug a "serial OVG-VM-0001"
   gui_tree --wait '[|] Gauge identified [|]' --seconds 60 || fail "the window did not identify the gauge"
   grep -q '[|] OVG-VM-0001 [|]' "$work/tree" || fail "the gauge's serial number is not shown"
   gui_click "push button" "START UPDATE"
@@ -115,7 +115,7 @@ scenario_gui_update() {
 # status panel names the node and the fix, in the command line's words.
 scenario_gui_unprivileged() {
   trap 'gui_end gui_unprivileged' EXIT
-  plug a --serial OVG-VM-0001
+  plug a "serial OVG-VM-0001"
   local node
   node=$(ls /dev/hidraw*)
   ls -l "$node"

@@ -6,7 +6,7 @@
 # service bench might: one completes, the other is refused as busy and sends
 # nothing; the gauge holds the carried images, written by one run.
 scenario_two_writers() {
-  plug a --serial OVG-VM-0001
+  plug a "serial OVG-VM-0001"
   echo "\$ ovgauge --json update & sleep 0.3; ovgauge --json update"
   "$ovgauge" --json update >"$work/out1" 2>"$work/err1" &
   local first=$! s1 s2 busy
@@ -38,7 +38,7 @@ scenario_two_writers() {
 # ends with it, so the next update is not refused and brings the gauge up
 # to date.
 scenario_killed_writer() {
-  plug a --serial OVG-VM-0001
+  plug a "serial OVG-VM-0001"
   "$ovgauge" update >"$work/out1" 2>"$work/err1" &
   local pid=$!
   wait_until 60 sh -c "[ \$(grep -c ' set 2 ok 4 1 ' '$work/a.log') -ge 10 ]" ||
@@ -90,15 +90,15 @@ watch_soak() {
     # node: a gauge that never came is caught by the wait for its result.
     if [ $((i % 10)) -eq 0 ]; then
       kind=vanishes
-      plug g --serial "$serial" --vanish-command 4,1@20 || true
+      plug g "serial $serial; vanish-command 4 1 nth=20" || true
       echo "$serial failed -" >>"$expected"
     elif [ $((i % 3)) -eq 0 ]; then
       kind=up-to-date
-      plug g --serial "$serial" --state up-to-date || true
+      plug g "serial $serial; up-to-date" || true
       echo "$serial ok -" >>"$expected"
     else
       kind=needs-update
-      plug g --serial "$serial" || true
+      plug g "serial $serial" || true
       echo "$serial ok bios,database" >>"$expected"
     fi
     wait_until 120 results_at_least "$i" || fail "cycle $i ($kind): no result line for $serial"

@@ -7,13 +7,14 @@
 # The gauge that comes back without its serial number has a round of its own:
 # returning while others are away it could be any of them.
 
-# branch | the virtual gauge's restart options
+# branch | the virtual gauge's restart line (it comes back 1.5 s after it
+# left unless told)
 restart_branches=(
   "in_time|"
-  "never|--restart-fault never"
-  "late|--restart-after 13000"
-  "old_versions|--restart-fault old-versions"
-  "no_serial|--restart-fault no-serial"
+  "never|restart 1500 never"
+  "late|restart 13000"
+  "old_versions|restart 1500 old-versions"
+  "no_serial|restart 1500 no-serial"
 )
 
 # What each branch ends with.
@@ -50,8 +51,7 @@ restart_plug() {
   for row in "${restart_branches[@]}"; do
     IFS='|' read -r branch options <<<"$row"
     [[ " $* " == *" $branch "* ]] || continue
-    # shellcheck disable=SC2086
-    plug "$branch" --serial "$(restart_serial_of "$branch")" $options
+    plug "$branch" "serial $(restart_serial_of "$branch")" "$options"
   done
 }
 

@@ -4,15 +4,15 @@
 # when it ends.
 
 scenario_list() {
-  plug a --serial OVG-VM-0001
-  plug b --serial ""
+  plug a "serial OVG-VM-0001"
+  plug b no-serial
   run_ovgauge list
   expect_status 0
   [ "$(cat "$work/out")" = "$(printf 'OVG-VM-0001\nSERIAL IS MISSING')" ] || fail "list shows: $(cat "$work/out")"
 }
 
 scenario_info() {
-  plug a --serial OVG-VM-0001
+  plug a "serial OVG-VM-0001"
   run_ovgauge info
   expect_status 0
   expect_out "Gauge OVG-VM-0001"
@@ -27,7 +27,7 @@ scenario_info() {
 }
 
 scenario_update() {
-  plug a --serial OVG-VM-0001
+  plug a "serial OVG-VM-0001"
   run_ovgauge update
   expect_status 0
   expect_out "Gauge OVG-VM-0001 now: bootloader v1.2, BIOS v1.5, database v1.0"
@@ -39,7 +39,7 @@ scenario_update() {
 
 scenario_refused_block() {
   # The third BIOS block (address 0x4400) is refused.
-  plug a --serial OVG-VM-0001 --refuse 4,1,0x4400
+  plug a "serial OVG-VM-0001; refuse 4 1 0x4400"
   run_ovgauge update
   expect_status 1
   expect_err "Biosflash Program Error"
@@ -55,7 +55,7 @@ scenario_refused_block() {
 
 scenario_vanish() {
   # Pulled out at the 50th BIOS block, plugged in again afterwards.
-  plug a --serial OVG-VM-0001 --vanish-command 4,1@50
+  plug a "serial OVG-VM-0001; vanish-command 4 1 nth=50"
   run_ovgauge update
   expect_status 1
   expect_err "Biosflash Program Error"
@@ -75,7 +75,7 @@ scenario_wait_for_plug() {
   local pid=$!
   sleep 2
   kill -0 "$pid" 2>/dev/null || fail "ovgauge did not wait"
-  plug a --serial OVG-VM-0001
+  plug a "serial OVG-VM-0001"
   wait "$pid" && status=0 || status=$?
   cat "$work/out" "$work/err"
   expect_status 0
@@ -86,8 +86,8 @@ scenario_wait_for_plug() {
 }
 
 scenario_two_gauges() {
-  plug a --serial OVG-VM-0001
-  plug b --serial OVG-VM-0002
+  plug a "serial OVG-VM-0001"
+  plug b "serial OVG-VM-0002"
   run_ovgauge list
   expect_status 0
   expect_out "OVG-VM-0001"
@@ -109,7 +109,7 @@ scenario_two_gauges() {
 # hidraw handle; the second refuses its third BIOS block and fails alone.
 
 scenario_unprivileged() {
-  plug a --serial OVG-VM-0001
+  plug a "serial OVG-VM-0001"
   local node
   node=$(ls /dev/hidraw*)
   ls -l "$node"
@@ -131,7 +131,7 @@ scenario_unprivileged() {
 # message and sends nothing more, the gauge is identified again later, and
 # one more run brings it up to date.
 scenario_stalled() {
-  plug a --serial OVG-VM-0001 --withhold-get 60
+  plug a "serial OVG-VM-0001; withhold status-read 54"
   local before after withheld
   before=$(uptime_s)
   run_ovgauge update
@@ -162,9 +162,9 @@ scenario_stalled() {
 # update --every on three gauges, the second refusing its third BIOS block:
 # the refusal ends only that gauge's run.
 scenario_every_refused() {
-  plug a --serial OVG-VM-0001
-  plug b --serial OVG-VM-0002 --refuse 4,1,0x4400
-  plug c --serial OVG-VM-0003
+  plug a "serial OVG-VM-0001"
+  plug b "serial OVG-VM-0002; refuse 4 1 0x4400"
+  plug c "serial OVG-VM-0003"
   run_ovgauge --json update --every
   expect_status 1
   json_results "$work/out" | sort >"$work/results"
@@ -229,14 +229,14 @@ scenario_watch_bench() {
   # is still applying the rule to its node is another matter.
   wait_until 60 grep -q '^Watching for gauges' "$work/err" || fail "ovgauge watch did not start"
 
-  plug a --serial OVG-VM-0001
+  plug a "serial OVG-VM-0001"
   node=$(ls /dev/hidraw*)
   ls -l "$node"
   # plug waits for the node; udev may still be applying the rule to it.
   node_for_group() { [ "$(stat -c '%U %G %a' "$node")" = "root ovgauge 660" ]; }
   wait_until 10 node_for_group || fail "the rule did not apply to $node: $(stat -c '%U %G %a' "$node")"
   wait_until 60 results_at_least 1 || fail "the first gauge was not updated"
-  plug b --serial OVG-VM-0002
+  plug b "serial OVG-VM-0002"
   wait_until 60 results_at_least 2 || fail "the second gauge was not updated"
   unplug a
   holds_carried a
@@ -250,7 +250,7 @@ scenario_watch_bench() {
   ( timeout 60 tail -n +1 -f "$work/a2.log" | grep -q -m1 ' set 2 ok 4 2 ' &&
       read -r stopped _ </proc/uptime && echo "$stopped" >"$work/stopped" && kill -TERM "$watchPid" ) &
   local stopper=$!
-  plug a2 --serial OVG-VM-0001
+  plug a2 "serial OVG-VM-0001"
   wait "$stopper" || fail "the gauge plugged in again was not taken up"
   local stopped
   stopped=$(cat "$work/stopped")
@@ -307,7 +307,7 @@ scenario_wine_program() {
   done
   [ -f "$run/started" ] || { cat "$out/program.out"; fail "the program did not start"; }
   echo "program started after $(uptime_s) s of guest time; plugging the gauge in"
-  plug a --serial OVG-VM-0001
+  plug a "serial OVG-VM-0001"
   wait "$pid" && status=0 || status=$?
   echo "program run ended at $(uptime_s) s"
   tr -d '\r' <"$out/program.out"

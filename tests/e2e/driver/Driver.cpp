@@ -9,7 +9,7 @@
 #include <stdexcept>
 
 #include "farm/FarmLayout.h"
-#include "farm/GaugeFile.h"
+#include "sim/GaugeDescription.h"
 
 namespace ovg::e2e {
 namespace {
@@ -122,7 +122,7 @@ FarmDriver::FarmDriver(std::string root) : root_(std::move(root)) {
 }
 
 void FarmDriver::Plug(unsigned instance, const std::string& gaugeText) {
-  ParseGaugeFile(gaugeText);
+  ParseGaugeDescription(gaugeText);
   if (!WriteFileAtomically(GaugeFilePath(root_, instance), gaugeText.data(), gaugeText.size())) {
     throw std::runtime_error("cannot write the gauge file of device " + std::to_string(instance));
   }

@@ -29,7 +29,7 @@ class FarmDriver {
   explicit FarmDriver(std::string root);
   const std::string& Root() const { return root_; }
 
-  // Plugs device N: writes its gauge file (text as in farm/GaugeFile.h).
+  // Plugs device N: writes its gauge file (a gauge description).
   // Text the stand-in could not read throws here, before anything is written.
   void Plug(unsigned instance, const std::string& gaugeText);
   void Unplug(unsigned instance);

@@ -2,14 +2,21 @@
 // Where the device farm keeps its files. The farm is a folder shared by the
 // test driver and the stand-in HID and setup libraries inside the program:
 //
-//   devices\<instance>.gauge   one per plugged device (see GaugeFile.h);
-//                              deleting it unplugs the device
+//   devices\<instance>.gauge   one per plugged device: a gauge description
+//                              (sim/GaugeDescription.h); deleting it
+//                              unplugs the device
 //   nodes\<instance>.hid       the path the program opens for the device;
 //                              never deleted, so an open handle stays valid
 //   state\<serial>.info/.log/.bios/.flash
 //                              what each simulated gauge holds and saw
 //   state\<serial>.stall       there while a report of the gauge is held
 //                              back by a stall or withhold line
+//
+// In a gauge file, what the gauge holds (its state, versions) applies once,
+// when the stand-in first meets the serial number (OVG-SIM-0001 when the file
+// names none); the faults and delays are armed afresh each time the file is
+// written. Without a restart line the gauge stays on the bus after an
+// update; with one it leaves and comes back as device number + 100.
 //
 // The folder comes from the environment variable OVGSIM_FARM, C:\ovgsim by
 // default.

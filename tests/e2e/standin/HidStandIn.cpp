@@ -24,6 +24,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -34,7 +35,7 @@
 #include "app/GaugeProtocol.h"
 #include "base/Text.h"
 #include "farm/FarmLayout.h"
-#include "farm/GaugeFile.h"
+#include "sim/GaugeDescription.h"
 #include "sim/SimulatedGauge.h"
 
 namespace {
@@ -46,6 +47,8 @@ constexpr GUID kHidGuid = {0x4D1E55B2, 0xF16F, 0x11CF, {0x88, 0xCB, 0x00, 0x11, 
 constexpr LONG kHidpStatusSuccess = 0x00110000;
 constexpr LONG kHidpStatusInvalidPreparsedData = static_cast<LONG>(0xC0110001);
 constexpr std::uint32_t kPreparsedMagic = 0x9A125ED0;
+// The serial number of a gauge whose file names none.
+constexpr char kDefaultSerial[] = "OVG-SIM-0001";
 
 struct Attributes {
   ULONG Size;
@@ -117,16 +120,16 @@ struct Unit {
   std::size_t reportsSeen = 0;  // logged and cleared from the gauge's records
   bool dataSinceCommand = false;
   unsigned instance = 0;  // the device it was last seen as
-  // The stall and withhold lines, and the reports of each kind since they
-  // were armed.
-  std::vector<e2e::StallLine> stalls;
-  std::map<ovg::ReportKind, int> reportsSinceArmed;
+  // The stalled and withheld reports, counted since they were armed.
+  ovg::ReportDelays delays;
+  // How long its power stays off after a cut.
+  std::chrono::milliseconds powerBack{1000};
 };
 
 struct Device {
   FILETIME written{};
   ULONGLONG size = ~0ull;
-  e2e::GaugeFile file;
+  ovg::GaugeDescription file;  // always with a serial number, empty for none
   Unit* unit = nullptr;
 };
 
@@ -255,63 +258,67 @@ class Farm {
     std::string text;
     if (!e2e::ReadWholeFile(e2e::GaugeFilePath(root_, instance), text)) return false;
     try {
-      device.file = e2e::ParseGaugeFile(text);
+      device.file = ovg::ParseGaugeDescription(text);
     } catch (const std::exception& error) {
       OutputDebugStringA(error.what());
       return false;
     }
     // A gauge without a serial number is kept by its instance number instead;
     // one back from its restart is the gauge it was.
+    if (!device.file.serial) device.file.serial = kDefaultSerial;
     const std::string serial =
-        device.file.serial ? *device.file.serial : "no-serial-" + std::to_string(instance);
+        device.file.serial->empty() ? "no-serial-" + std::to_string(instance) : *device.file.serial;
     const auto back = returning_.find(instance);
-    Unit& unit = back != returning_.end() ? *back->second : UnitFor(serial, device.file);
+    const bool returning = back != returning_.end();
+    Unit& unit = returning ? *back->second : UnitFor(serial, device.file);
+    if (returning) returning_.erase(back);
     unit.instance = instance;
     // Written again: the device was plugged in (again) or its faults changed.
     if (!unit.gauge->Present()) unit.gauge->Reconnect();
-    if (device.file.restart) {
-      unit.gauge->PlannedRestart() = *device.file.restart;
+    // Without a restart line the gauge stays on the bus after an update.
+    if (const auto restart = device.file.RestartOr(std::nullopt)) {
+      unit.gauge->PlannedRestart() = *restart;
       unit.gauge->OnRestart = [this, &unit] { BeginRestart(unit); };
     } else {
       unit.gauge->OnRestart = nullptr;
     }
-    e2e::ArmFaults(*unit.gauge, device.file.faults);
-    unit.stalls = device.file.stalls;
-    unit.reportsSinceArmed.clear();
+    // A gauge back from a restart or a power cut keeps the faults it has
+    // left; the test's own writes arm them afresh.
+    if (!returning) {
+      device.file.ArmFaults(*unit.gauge);
+      unit.delays = ovg::ReportDelays(device.file.delays);
+    }
+    unit.powerBack = device.file.powerBack;
     device.unit = &unit;
     Save(unit, false);
     return true;
   }
 
-  Unit& UnitFor(const std::string& serial, const e2e::GaugeFile& file) {
+  Unit& UnitFor(const std::string& serial, const ovg::GaugeDescription& file) {
     const std::string key = FileKey(serial);
     auto found = units_.find(key);
     if (found != units_.end()) return *found->second;
     auto unit = std::make_unique<Unit>();
     unit->serial = key;
-    unit->gauge = std::make_unique<SimulatedGauge>(file.serial ? ovg::WidenText(serial) : std::u16string());
+    unit->gauge = std::make_unique<SimulatedGauge>(ovg::WidenText(*file.serial));
     SimulatedGauge& g = *unit->gauge;
-    if (file.preset == "needs-both") {
-      SimulatedGauge::MakeNeedingBothImages(g);
-    } else if (file.preset == "up-to-date") {
-      SimulatedGauge::MakeUpToDate(g, Carried(ovg::CarriedImage::Bios), Carried(ovg::CarriedImage::Flash));
-    } else if (file.preset == "no-bios") {
-      SimulatedGauge::MakeWithoutBios(g, Carried(ovg::CarriedImage::Flash));
-    }
-    if (file.bootLoader) {
-      g.SetBootLoaderVersion(static_cast<std::uint8_t>(file.bootLoader->first),
-                             static_cast<std::uint8_t>(file.bootLoader->second));
-    }
-    if (file.requiredTool) {
-      g.SetRequiredToolVersion(static_cast<std::uint8_t>(file.requiredTool->first),
-                               static_cast<std::uint8_t>(file.requiredTool->second));
-    }
+    file.Prepare(g, Carried(ovg::CarriedImage::Bios), Carried(ovg::CarriedImage::Flash));
     Unit* raw = unit.get();
     // A gauge that vanishes leaves the bus: its file goes, so the next scan
     // no longer lists it.
     g.OnVanish = [this, raw] {
       DeleteFileA(e2e::GaugeFilePath(root_, raw->instance).c_str());
       Save(*raw, true);
+    };
+    // Without power it leaves the bus as a vanished gauge does, and comes
+    // back with the power as a new device.
+    g.OnPowerCut = [this, raw] {
+      std::string text;
+      const std::string path = e2e::GaugeFilePath(root_, raw->instance);
+      e2e::ReadWholeFile(path, text);
+      DeleteFileA(path.c_str());
+      Save(*raw, true);
+      OnThread(&Farm::PowerBack, *raw, std::move(text));
     };
     Save(*raw, true);
     return *units_.emplace(key, std::move(unit)).first->second;
@@ -320,16 +327,45 @@ class Farm {
   // The gauge has answered the closing command: from a thread of its own,
   // it leaves the bus and comes back as its plan says.
   void BeginRestart(Unit& unit) {
-    auto* restart = new std::pair<Farm*, Unit*>(this, &unit);
+    OnThread([](Farm& farm, Unit& u, std::string) { farm.Restart(u); }, unit, std::string());
+  }
+
+  // Runs step(farm, unit, text) on a thread of its own.
+  using Step = void (*)(Farm&, Unit&, std::string);
+  void OnThread(Step step, Unit& unit, std::string text) {
+    struct Job {
+      Step step;
+      Farm* farm;
+      Unit* unit;
+      std::string text;
+    };
+    auto* job = new Job{step, this, &unit, std::move(text)};
     const HANDLE thread = CreateThread(
         nullptr, 0,
         [](void* param) -> DWORD {
-          std::unique_ptr<std::pair<Farm*, Unit*>> job(static_cast<std::pair<Farm*, Unit*>*>(param));
-          job->first->Restart(*job->second);
+          std::unique_ptr<Job> j(static_cast<Job*>(param));
+          j->step(*j->farm, *j->unit, std::move(j->text));
           return 0;
         },
-        restart, 0, nullptr);
-    if (thread != nullptr) CloseHandle(thread);
+        job, 0, nullptr);
+    if (thread == nullptr) delete job;
+    else CloseHandle(thread);
+  }
+
+  // The power is back after the gauge's time without it: the same gauge is
+  // plugged in again as a new device, from the file it was plugged with.
+  static void PowerBack(Farm& farm, Unit& unit, std::string text) {
+    AnnounceDeviceChange();
+    Sleep(static_cast<DWORD>(unit.powerBack.count()));
+    {
+      std::lock_guard<std::recursive_mutex> guard(farm.lock);
+      unit.gauge->RestorePower();
+      farm.Save(unit, true);
+      const unsigned instance = unit.instance + 100;
+      farm.returning_[instance] = &unit;
+      e2e::WriteFileAtomically(e2e::GaugeFilePath(farm.root_, instance), text.data(), text.size());
+    }
+    AnnounceDeviceChange();
   }
 
   void Restart(Unit& unit) {
@@ -395,18 +431,14 @@ Farm& TheFarm() {
 // Holds the report back as long as a stall or withhold line says, with the
 // gauge's .stall file present meanwhile; false when it is withheld.
 bool HoldBack(Farm& farm, Unit& unit, bool set, std::uint8_t reportId) {
-  const ovg::ReportKind kind = set ? (reportId == ovg::kCommandReportId ? ovg::ReportKind::Command : ovg::ReportKind::DataWrite)
-                                   : (reportId == ovg::kStatusReportId ? ovg::ReportKind::StatusRead : ovg::ReportKind::DataRead);
-  const int count = ++unit.reportsSinceArmed[kind];
-  for (const e2e::StallLine& stall : unit.stalls) {
-    if (stall.kind != kind || stall.nth != count) continue;
-    const std::string marker = e2e::StatePath(farm.Root(), unit.serial, "stall");
-    e2e::WriteFileAtomically(marker, stall.withhold ? "withhold" : "stall", stall.withhold ? 8 : 5);
-    Sleep(stall.ms);
-    DeleteFileA(marker.c_str());
-    if (stall.withhold) return false;
-  }
-  return true;
+  const auto kind = ovg::KindOfReport(set, reportId);
+  const auto delay = kind ? unit.delays.Next(*kind) : std::nullopt;
+  if (!delay) return true;
+  const std::string marker = e2e::StatePath(farm.Root(), unit.serial, "stall");
+  e2e::WriteFileAtomically(marker, delay->withhold ? "withhold" : "stall", delay->withhold ? 8 : 5);
+  Sleep(static_cast<DWORD>(delay->time.count()));
+  DeleteFileA(marker.c_str());
+  return !delay->withhold;
 }
 
 bool Exchange(HANDLE handle, void* buffer, ULONG length, bool set) {
@@ -421,7 +453,7 @@ bool Exchange(HANDLE handle, void* buffer, ULONG length, bool set) {
   Unit& unit = *device->unit;
   // A real device takes its time over each report; the window's progress
   // is only visible when the run does too.
-  if (device->file.latencyMs > 0) Sleep(device->file.latencyMs);
+  if (device->file.latency.count() > 0) Sleep(static_cast<DWORD>(device->file.latency.count()));
   auto* bytes = static_cast<std::uint8_t*>(buffer);
   const std::uint8_t reportId = bytes[0];
   if (!HoldBack(farm, unit, set, reportId)) {
@@ -480,7 +512,7 @@ __declspec(dllexport) BOOLEAN WINAPI HidD_GetSerialNumberString(HANDLE handle, v
   std::lock_guard<std::recursive_mutex> guard(farm.lock);
   Device* device = farm.DeviceOf(handle);
   if (device == nullptr) return FALSE;
-  if (!device->file.serial) {
+  if (device->file.serial->empty()) {
     SetLastError(ERROR_INVALID_PARAMETER);  // the device has no serial-number string
     return FALSE;
   }
