@@ -7,6 +7,10 @@
 //                     [--fail-report KIND[@N]] [--vanish-command C[,V16[,V32]][@N]]
 //                     [--withhold-get N] [--restart-after MS]
 //                     [--restart-fault never|old-versions|no-serial] [--log FILE] [--dump DIR]
+//                     [--transport uhid|usb]
+//
+// --transport usb plugs it as a USB device through the USB gadget stack
+// (UsbGadgetDevice.h) instead of /dev/uhid.
 //
 // KIND is command, data-write, data-read or status-read. --vanish-command
 // pulls the device out (UHID_DESTROY) at that command; SIGUSR1 plugs it in
@@ -37,6 +41,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -48,6 +53,7 @@
 #include "app/GaugeIdentity.h"
 #include "sim/SimulatedGauge.h"
 #include "tests/vm/UhidDevice.h"
+#include "tests/vm/UsbGadgetDevice.h"
 
 namespace ovg::vm {
 namespace {
@@ -86,6 +92,7 @@ struct Options {
   RestartFault restartFault = RestartFault::None;
   std::string logPath;
   std::string dumpDir;
+  std::string transport = "uhid";
 };
 
 [[noreturn]] void Usage(const std::string& why) {
@@ -158,11 +165,13 @@ Options Parse(int argc, char** argv) {
     else if (arg == "--restart-fault") options.restartFault = ParseRestartFault(value());
     else if (arg == "--log") options.logPath = value();
     else if (arg == "--dump") options.dumpDir = value();
+    else if (arg == "--transport") options.transport = value();
     else Usage("unknown option " + arg);
   }
   if (options.state != "needs-update" && options.state != "up-to-date" && options.state != "no-bios") {
     Usage("unknown state " + options.state);
   }
+  if (options.transport != "uhid" && options.transport != "usb") Usage("unknown transport " + options.transport);
   return options;
 }
 
@@ -279,7 +288,13 @@ int Run(const Options& options) {
   Log log(options.logPath);
   UhidIdentity identity{"Orvane-Gauge (virtual)", options.serial, BUS_USB, ovg::gauge::kVendorId,
                         ovg::gauge::kProductId, 0x0100};
-  UhidDevice device;
+  std::unique_ptr<HidTransport> transport;
+  if (options.transport == "usb") {
+    transport = std::make_unique<UsbGadgetDevice>("ovg" + std::to_string(getpid()));
+  } else {
+    transport = std::make_unique<UhidDevice>();
+  }
+  HidTransport& device = *transport;
   device.Create(identity, kReportDescriptor);
   log.Line("plugged");
 
