@@ -69,8 +69,9 @@ for unit in postgresql.service apparmor.service systemd-pstore.service systemd-t
             fstrim.timer man-db.timer; do
   ln -sf /dev/null $units/$unit
 done
-# The host's root may be a container's: systemd would take the guest for one.
-rm -f $r/.dockerenv
+# The host's root may be a container's: systemd would take the guest for one,
+# and invoke-rc.d would start or restart no service.
+rm -f $r/.dockerenv $r/usr/sbin/policy-rc.d
 # dpkg's trigger would rebuild the manual pages' index at each installation.
 rm -f $r/var/lib/man-db/auto-update
 
