@@ -119,6 +119,7 @@ echo "=== vm-tmp: the VM stage from a copy of the checkout under /tmp"
 if ! bash tests/vm/run-from-tmp.sh --junit "$results/vm-tmp.xml"; then
   [ -f "$results/vm-tmp.xml" ] || failed_steps+=("vm stage from /tmp")
 fi
+bash tests/vm/run-systemd-guest.sh --build "$root/build/linux" --junit "$results/vm-systemd.xml" || [ -f "$results/vm-systemd.xml" ] || failed_steps+=("systemd guest")
 # --- end of the VM stage ----------------------------------------------------
 
 # The fuzz targets, 30 s each; counts as one passed or failed item.

@@ -14,7 +14,7 @@ trap 'rm -rf "$work"' EXIT
 mkdir "$work/bin"
 # udev and systemd stand-ins exit with $STUB_STATUS, to show that their
 # failures never fail the package; adduser's would, rightly.
-for tool in adduser udevadm systemctl deb-systemd-helper deb-systemd-invoke; do
+for tool in adduser deluser delgroup udevadm systemctl deb-systemd-helper deb-systemd-invoke; do
   printf '#!/bin/sh\necho "%s $*" >>"%s/calls"\n' "$tool" "$work" >"$work/bin/$tool"
 done
 printf 'exit "${STUB_STATUS:-0}"\n' | tee -a "$work/bin/udevadm" "$work/bin/systemctl" "$work/bin/deb-systemd-invoke" >/dev/null
@@ -61,6 +61,8 @@ cases=(
   "prerm|remove||1||"
   "postrm|remove||1||"
   "postrm|purge||1||"
+  "postrm|purge|passwd group|0||"
+  "postrm|purge|passwd group|0|/tmp/image|"
 )
 for row in "${cases[@]}"; do
   IFS='|' read -r script arg existing stub_status dpkg_root want_adduser <<<"$row"
@@ -82,6 +84,27 @@ for row in "${cases[@]}"; do
     fail "$what: udev runs here but the hidraw nodes were not triggered: $calls"
   fi
 done
+
+# A purge takes the system user and its group away, except in another root
+# (DPKG_ROOT), whose users deluser cannot reach; a removal keeps them.
+run postrm purge "passwd group" 0 ""
+called "deluser --quiet --system $user" || fail "postrm purge did not remove the user $user: $calls"
+called "delgroup --quiet --system --only-if-empty $user" || fail "postrm purge did not remove the group $user: $calls"
+for args in "remove|" "purge|/tmp/image"; do
+  IFS='|' read -r arg dpkg_root <<<"$args"
+  run postrm "$arg" "passwd group" 0 "$dpkg_root"
+  called "del" && fail "postrm $arg (DPKG_ROOT '$dpkg_root') removed a user or group: $calls"
+done
+# Only an upgrade restarts a running service bench, for its new program.
+run postinst configure "passwd group" 0 ""
+called "deb-systemd-invoke try-restart" && fail "postinst restarted the service on a first installation: $calls"
+if [ "$systemd_runs" = yes ]; then
+  : >"$work/calls"
+  env -i PATH="$work/bin:/usr/sbin:/usr/bin:/sbin:/bin" EXISTING="passwd group" STUB_STATUS=0 DPKG_ROOT= UPGRADE=0 \
+    /bin/sh -e "$control/postinst" configure 1.5.0-1 >"$work/out" 2>&1 || fail "postinst configure 1.5.0-1 failed: $(cat "$work/out")"
+  grep -q "^deb-systemd-invoke try-restart ovgauge-watch.service" "$work/calls" ||
+    fail "postinst did not restart the service bench on an upgrade: $(cat "$work/calls")"
+fi
 
 # An enabled service bench stays enabled across an upgrade, a disabled one
 # disabled: the postinst never enables on its own.

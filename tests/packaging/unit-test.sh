@@ -73,8 +73,18 @@ else
     || fail "the polkit rule grants other actions than the two blocking inhibitors: $actions"
 fi
 
+# The sandbox's exposure as systemd rates it, from the unit file alone; the
+# systemd guest of the VM stage shows the service living with it.
+exposure=$(systemd-analyze security --offline=yes --root="$root" "$unit" 2>&1 |
+           sed -n 's/^→ Overall exposure level for [^:]*: \([0-9.]*\) .*/\1/p')
+if [ -z "$exposure" ]; then
+  fail "systemd-analyze security gave no exposure level"
+elif ! awk -v e="$exposure" 'BEGIN { exit !(e <= 2.0) }'; then
+  fail "exposure level $exposure, more than 2.0: $(systemd-analyze security --offline=yes --root="$root" "$unit" 2>&1 | grep '✗')"
+fi
+
 # Installed disabled: nothing in the package enables it.
 [ ! -e "$root/etc/systemd" ] || fail "the package ships files under /etc/systemd"
 
-[ "$failures" -eq 0 ] && echo "$unit: verified, runs as $group with the hidraw sandbox, stops within ${timeout} s"
+[ "$failures" -eq 0 ] && echo "$unit: verified, runs as $group with the hidraw sandbox, exposure $exposure, stops within ${timeout} s"
 exit "$failures"

@@ -4,40 +4,27 @@
 // hid-generic to it and creates a /dev/hidrawN node with its udev events, as
 // for a plugged USB device. Feature-report requests from the node's users
 // arrive here as events and are answered with Reply*.
-#include <cstdint>
-#include <span>
-#include <string>
-
-#include <linux/uhid.h>
+#include "tests/vm/HidTransport.h"
 
 namespace ovg::vm {
 
-struct UhidIdentity {
-  std::string name;
-  std::string uniq;  // the serial number the kernel reports; may be empty
-  std::uint16_t bus = 0;
-  std::uint32_t vendor = 0;
-  std::uint32_t product = 0;
-  std::uint32_t version = 0;
-};
-
-class UhidDevice {
+class UhidDevice : public HidTransport {
  public:
   // Opens /dev/uhid; throws std::runtime_error when it cannot.
   UhidDevice();
-  ~UhidDevice();
+  ~UhidDevice() override;
   UhidDevice(const UhidDevice&) = delete;
   UhidDevice& operator=(const UhidDevice&) = delete;
 
-  int Fd() const { return fd_; }
-  bool Created() const { return created_; }
+  int Fd() const override { return fd_; }
+  bool Created() const override { return created_; }
   // Plugs the device in (UHID_CREATE2) / pulls it out (UHID_DESTROY).
-  void Create(const UhidIdentity& identity, std::span<const std::uint8_t> descriptor);
-  void Destroy();
+  void Create(const UhidIdentity& identity, std::span<const std::uint8_t> descriptor) override;
+  void Destroy() override;
   // Reads one event; false when none could be read.
-  bool Read(uhid_event& event);
-  void ReplyGet(std::uint32_t id, std::uint16_t err, std::span<const std::uint8_t> data);
-  void ReplySet(std::uint32_t id, std::uint16_t err);
+  bool Read(uhid_event& event) override;
+  void ReplyGet(std::uint32_t id, std::uint16_t err, std::span<const std::uint8_t> data) override;
+  void ReplySet(std::uint32_t id, std::uint16_t err) override;
 
  private:
   void Write(const uhid_event& event);

@@ -2,7 +2,10 @@
 // through /dev/uhid, so that programs reach it through a real /dev/hidrawN
 // node, the kernel's HID core and udev, exactly as they reach a USB gauge.
 //
-//   ovg_virtual_gauge [--log FILE] [--dump DIR] [DESCRIPTION...]
+//   ovg_virtual_gauge [--log FILE] [--dump DIR] [--transport uhid|usb] [DESCRIPTION...]
+//
+// --transport usb plugs it as a USB device through the USB gadget stack
+// (UsbGadgetDevice.h) instead of /dev/uhid.
 //
 // DESCRIPTION is the gauge in the language of every fake gauge
 // (docs/fake-gauges.md); several arguments are read as lines of one text, so
@@ -37,6 +40,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -50,6 +54,7 @@
 #include "sim/GaugeDescription.h"
 #include "sim/SimulatedGauge.h"
 #include "tests/vm/UhidDevice.h"
+#include "tests/vm/UsbGadgetDevice.h"
 
 namespace ovg::vm {
 namespace {
@@ -82,6 +87,7 @@ struct Options {
   GaugeDescription gauge;
   std::string logPath;
   std::string dumpDir;
+  std::string transport = "uhid";
 };
 
 constexpr char kDefaultSerial[] = "OVG-VM-0001";
@@ -105,6 +111,8 @@ Options Parse(int argc, char** argv) {
       options.logPath = value();
     } else if (arg == "--dump") {
       options.dumpDir = value();
+    } else if (arg == "--transport") {
+      options.transport = value();
     } else if (arg.starts_with("--")) {
       Usage("unknown option " + arg);
     } else {
@@ -118,6 +126,7 @@ Options Parse(int argc, char** argv) {
     Usage("gauge description: " + std::string(error.what()));
   }
   if (!options.gauge.serial) options.gauge.serial = kDefaultSerial;
+  if (options.transport != "uhid" && options.transport != "usb") Usage("unknown transport " + options.transport);
   return options;
 }
 
@@ -233,7 +242,13 @@ int Run(const Options& options) {
   Log log(options.logPath);
   UhidIdentity identity{"Orvane-Gauge (virtual)", *description.serial, BUS_USB, description.vendorId,
                         description.productId, description.versionNumber};
-  UhidDevice device;
+  std::unique_ptr<HidTransport> transport;
+  if (options.transport == "usb") {
+    transport = std::make_unique<UsbGadgetDevice>("ovg" + std::to_string(getpid()));
+  } else {
+    transport = std::make_unique<UhidDevice>();
+  }
+  HidTransport& device = *transport;
   device.Create(identity, kReportDescriptor);
   log.Line("plugged");
 

@@ -19,7 +19,8 @@ mkdir -p "$work"
 : >"$out/results.txt"
 
 echo "guest kernel $(uname -r), $(nproc) CPU"
-/lib/systemd/systemd-udevd --daemon || echo "systemd-udevd did not start"
+# Under systemd (run-systemd-guest.sh) udev runs already.
+[ -d /run/systemd/system ] || /lib/systemd/systemd-udevd --daemon || echo "systemd-udevd did not start"
 
 uptime_s() { cut -d' ' -f1 /proc/uptime; }
 

@@ -1,0 +1,204 @@
+#!/usr/bin/env bash
+# The VM stage's systemd guest: boots Debian's kernel under QEMU with systemd
+# as init (udev, journald, logind, D-Bus all running as on an installed
+# machine), on an overlay of the host's root file system (read-only over
+# virtio-9p) and a tmpfs, so that installing and purging the built Debian
+# packages inside the guest changes nothing here. guest.sh runs the
+# scenarios-systemd.sh scenarios there as a unit of its own.
+#
+#   tests/vm/run-systemd-guest.sh [--build DIR] [--junit FILE] [scenario...]
+#
+# OVG_VM_SECONDS in the environment sets how long the guest may take in all
+# (default 240 s and 120 s per scenario).
+#
+# DIR is the native build (default build/linux) with ovgauge,
+# ovg_virtual_gauge and the packages (target deb) built. Writes
+# build/vm-systemd/results/ (the console log, one log per scenario, the
+# guest's journal) and, with --junit, a JUnit file with one case per
+# scenario; a guest that cannot boot is a failed case. Exits non-zero when
+# the guest cannot be booted or any scenario fails.
+set -uo pipefail
+source_dir=$(cd "$(dirname "$0")/../.." && pwd -P)
+build=$source_dir/build/linux
+junit=
+scenarios=()
+while [ $# -gt 0 ]; do
+  case $1 in
+    --build) build=$(cd "$2" && pwd -P) || exit 1; shift 2 ;;
+    --junit) junit=$2; shift 2 ;;
+    *) scenarios+=("$1"); shift ;;
+  esac
+done
+[ ${#scenarios[@]} -gt 0 ] ||
+  scenarios=(systemd_install systemd_enable systemd_update systemd_stop systemd_edited_unit
+             systemd_usb_gauge systemd_seat_user systemd_upgrade systemd_purge)
+
+vm=$source_dir/build/vm-systemd
+results=$vm/results
+rm -rf "$vm"
+mkdir -p "$results" "$vm/initramfs" "$vm/debs"
+chmod 777 "$results"
+started=$(date +%s)
+
+# Writes the JUnit file from results.txt, with a failed case "guest" when the
+# guest did not get as far as its scenarios; prints the verdict and exits.
+finish() {
+  local boot_error=$1 total=0 failures=0 cases="" line name secs why all
+  all=$(cat "$results/results.txt" 2>/dev/null)
+  while read -r line; do
+    case $line in
+      PASS\ *|FAIL\ *)
+        read -r _ name secs _ <<<"$line"
+        secs=${secs%:}
+        total=$((total + 1))
+        if [ "${line%% *}" = FAIL ]; then
+          failures=$((failures + 1))
+          why=$(sed 's/^[^:]*: //; s/&/\&amp;/g; s/</\&lt;/g; s/"/\&quot;/g' <<<"$line")
+          cases+="  <testcase classname=\"vm-systemd\" name=\"$name\" time=\"$secs\"><failure message=\"$why\"/></testcase>"$'\n'
+        else
+          cases+="  <testcase classname=\"vm-systemd\" name=\"$name\" time=\"$secs\"/>"$'\n'
+        fi ;;
+    esac
+  done <<<"$all"
+  if [ -n "$boot_error" ]; then
+    total=$((total + 1))
+    failures=$((failures + 1))
+    boot_error=$(sed 's/&/\&amp;/g; s/</\&lt;/g; s/"/\&quot;/g' <<<"$boot_error")
+    cases+="  <testcase classname=\"vm-systemd\" name=\"guest\"><failure message=\"$boot_error\"/></testcase>"$'\n'
+    echo "SYSTEMD GUEST FAILED: $boot_error (console: $results/console.log)"
+  fi
+  if [ -n "$junit" ]; then
+    mkdir -p "$(dirname "$junit")"
+    {
+      echo '<?xml version="1.0" encoding="UTF-8"?>'
+      echo "<testsuite name=\"vm-systemd\" tests=\"$total\" failures=\"$failures\" skipped=\"0\" disabled=\"0\" time=\"$(($(date +%s) - started))\">"
+      printf '%s' "$cases"
+      echo '</testsuite>'
+    } >"$junit"
+  fi
+  grep -E '^(PASS|FAIL)' <<<"$all"
+  grep -m1 -o 'Startup finished in .*' "$results/journal.txt" 2>/dev/null
+  echo "systemd guest: $((total - failures)) passed, $failures failed, $(($(date +%s) - started)) s"
+  [ "$failures" -eq 0 ]
+  exit
+}
+
+# The newest installed kernel that has UHID as a module.
+kernel=
+for k in $(ls -v /boot/vmlinuz-* 2>/dev/null | tac); do
+  version=${k#/boot/vmlinuz-}
+  if [ -r "$k" ] && [ -f "/lib/modules/$version/kernel/drivers/hid/uhid.ko" ]; then
+    kernel=$k
+    break
+  fi
+done
+[ -n "$kernel" ] || finish "no readable /boot/vmlinuz-* with /lib/modules/<version>/kernel/drivers/hid/uhid.ko (install linux-image-amd64)"
+qemu=$(command -v qemu-system-x86_64) || finish "qemu-system-x86_64 is missing (install qemu-system-x86)"
+busybox=
+for b in /bin/busybox /usr/bin/busybox; do
+  if [ -x "$b" ] && file -L "$b" | grep -q 'statically linked'; then busybox=$b; break; fi
+done
+[ -n "$busybox" ] || finish "no statically linked busybox (install busybox-static)"
+[ -x /lib/systemd/systemd ] || finish "systemd is not installed here"
+for tool in "$build/cli/ovgauge" "$build/tests/vm/ovg_virtual_gauge"; do
+  [ -x "$tool" ] || finish "$tool is not built"
+done
+
+# The packages as built, and the same packages as a newer version for the
+# upgrade: the version in the control file raised, the files the same bytes
+# (dpkg still replaces each of them, as it does on any upgrade).
+arch=$(dpkg --print-architecture)
+debs=()
+for name in ovgauge ovgauge-gui; do
+  deb=$(ls "$build"/packages/"${name}"_*_"$arch".deb 2>/dev/null | head -n 1)
+  if [ -z "$deb" ]; then
+    [ "$name" = ovgauge-gui ] && continue
+    finish "no $build/packages/ovgauge_*_$arch.deb (build the target deb)"
+  fi
+  cp "$deb" "$vm/debs/"
+  debs+=("$deb")
+  tree=$(mktemp -d)
+  dpkg-deb -R "$deb" "$tree" || finish "cannot unpack $deb"
+  old=$(sed -n 's/^Version: //p' "$tree/DEBIAN/control")
+  new="${old%-*}-$((${old##*-} + 1))"
+  sed -i "s/^Version: .*/Version: $new/; s/\\(Depends:.*ovgauge (= \\)$old)/\\1$new)/" "$tree/DEBIAN/control"
+  mkdir -p "$vm/debs/newer"
+  dpkg-deb --root-owner-group -Zgzip -b "$tree" "$vm/debs/newer/${name}_${new}_$arch.deb" >/dev/null ||
+    finish "cannot make the newer $name package"
+  rm -rf "$tree"
+done
+echo "systemd guest: kernel $kernel, $("$qemu" --version | head -n 1), packages: ${debs[*]##*/}"
+
+modules=/lib/modules/$version/kernel
+ird=$vm/initramfs
+mkdir -p "$ird/bin" "$ird/modules" "$ird/proc" "$ird/sys" "$ird/dev"
+cp "$busybox" "$ird/bin/busybox"
+for m in virtio_ring virtio virtio_pci_legacy_dev virtio_pci_modern_dev virtio_pci \
+         netfs fscache 9pnet 9pnet_virtio 9p overlay; do
+  path=$(find "$modules" -name "$m.ko" | head -n 1)
+  [ -n "$path" ] || finish "module $m.ko missing under $modules"
+  cp "$path" "$ird/modules/"
+done
+cp "$source_dir/tests/vm/init-systemd.sh" "$ird/init"
+chmod 755 "$ird/init"
+bios=$(sed -n 's/^OVG_BIOS_IMAGE:[A-Z]*=//p' "$build/CMakeCache.txt")
+flash=$(sed -n 's/^OVG_FLASH_IMAGE:[A-Z]*=//p' "$build/CMakeCache.txt")
+
+# The folders the guest reads, each also shared on its own (see
+# run-vm-stage.sh): the guest's /tmp is a tmpfs of its own.
+folders=("$source_dir" "$build")
+for image in "$bios" "$flash"; do
+  [ -z "$image" ] || folders+=("$(dirname "$(realpath -m "$image")")")
+done
+share_options=()
+: >"$ird/shares"
+while read -r folder; do
+  [ -d "$folder" ] || continue
+  inside=
+  while read -r tag shared; do
+    case $folder/ in "$shared"/*) inside=1 ;; esac
+  done <"$ird/shares"
+  [ -z "$inside" ] || continue
+  tag=share$(wc -l <"$ird/shares")
+  printf '%s %s\n' "$tag" "$folder" >>"$ird/shares"
+  share_options+=(-fsdev "local,id=$tag,path=${folder//,/,,},security_model=none,readonly=on,multidevs=remap"
+                  -device "virtio-9p-pci,fsdev=$tag,mount_tag=$tag")
+done < <(printf '%s\n' "${folders[@]}" | awk '{ print length, $0 }' | sort -n | cut -d' ' -f2-)
+printf '%s\n' "$source_dir/tests/vm/guest.sh" >"$ird/script"
+(cd "$ird" && find . | cpio -o -H newc --quiet | gzip -1) >"$vm/initramfs.gz" || finish "cannot pack the initramfs"
+
+cat >"$results/env.sh" <<ENV
+OVG_SOURCE='$source_dir'
+OVG_BUILD='$build'
+OVG_WINDOWS=
+OVG_WINEPREFIX=
+OVG_BIOS='$bios'
+OVG_FLASH='$flash'
+OVG_SCENARIOS='${scenarios[*]}'
+OVG_DEBS='$vm/debs'
+ENV
+
+# TCG, as for the other guests: KVM is present here but its guests do not
+# boot (-cpu host aborts on an MSR; without it the kernel stops early).
+accel=(-accel tcg -cpu max)
+seconds=${OVG_VM_SECONDS:-$((240 + 120 * ${#scenarios[@]}))}
+echo "=== systemd guest: ${scenarios[*]}"
+timeout "$seconds" "$qemu" "${accel[@]}" -m 1536 -smp 1 \
+  -display none -monitor none -serial stdio -no-reboot \
+  -kernel "$kernel" -initrd "$vm/initramfs.gz" \
+  -append "console=ttyS0 quiet loglevel=3 panic=-1 systemd.show_status=error" \
+  -fsdev local,id=root,path=/,security_model=none,readonly=on,multidevs=remap \
+  -device virtio-9p-pci,fsdev=root,mount_tag=hostroot \
+  "${share_options[@]}" \
+  -fsdev local,id=results,path="$results",security_model=none \
+  -device virtio-9p-pci,fsdev=results,mount_tag=results \
+  </dev/null 2>&1 | tee "$results/console.log"
+status=${PIPESTATUS[0]}
+if [ "$status" -eq 124 ]; then
+  finish "the systemd guest ran out of time ($seconds s)"
+elif [ "$status" -ne 0 ]; then
+  finish "qemu ended with status $status"
+elif ! grep -qx DONE "$results/results.txt" 2>/dev/null; then
+  finish "the systemd guest did not run its scenarios to the end"
+fi
+finish ""

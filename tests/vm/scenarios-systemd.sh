@@ -1,0 +1,281 @@
+# The systemd guest's scenarios (run-systemd-guest.sh), in the order an
+# administrator lives them: the built packages installed with apt, the
+# service bench enabled, a gauge updated as the journal shows it, the service
+# stopped during an update, a unit changed with "systemctl edit", an upgrade
+# to a newer package and the purge. Each builds on the ones before it.
+# OVG_DEBS holds the packages, OVG_DEBS/newer the same at a higher version.
+
+sd_rule=/usr/lib/udev/rules.d/70-orvane-gauge.rules
+sd_unit=ovgauge-watch.service
+
+# The JSON records of the service bench in the journal, one a line.
+watch_records() { journalctl -u "$sd_unit" -o cat --no-pager | grep '^{' || true; }
+records_of() { watch_records | grep "\"serial\": *\"$1\"" || true; }
+records_for() { [ "$(records_of "$1" | grep -c .)" -ge "${2:-1}" ]; }
+service_journal() { journalctl -u "$sd_unit" -o short-monotonic --no-pager | tail -n 40; }
+main_pid() { systemctl show -p MainPID --value "$sd_unit"; }
+# Processes still running an ovgauge program, the deleted file of an older
+# package included: "PID path" lines.
+ovgauge_processes() {
+  local p exe
+  for p in /proc/[0-9]*; do
+    exe=$(readlink "$p/exe" 2>/dev/null) || continue
+    case $exe in */ovgauge|*/ovgauge\ \(deleted\)|*/ovgauge-gui|*/ovgauge-gui\ \(deleted\)) echo "${p#/proc/} $exe" ;; esac
+  done
+}
+
+# A virtual gauge has no USB device above its HID device: the installed
+# rule's match on the USB attributes becomes a match on the HID device's name
+# (0003:VVVV:PPPP.N), in udev's runtime folder where it overrides the
+# installed one by its name; what the rule does is kept as it is.
+uhid_rule_on() {
+  mkdir -p /run/udev/rules.d
+  sed -E '/^SUBSYSTEM/{s/ATTRS\{idVendor\}=="([0-9a-f]{4})", ATTRS\{idProduct\}=="([0-9a-f]{4})"/KERNELS=="0003:\U\1:\2\E.*"/}' \
+    "$sd_rule" >/run/udev/rules.d/70-orvane-gauge.rules
+  grep -q '^SUBSYSTEM=="hidraw", KERNELS=="0003:' /run/udev/rules.d/70-orvane-gauge.rules ||
+    fail "the rule's USB match is not in the form this scenario rewrites"
+  udevadm control --reload
+}
+uhid_rule_off() {
+  unplug_all
+  rm -f /run/udev/rules.d/70-orvane-gauge.rules
+  udevadm control --reload
+}
+# updated_by_service NAME SERIAL: plugs a gauge, waits for the service's
+# record of it in the journal and checks the record, the node's owner and
+# what the gauge holds.
+updated_by_service() {
+  local before
+  before=$(records_of "$2" | grep -c . || true)
+  plug "$1" --serial "$2"
+  local node
+  node=$(ls /dev/hidraw*)
+  node_for_group() { [ "$(stat -c '%U %G %a' "$node")" = "root ovgauge 660" ]; }
+  wait_until 10 node_for_group || fail "the rule did not apply to $node: $(stat -c '%U %G %a' "$node")"
+  wait_until 90 records_for "$2" $((before + 1)) || { service_journal; fail "no record of $2 in the journal"; }
+  records_of "$2" | tail -n 1 >"$work/record"
+  json_results "$work/record" >"$work/result"
+  cat "$work/result"
+  grep -qx "$2 ok bios,database true 20 OK" "$work/result" || fail "the record of $2 is not a full update: $(cat "$work/result")"
+  unplug "$1"
+  holds_carried "$1"
+  closed_last "$1"
+}
+
+scenario_systemd_install() {
+  systemd-analyze || true
+  systemctl is-system-running || true
+  ls -l "$OVG_DEBS"
+  apt-get install -y "$OVG_DEBS"/*.deb
+  dpkg -l 'ovgauge*' | grep '^ii'
+  dpkg-query -W -f '${Status}\n' ovgauge | grep -qx 'install ok installed' || fail "ovgauge is not installed"
+  getent passwd ovgauge || fail "the package made no system user ovgauge"
+  [ -f "$sd_rule" ] || fail "no udev rule installed"
+  [ "$(systemctl is-enabled "$sd_unit")" = disabled ] || fail "the service is $(systemctl is-enabled "$sd_unit") after the installation"
+  ! systemctl -q is-active "$sd_unit" || fail "the service runs before it is enabled"
+}
+
+scenario_systemd_enable() {
+  systemctl enable --now "$sd_unit"
+  wait_until 30 systemctl -q is-active "$sd_unit" || fail "the service did not start: $(systemctl status "$sd_unit")"
+  watching() { journalctl -u "$sd_unit" -o cat --no-pager | grep -q '^Watching for gauges'; }
+  wait_until 30 watching || fail "the service does not say it watches"
+  local pid
+  pid=$(main_pid)
+  ps -o user=,group=,args= -p "$pid"
+  [ "$(ps -o user= -p "$pid")" = ovgauge ] || fail "the service runs as $(ps -o user= -p "$pid")"
+  [ -L /etc/systemd/system/multi-user.target.wants/$sd_unit ] || fail "enable made no link"
+  systemd-analyze security "$sd_unit" | tail -n 1
+}
+
+scenario_systemd_update() {
+  trap uhid_rule_off EXIT
+  uhid_rule_on
+  updated_by_service a OVG-VM-0101
+  # The gauge's return after its restart is no new record.
+  systemctl -q is-active "$sd_unit" || fail "the service ended"
+}
+
+# "systemctl stop" while the service writes a gauge: the stop request comes
+# as the gauge's BIOS begins, the run goes on to its closing command, and the
+# service ends cleanly. It is started again for the scenarios after it.
+scenario_systemd_stop() {
+  trap 'uhid_rule_off; systemctl start "$sd_unit"' EXIT
+  uhid_rule_on
+  : >"$work/a.log"
+  ( timeout 90 tail -n +1 -f "$work/a.log" | grep -q -m1 ' set 2 ok 4 2 ' &&
+      read -r stopped _ </proc/uptime && echo "$stopped" >"$work/stopped" &&
+      systemctl stop "$sd_unit" && read -r done _ </proc/uptime && echo "$done" >"$work/stop-done" ) &
+  local stopper=$!
+  plug a --serial OVG-VM-0102
+  wait "$stopper" || fail "the update did not begin, or systemctl stop failed"
+  echo "stop request at $(cat "$work/stopped") s, the service ended at $(cat "$work/stop-done") s"
+  systemctl show -p Result -p ExecMainStatus -p ExecMainCode "$sd_unit"
+  [ "$(systemctl show -p Result --value "$sd_unit")" = success ] ||
+    fail "the service ended with $(systemctl show -p Result --value "$sd_unit")"
+  records_for OVG-VM-0102 || fail "no record of the gauge in the journal"
+  records_of OVG-VM-0102 | tail -n 1 >"$work/record"
+  json_results "$work/record" | tee "$work/result"
+  grep -qx "OVG-VM-0102 ok bios,database true 20 OK" "$work/result" || fail "the stopped run did not end whole"
+  awk -v s="$(cat "$work/stopped")" '/ set 2 ok 1 5 / { exit !($1 > s) }' "$work/a.log" ||
+    fail "the run had ended before the stop request"
+  unplug a
+  holds_carried a
+  closed_last a
+}
+
+# An administrator's change to the unit, made with "systemctl edit": a --log
+# file in the folder the unit gives the service. The sandbox still lets it
+# write there and reach the gauges.
+scenario_systemd_edited_unit() {
+  trap 'uhid_rule_off; rm -rf /etc/systemd/system/'"$sd_unit"'.d; systemctl daemon-reload; systemctl restart "$sd_unit"' EXIT
+  cat >"$work/editor" <<'EDITOR'
+#!/bin/sh
+printf '[Service]\nExecStart=\nExecStart=/usr/bin/ovgauge watch --json --log /var/log/ovgauge/bench.log\n' >"$1"
+EDITOR
+  chmod +x "$work/editor"
+  # systemctl edit wants a terminal: script(1) gives it one.
+  SYSTEMD_EDITOR=$work/editor script -qec "systemctl edit $sd_unit" /dev/null
+  cat /etc/systemd/system/$sd_unit.d/override.conf
+  systemctl restart "$sd_unit"
+  wait_until 30 systemctl -q is-active "$sd_unit" || fail "the changed service did not start"
+  uhid_rule_on
+  updated_by_service a OVG-VM-0103
+  # The run's record goes to the --log file as the run ends: here, as the
+  # service stops. The file is made as it starts.
+  [ -f /var/log/ovgauge/bench.log ] || fail "the service made no --log file"
+  systemctl stop "$sd_unit"
+  ls -l /var/log/ovgauge
+  cat /var/log/ovgauge/bench.log
+  [ -s /var/log/ovgauge/bench.log ] || fail "the service wrote no --log record"
+  grep -q OVG-VM-0103 /var/log/ovgauge/bench.log || fail "the --log file lacks the gauge"
+  [ "$(stat -c %U /var/log/ovgauge/bench.log)" = ovgauge ] || fail "the --log file belongs to $(stat -c %U /var/log/ovgauge/bench.log)"
+}
+
+# Gauges as USB devices: a gadget on dummy_hcd's controller, enumerated by
+# the kernel like a plugged gauge (usbhid, the USB device's IDs and serial
+# number in its udev attributes). The package's rule applies as shipped.
+usb_gadget_on() {
+  modprobe dummy_hcd
+  modprobe usb_f_fs
+  [ -d /sys/kernel/config/usb_gadget ] || mount -t configfs none /sys/kernel/config
+  ls /sys/class/udc
+}
+# usb_node_checks NODE SERIAL: the node's USB device is the gauge, as the
+# kernel enumerated it, and the package's rule gave the node to its group.
+usb_node_checks() {
+  udevadm info -a -n "$1" | grep -E 'ATTRS\{(idVendor|idProduct|serial)\}' | head -n 3 | tee "$work/attributes"
+  grep -q "ATTRS{serial}==\"$2\"" "$work/attributes" || fail "the node's USB device has not the serial number $2"
+  node_for_group() { [ "$(stat -c '%U %G %a' "$1")" = "root ovgauge 660" ]; }
+  wait_until 10 node_for_group "$1" || fail "the package's rule did not apply to $1: $(stat -c '%U %G %a' "$1")"
+}
+
+# The installed service updates a USB gauge with the rule as shipped.
+scenario_systemd_usb_gauge() {
+  usb_gadget_on
+  [ ! -e /run/udev/rules.d/70-orvane-gauge.rules ] || fail "a rewritten rule is left in /run/udev/rules.d"
+  local before
+  before=$(records_of OVG-VM-0201 | grep -c . || true)
+  plug u --serial OVG-VM-0201 --transport usb
+  usb_node_checks "$(ls /dev/hidraw*)" OVG-VM-0201
+  wait_until 120 records_for OVG-VM-0201 $((before + 1)) || { service_journal; fail "no record of the USB gauge in the journal"; }
+  records_of OVG-VM-0201 | tail -n 1 >"$work/record"
+  json_results "$work/record" | tee "$work/result"
+  # The update itself must be whole. Its message says whether the service
+  # saw the gauge back from its restart within its 10 s: on this emulated
+  # machine udev may take longer over a USB device's events than that, which
+  # is noted, not failed.
+  grep -qx "OVG-VM-0201 ok bios,database true 20 .*" "$work/result" ||
+    { journalctl -k -o short-monotonic --no-pager | tail -n 40; service_journal; fail "the USB gauge's record is not a full update"; }
+  grep -qx "OVG-VM-0201 ok bios,database true 20 OK" "$work/result" ||
+    { echo "NOTE: the service did not see the gauge back in time:"; journalctl -k -o short-monotonic --no-pager | tail -n 12; service_journal; }
+  grep -q ' plugged after the restart$' "$work/u.log" || fail "the USB gauge did not come back from its restart"
+  unplug u
+  holds_carried u
+  closed_last u
+}
+
+# The user at the machine (a logind session on seat0, from an autologin on
+# tty1) reaches a USB gauge through the rule's uaccess without being in the
+# group, and updates it; a user who is neither gets the access advice and
+# sends nothing. The service is stopped meanwhile, so the gauge is theirs.
+scenario_systemd_seat_user() {
+  trap 'unplug_all; systemctl stop getty@tty1.service; loginctl terminate-user ovgseat 2>/dev/null;
+        rm -rf /etc/systemd/system/getty@tty1.service.d; ln -sf /dev/null /etc/systemd/system/getty@tty1.service;
+        systemctl daemon-reload; systemctl start "$sd_unit"' EXIT
+  systemctl stop "$sd_unit"
+  usb_gadget_on
+  getent passwd ovgseat >/dev/null || useradd --create-home --shell /bin/bash ovgseat
+  getent passwd ovgother >/dev/null || useradd --create-home --shell /bin/bash ovgother
+  rm -f /etc/systemd/system/getty@tty1.service
+  mkdir -p /etc/systemd/system/getty@tty1.service.d
+  printf '[Service]\nExecStart=\nExecStart=-/sbin/agetty --autologin ovgseat --noclear %%I $TERM\n' \
+    >/etc/systemd/system/getty@tty1.service.d/autologin.conf
+  systemctl daemon-reload
+  systemctl start getty@tty1.service
+  seat_session() { loginctl show-user ovgseat -p State --value 2>/dev/null | grep -qx active; }
+  wait_until 60 seat_session || fail "no active session of ovgseat: $(loginctl list-sessions --no-legend)"
+  loginctl list-sessions --no-legend
+  id ovgseat
+  ! id -nG ovgseat | grep -qw ovgauge || fail "ovgseat is in the group ovgauge"
+  plug u --serial OVG-VM-0202 --transport usb
+  local node
+  node=$(ls /dev/hidraw*)
+  usb_node_checks "$node" OVG-VM-0202
+  # access(2) honours the node's access list, which uaccess fills.
+  can_use() { setpriv --reuid="$1" --regid="$1" --init-groups test -r "$node" -a -w "$node"; }
+  wait_until 10 can_use ovgseat || fail "the seat user cannot use $node"
+  ! can_use ovgother || fail "a user neither in the group nor at the seat can use $node"
+
+  echo "\$ (as ovgother) ovgauge update"
+  setpriv --reuid=ovgother --regid=ovgother --init-groups /usr/bin/ovgauge update >"$work/out" 2>"$work/err" && status=0 || status=$?
+  sed 's/^/  out: /' "$work/out"; sed 's/^/  err: /' "$work/err"; echo "  exit status $status"
+  [ "$status" -ne 0 ] || fail "a user with no access updated the gauge"
+  expect_err "add yourself to the group ovgauge"
+  ! grep -q ' set ' "$work/u.log" || fail "something was sent to the gauge for the user with no access"
+
+  echo "\$ (as ovgseat) ovgauge update"
+  setpriv --reuid=ovgseat --regid=ovgseat --init-groups /usr/bin/ovgauge update >"$work/out" 2>"$work/err" && status=0 || status=$?
+  sed 's/^/  out: /' "$work/out"; sed 's/^/  err: /' "$work/err"; echo "  exit status $status"
+  expect_status 0
+  expect_out "Update complete."
+  unplug u
+  holds_carried u
+  closed_last u
+}
+
+# A newer package over the running service: the service runs the new
+# program afterwards, nothing runs the old one, and it updates a gauge.
+scenario_systemd_upgrade() {
+  trap uhid_rule_off EXIT
+  local before after
+  before=$(main_pid)
+  ovgauge_processes
+  apt-get install -y "$OVG_DEBS"/newer/*.deb
+  dpkg-query -W -f '${Version}\n' ovgauge
+  ls "$OVG_DEBS"/newer/ | grep -qF "_$(dpkg-query -W -f '${Version}' ovgauge)_" || fail "the newer version is not installed"
+  wait_until 30 systemctl -q is-active "$sd_unit" || fail "the service is not running after the upgrade"
+  after=$(main_pid)
+  echo "service PID $before before the upgrade, $after after"
+  ovgauge_processes | tee "$work/processes"
+  ! grep -q 'deleted' "$work/processes" || fail "an old program still runs: $(grep deleted "$work/processes")"
+  [ "$after" != "$before" ] || fail "the service was not restarted"
+  uhid_rule_on
+  updated_by_service a OVG-VM-0104
+}
+
+# Removed and purged: no program runs, and no rule, unit, enablement or user
+# of the package is left.
+scenario_systemd_purge() {
+  apt-get purge -y ovgauge-gui ovgauge
+  ! dpkg-query -W -f '${Status}\n' ovgauge 2>/dev/null | grep -q installed || fail "ovgauge is still installed"
+  ovgauge_processes | tee "$work/processes"
+  [ ! -s "$work/processes" ] || fail "ovgauge still runs: $(cat "$work/processes")"
+  [ ! -e "$sd_rule" ] || fail "the udev rule is left"
+  [ ! -e /usr/lib/systemd/system/$sd_unit ] || fail "the unit file is left"
+  ! ls /etc/systemd/system/*.wants/$sd_unit 2>/dev/null || fail "an enablement link is left"
+  [ "$(systemctl show -p LoadState --value "$sd_unit")" = not-found ] ||
+    fail "systemd still knows the unit: $(systemctl show -p LoadState --value "$sd_unit")"
+  ! getent passwd ovgauge || fail "the system user ovgauge is left"
+  ! getent group ovgauge || fail "the group ovgauge is left"
+}
