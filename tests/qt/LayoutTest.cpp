@@ -43,10 +43,12 @@ class QtLayoutTest : public WindowFixture {
 };
 
 TEST_F(QtLayoutTest, TheDisplayRunsAtTheScaleCTestAskedFor) {
-  Start();
-  if (const char* expected = std::getenv("OVG_QT_EXPECTED_DPI")) {
-    EXPECT_EQ(Dpi(), std::atoi(expected));
+  const char* expected = std::getenv("OVG_QT_EXPECTED_DPI");
+  if (expected == nullptr || *expected == '\0') {
+    GTEST_SKIP() << "OVG_QT_EXPECTED_DPI is not set: no scale was asked for (CTest sets it for each scale)";
   }
+  Start();
+  EXPECT_EQ(Dpi(), std::atoi(expected));
 }
 
 TEST_F(QtLayoutTest, WindowAndControlsTakeTheDesignScaledToTheDisplay) {
