@@ -455,32 +455,14 @@ bool ProgramDriver::Click(int id) {
 }
 
 bool ProgramDriver::ClickWithCtrl(int id, const std::function<bool()>& holdUntil, int timeoutMs) {
-  HWND button = Control(id);
-  if (button == nullptr || !IsWindowEnabled(button)) {
-    error_ = "control " + std::to_string(id) + (button == nullptr ? " is missing" : " is disabled");
-    return false;
-  }
   SetForegroundWindow(window_);
-  // The program reads the key from its input state, which changes as its
-  // GUI thread takes input from its queue. A posted click would overtake
-  // the key; a click sent as input after it is taken after it.
-  RECT r{};
-  GetWindowRect(button, &r);
-  const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
-  INPUT click[3] = {};
-  for (INPUT& input : click) {
-    input.type = INPUT_MOUSE;
-    input.mi.dx = ((r.left + r.right) / 2) * 65535 / (width - 1);
-    input.mi.dy = ((r.top + r.bottom) / 2) * 65535 / (height - 1);
-    input.mi.dwFlags = MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE;
-  }
-  click[1].mi.dwFlags |= MOUSEEVENTF_LEFTDOWN;
-  click[2].mi.dwFlags |= MOUSEEVENTF_LEFTUP;
   SendKey(VK_CONTROL, true);
-  const bool clicked = SendInput(3, click, sizeof(INPUT)) == 3;
+  // The key reaches the program's input state when its GUI thread takes the
+  // key message from its queue; the click must come after that.
+  Sleep(500);
+  const bool clicked = Click(id);
   if (clicked) WaitUntil(holdUntil, timeoutMs);
   SendKey(VK_CONTROL, false);
-  if (!clicked) error_ = "the click could not be sent (error " + std::to_string(GetLastError()) + ")";
   return clicked;
 }
 
