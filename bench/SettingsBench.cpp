@@ -19,14 +19,14 @@ const char* kSettingsText =
     "[CONFIG]\r\nDEVICE=OVG-SIM-0001\r\nSETCLOCK=TRUE\r\nSETCONTRAST=TRUE\r\nCONTRAST=20\r\n\r\n";
 
 // The settings file as the program leaves it, in the given folder.
-std::string SettingsFile(const testing::TempFolder& folder) {
+std::string SettingsFile(const test::TempFolder& folder) {
   const std::string file = folder.File("OVGauge_Up.ini");
   std::ofstream(file, std::ios::binary | std::ios::trunc) << kSettingsText;
   return file;
 }
 
 void BM_SettingsLoadAndRead(benchmark::State& state) {
-  const testing::TempFolder folder;
+  const test::TempFolder folder;
   const std::string file = SettingsFile(folder);
   for (auto _ : state) {
     auto storage = test::OpenMainSettings(file);
@@ -41,7 +41,7 @@ BENCHMARK(BM_SettingsLoadAndRead)->Unit(benchmark::kMicrosecond);
 
 // One value written with AutoFlush: the document goes to the file at once.
 void BM_SettingsWriteAndFlush(benchmark::State& state) {
-  const testing::TempFolder folder;
+  const test::TempFolder folder;
   const std::string file = SettingsFile(folder);
   auto storage = test::OpenMainSettings(file);
   int contrast = 0;

@@ -12,6 +12,7 @@ main_packages=(cmake ninja-build g++ pkg-config libudev-dev libsystemd-dev)
 # The rest of the builds and the tests.
 test_packages=(
   xxd
+  ccache                              # one compiler cache for the test command's native builds
   clang libclang-rt-14-dev            # sanitizer build and libFuzzer targets
   googletest libbenchmark-dev
   qt6-base-dev fonts-liberation2      # the Linux window (ovgauge-gui) and its fonts

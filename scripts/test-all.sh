@@ -6,129 +6,277 @@
 #   sanitize  the native tests built with clang, AddressSanitizer and UBSan
 #   other-images  the native tests of a build that carries generated images
 #             of other sizes and versions than the samples
-#   vm        ovgauge and OVGauge_Up.exe against virtual gauges in a QEMU guest,
+#   vm        ovgauge and OVGauge_Up.exe against virtual gauges in QEMU guests,
 #             and two of its scenarios from a copy of the checkout under /tmp
 #   fuzz      each libFuzzer target for 30 s (scripts/run-fuzzers.sh)
 # and ends on one summary line "N passed, N failed".
+#
+# The steps run in three lanes side by side, so that both cores stay busy
+# while one step waits on emulation, Wine or a test's timer:
+#   builds    every compile, one after the other, at a lower priority so that
+#             the tests beside them keep their pace
+#   tests     each configuration's tests once its build is done, then fuzzing
+#   vm        the VM stage once the native and Windows builds are done, then
+#             the stage from a copy under /tmp
+# A step's output goes to build/results/STEP.log (its end is shown when it
+# fails); the summary gives each step's time and processor time.
+#
+# Shared between configurations: the native build, the build with other
+# images and the copy under /tmp compile the same sources with the same
+# compiler and flags, so they share one compiler cache (build/ccache, or the
+# caller's own ccache); a cached object is the object the compiler makes of
+# the same preprocessed source, and the headers generated from the images
+# differ between those builds, so what depends on the images is compiled
+# anew. The reproducibility check builds without any cache and compares its
+# artefacts with the cached build's, byte for byte.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
+run_started=$(date +%s.%N)
 
 bash scripts/install-deps.sh || { echo "installing the build dependencies failed"; exit 1; }
 
 results="$root/build/results"
+steps="$results/steps"
 rm -rf "$results"
-mkdir -p "$results"
-failed_steps=()
+mkdir -p "$steps"
 
-run_preset() {
+if [ -z "${CMAKE_CXX_COMPILER_LAUNCHER:-}" ] && command -v ccache >/dev/null; then
+  export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
+  export CCACHE_DIR=${CCACHE_DIR:-$root/build/ccache}
+fi
+# Paths below the checkout are hashed relative to the build folder, and the
+# folder itself not at all, so that two build folders of one checkout share
+# their objects.
+export CCACHE_BASEDIR=$root CCACHE_NOHASHDIR=1
+
+# --- steps -------------------------------------------------------------------
+# step NAME KIND COMMAND...: runs COMMAND, output in build/results/NAME.log,
+# and records its times and status for the summary. KIND says how it counts:
+#   build       a failure is a failed step
+#   xml:FILE    its cases count through the JUnit file FILE in build/results;
+#               a failure that leaves no such file is a failed step
+#   item        one passed or failed item
+step() {
+  local name=$1 kind=$2
+  shift 2
+  local log=$results/$name.log begin end status
+  begin=$(date +%s.%N)
+  echo "=== $name: started at $(date +%T)"
+  # times, run last in the subshell, gives the processor time of all that
+  # the step started and waited for.
+  ( "$@"; status=$?; times >"$steps/$name.times"; exit $status ) >"$log" 2>&1
+  status=$?
+  end=$(date +%s.%N)
+  local cpu
+  cpu=$(sed -n '2{s/m/ /g;s/s//g;p}' "$steps/$name.times" 2>/dev/null |
+        awk '{ printf "%.0f", $1 * 60 + $2 + $3 * 60 + $4 }')
+  printf '%s %s %s %s %s\n' "$kind" "$status" "$begin" "$end" "${cpu:-0}" >"$steps/$name"
+  local seconds
+  seconds=$(awk -v a="$begin" -v b="$end" 'BEGIN { printf "%.0f", b - a }')
+  if [ "$status" -eq 0 ]; then
+    echo "=== $name: done in ${seconds} s"
+  else
+    echo "=== $name: ended with status $status after ${seconds} s; the end of $log:"
+    tail -n 40 "$log" | sed "s/^/  $name| /"
+  fi
+  return "$status"
+}
+
+# after STEP...: waits until each step has ended; false when one of them did
+# not succeed (the step that depends on it is then recorded as not run).
+after() {
+  local s
+  for s; do
+    while [ ! -f "$steps/$s" ] && [ ! -f "$steps/$s.notrun" ]; do sleep 1; done
+    [ -f "$steps/$s" ] && [ "$(cut -d' ' -f2 "$steps/$s")" = 0 ] || return 1
+  done
+}
+
+# skip NAME WHY: records a step that could not run because another failed
+# (that one is counted; this one is not).
+skip() {
+  echo "$2" >"$steps/$1.notrun"
+  echo "=== $1: not run, $2"
+}
+
+build_preset() {
+  cmake --preset "$1" && cmake --build --preset "$1"
+}
+
+tests_of() {
   local preset=$1
-  echo "=== $preset: configure and build"
-  if ! cmake --preset "$preset" >"$results/$preset-configure.log" 2>&1; then
-    cat "$results/$preset-configure.log"
-    failed_steps+=("$preset configure")
-    return
-  fi
-  if ! cmake --build --preset "$preset"; then
-    failed_steps+=("$preset build")
-    return
-  fi
-  echo "=== $preset: tests"
   if [ "$preset" = windows ]; then
     # The Windows program and its controls need a display: a private Xvfb.
-    xvfb-run -a -s "-screen 0 1280x1024x24" \
-      ctest --preset "$preset" --output-junit "$results/$preset.xml" || true
+    xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset "$preset" --output-junit "$results/$preset.xml"
   else
-    ctest --preset "$preset" --output-junit "$results/$preset.xml" || true
+    ctest --preset "$preset" --output-junit "$results/$preset.xml"
   fi
 }
 
-run_preset linux
-
-# The Debian package of ovgauge: the packaging.* tests of the linux suite just
-# run build it, check it with lintian and dpkg-deb -c, unpack it into a
-# scratch root and run the installed program from there, and check its udev
-# rule, service unit, maintainer scripts, completion and manual page; their
-# results are in linux.xml. Here: that they ran at all, and the package.
-if [ -f "$results/linux.xml" ]; then
-  if grep -q '<testcase name="packaging.deb"' "$results/linux.xml"; then
-    for deb in build/linux/packages/ovgauge_*.deb; do
-      [ -f "$deb" ] && echo "=== package: $deb, $(stat -c %s "$deb") bytes"
-    done
-  else
-    echo "=== package: the linux suite ran no packaging checks"
-    failed_steps+=("package checks")
-  fi
-fi
-run_preset windows
-
-# --- reproducibility ---------------------------------------------------------
-# The shipped artefacts of the two builds above (Debian packages, Windows
-# programs) built once more from a copy of the tree under /tmp, with another
-# umask, time zone and time and no compiler cache, and compared byte for byte
-# (scripts/repro-check.sh). Each artefact counts through repro.xml; a second
-# build that fails counts as a failed step.
-echo "=== repro: the shipped artefacts built twice"
-if ! bash scripts/repro-check.sh --junit "$results/repro.xml"; then
-  [ -f "$results/repro.xml" ] || failed_steps+=("reproducibility")
-fi
-# --- end of the reproducibility check ----------------------------------------
-run_preset sanitize   # the native suite again under AddressSanitizer and UBSan
+# The Debian package of ovgauge: the packaging.* tests of the linux suite
+# build it, check it with lintian and dpkg-deb -c, unpack it into a scratch
+# root and run the installed program from there, and check its udev rule,
+# service unit, maintainer scripts, completion and manual page; their results
+# are in linux.xml. Here: that they ran at all, and the package.
+package_checks() {
+  grep -q '<testcase name="packaging.deb"' "$results/linux.xml" || {
+    echo "the linux suite ran no packaging checks"
+    return 1
+  }
+  for deb in build/linux/packages/ovgauge_*.deb; do
+    [ -f "$deb" ] && echo "package: $deb, $(stat -c %s "$deb") bytes"
+  done
+  return 0
+}
 
 # The native suite once more, built with a second pair of carried images of
 # other sizes and versions (BIOS v1.6 of 40,000 bytes, database v1.1 of
-# 200,001 bytes), so that no test leans on the samples' own figures.
-run_other_images() {
-  local build="$root/build/other-images" images="$root/build/other-images-input"
-  echo "=== other-images: generate the images, configure and build"
+# 200,001 bytes), so that no test leans on the samples' own figures. The
+# generator is the native build's.
+other_images_build() {
+  local images="$root/build/other-images-input"
   mkdir -p "$images"
-  if ! cmake --build --preset linux --target make_sample_images >"$results/other-images-generator.log" 2>&1 ||
-     ! "$root/build/linux/app/make_sample_images" "$images/BIOS.bin" "$images/FLASH.bin" 40000 1.6 200001 1.1; then
-    cat "$results/other-images-generator.log"
-    failed_steps+=("other-images generate")
-    return
-  fi
-  if ! cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-       -DOVG_BIOS_IMAGE="$images/BIOS.bin" -DOVG_FLASH_IMAGE="$images/FLASH.bin" \
-       >"$results/other-images-configure.log" 2>&1; then
-    cat "$results/other-images-configure.log"
-    failed_steps+=("other-images configure")
-    return
-  fi
-  if ! cmake --build "$build"; then
-    failed_steps+=("other-images build")
-    return
-  fi
-  echo "=== other-images: tests"
-  ctest --test-dir "$build" --output-on-failure --output-junit "$results/other-images.xml" || true
+  "$root/build/linux/app/make_sample_images" "$images/BIOS.bin" "$images/FLASH.bin" 40000 1.6 200001 1.1 &&
+    cmake -S "$root" -B "$root/build/other-images" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DOVG_BIOS_IMAGE="$images/BIOS.bin" -DOVG_FLASH_IMAGE="$images/FLASH.bin" &&
+    cmake --build "$root/build/other-images"
 }
-run_other_images
-# --- VM stage --------------------------------------------------------------
+
+other_images_tests() {
+  ctest --test-dir "$root/build/other-images" -j 2 --output-on-failure \
+    --output-junit "$results/other-images.xml"
+}
+
+fuzz_build_only() {
+  source scripts/fuzz-build.sh
+  fuzz_build "$root"
+}
+
+# --- lanes -------------------------------------------------------------------
+# Each step that depends on another waits for it with "after"; a further
+# step is one more line in the lane it fits (a compile in the builds lane,
+# a test run in the tests lane, a guest in the vm lane).
+builds_lane() {
+  # Compiles yield to the tests beside them; what a compile starts inherits it.
+  renice -n 10 -p "$BASHPID" >/dev/null
+  step linux-build build build_preset linux
+  step windows-build build build_preset windows
+  step sanitize-build build build_preset sanitize
+  if after linux-build; then
+    step other-images-build build other_images_build
+  else
+    skip other-images-build "the native build failed (its image generator)"
+  fi
+  step fuzz-build build fuzz_build_only
+  # The shipped artefacts of the two builds above (Debian packages, Windows
+  # programs) built once more from a copy of the tree under /tmp, with
+  # another umask, time zone and time and no compiler cache, and compared
+  # byte for byte (scripts/repro-check.sh). It builds the package in the
+  # native build folder, as the packaging tests do: after them.
+  after linux-tests
+  step repro xml:repro.xml bash scripts/repro-check.sh --junit "$results/repro.xml"
+}
+
+tests_lane() {
+  if after linux-build; then
+    step linux-tests xml:linux.xml tests_of linux
+    step package build package_checks
+  else
+    skip linux-tests "the native build failed"
+  fi
+  if after windows-build; then
+    step windows-tests xml:windows.xml tests_of windows
+  else
+    skip windows-tests "the Windows build failed"
+  fi
+  # The native suite again under AddressSanitizer and UBSan.
+  if after sanitize-build; then
+    step sanitize-tests xml:sanitize.xml tests_of sanitize
+  else
+    skip sanitize-tests "the sanitizer build failed"
+  fi
+  if after other-images-build; then
+    step other-images-tests xml:other-images.xml other_images_tests
+  else
+    skip other-images-tests "the build with other images failed"
+  fi
+  # The fuzz targets, 30 s each; counts as one passed or failed item.
+  if after fuzz-build; then
+    step fuzz item bash scripts/run-fuzzers.sh --jobs 2 30
+  else
+    skip fuzz "the fuzz build failed"
+  fi
+}
+
 # Both tools against virtual gauges on a real kernel HID stack: Debian's
 # kernel booted under QEMU from this machine's root file system
 # (tests/vm/run-vm-stage.sh). Each scenario counts through vm.xml; a guest
-# that cannot boot is a failed case there, never a skip.
-echo "=== vm: scenarios in a QEMU guest"
-if ! bash tests/vm/run-vm-stage.sh --build "$root/build/linux" --windows "$root/build/windows" \
-       --junit "$results/vm.xml"; then
-  [ -f "$results/vm.xml" ] || failed_steps+=("vm stage")
-fi
-# The stage must not depend on where the checkout is: two of its scenarios
-# again from a copy under /tmp, built there (tests/vm/run-from-tmp.sh).
-echo "=== vm-tmp: the VM stage from a copy of the checkout under /tmp"
-if ! bash tests/vm/run-from-tmp.sh --junit "$results/vm-tmp.xml"; then
-  [ -f "$results/vm-tmp.xml" ] || failed_steps+=("vm stage from /tmp")
-fi
-bash tests/vm/run-systemd-guest.sh --build "$root/build/linux" --junit "$results/vm-systemd.xml" || [ -f "$results/vm-systemd.xml" ] || failed_steps+=("systemd guest")
-# --- end of the VM stage ----------------------------------------------------
+# that cannot boot is a failed case there, never a skip. The stage must not
+# depend on where the checkout is: two of its scenarios again from a copy
+# under /tmp, built there (tests/vm/run-from-tmp.sh). Then the systemd guest
+# (tests/vm/run-systemd-guest.sh): the service bench installed from the
+# packages the native suite's packaging checks built.
+vm_lane() {
+  # Without the Windows build the stage still runs, and counts the Windows
+  # scenario as failed.
+  after windows-build
+  if after linux-build; then
+    step vm xml:vm.xml bash tests/vm/run-vm-stage.sh --build "$root/build/linux" \
+      --windows "$root/build/windows" --junit "$results/vm.xml"
+  else
+    skip vm "the native build failed"
+  fi
+  step vm-tmp xml:vm-tmp.xml bash tests/vm/run-from-tmp.sh --junit "$results/vm-tmp.xml"
+  if after linux-tests; then
+    step vm-systemd xml:vm-systemd.xml bash tests/vm/run-systemd-guest.sh --build "$root/build/linux" \
+      --junit "$results/vm-systemd.xml"
+  else
+    skip vm-systemd "the native suite, which builds the packages, failed"
+  fi
+}
 
-# The fuzz targets, 30 s each; counts as one passed or failed item.
-fuzz_passed=0
-if bash scripts/run-fuzzers.sh 30; then fuzz_passed=1; else failed_steps+=("fuzz"); fi
+builds_lane &
+lanes=($!)
+tests_lane &
+lanes+=($!)
+vm_lane &
+lanes+=($!)
+wait "${lanes[@]}"
 
-# Sum the CTest results of every configuration that ran.
+# --- summary -----------------------------------------------------------------
+# Each step's time, its processor time (what the machine's load does not
+# stretch as much), and the cases of the JUnit files.
 passed=0
 failed=0
+failed_steps=()
+echo
+echo "step                   seconds   cpu s  result"
+for file in $(for f in "$steps"/*; do
+                 case $(basename "$f") in *.*) ;; *) echo "$(cut -d' ' -f3 "$f") $(basename "$f")" ;; esac
+               done | sort -n | cut -d' ' -f2); do
+  read -r kind status begin end cpu <"$steps/$file"
+  seconds=$(awk -v a="$begin" -v b="$end" 'BEGIN { printf "%.0f", b - a }')
+  verdict=ok
+  case $kind in
+    build) [ "$status" -eq 0 ] || { verdict=FAILED; failed_steps+=("$file"); } ;;
+    item) if [ "$status" -eq 0 ]; then passed=$((passed + 1)); else verdict=FAILED; failed_steps+=("$file"); fi ;;
+    xml:*) if [ ! -f "$results/${kind#xml:}" ]; then
+             verdict="FAILED (no results)"
+             failed_steps+=("$file")
+           elif [ "$status" -ne 0 ]; then
+             verdict="cases failed"
+           fi ;;
+  esac
+  printf '%-20s %8s %7s  %s\n' "$file" "$seconds" "$cpu" "$verdict"
+done
+for file in "$steps"/*.notrun; do
+  [ -f "$file" ] && printf '%-20s %8s %7s  not run: %s\n' "$(basename "$file" .notrun)" - - "$(cat "$file")"
+done
+total=$(awk -v a="$run_started" -v b="$(date +%s.%N)" 'BEGIN { printf "%.0f", b - a }')
+echo "whole run: ${total} s ($(awk -v t="$total" 'BEGIN { printf "%d min %02d s", t / 60, t % 60 }')), load average now $(cut -d' ' -f1-3 /proc/loadavg)"
+
+# Sum the CTest results of every configuration that ran.
 for xml in "$results"/*.xml; do
   [ -f "$xml" ] || continue
   head=$(tr '\n\t' '  ' <"$xml" | grep -m1 -o '<testsuite [^>]*>')
@@ -139,9 +287,8 @@ for xml in "$results"/*.xml; do
   passed=$((passed + tests - fails - ${skipped:-0} - ${disabled:-0}))
   failed=$((failed + fails))
 done
-passed=$((passed + fuzz_passed))
-for step in "${failed_steps[@]}"; do
-  echo "FAILED: $step"
+for step_name in "${failed_steps[@]}"; do
+  echo "FAILED: $step_name"
   failed=$((failed + 1))
 done
 echo "$passed passed, $failed failed"

@@ -355,8 +355,14 @@ struct FaultCase {
   bool biosPartRan;
 };
 
+// What a failed run reports (the part it failed in, what it wrote, the
+// progress, the updater idle again), for each message of each part. The
+// fault matrix strikes every report of the first, second, middle and last
+// BIOS block of an update of both images and checks the message and that
+// nothing follows the fault; so of the BIOS part here one row per message.
+// The database alone and SET alone are runs the matrix does not make.
 TEST(GaugeUpdaterFaults, EachErrorEndsTheRunAtOnce) {
-  const SentCommand prepare{4, 2, 0x4000}, erase{14, 0, 0};
+  const SentCommand erase{14, 0, 0};
   auto dataWrite = [](int nth) { return [nth](SimulatedGauge& g) { g.FailReport(ReportKind::DataWrite, nth); }; };
   auto refuse = [](std::uint8_t code, std::uint16_t v16, std::optional<std::uint32_t> v32) {
     return [=](SimulatedGauge& g) { g.RefuseCommand({code, v16, v32}); };
@@ -369,20 +375,12 @@ TEST(GaugeUpdaterFaults, EachErrorEndsTheRunAtOnce) {
   auto nth = [](std::uint32_t n) { return static_cast<int>(n); };
   const FaultCase cases[] = {
       {"first BIOS report", Preset::NeedingBoth, dataWrite(1), "Bios upload Error", std::nullopt, true},
-      {"prepare refused", Preset::NeedingBoth, refuse(4, 2, 0x4000), "Bios upload Error", prepare, true},
       {"erase refused", Preset::NeedingBoth, refuse(14, 0, 0), "Biosflash Erase Error", erase, true},
       // Data reports: the first block's twice, then one per block.
-      {"first block's report", Preset::NeedingBoth, dataWrite(2), "Biosflash upload Error", erase, true},
       {"middle block's report", Preset::NeedingBoth, dataWrite(nth(midBlock + 2)), "Biosflash upload Error",
        SentCommand{4, 1, Block(midBlock - 1)}, true},
-      {"last block's report", Preset::NeedingBoth, dataWrite(nth(blocks + 1)), "Biosflash upload Error",
-       SentCommand{4, 1, Block(blocks - 2)}, true},
-      {"first block refused", Preset::NeedingBoth, refuse(4, 1, Block(0)), "Biosflash Program Error",
-       SentCommand{4, 1, Block(0)}, true},
       {"middle block refused", Preset::NeedingBoth, refuse(4, 1, Block(midBlock)), "Biosflash Program Error",
        SentCommand{4, 1, Block(midBlock)}, true},
-      {"last block refused", Preset::NeedingBoth, refuse(4, 1, Block(blocks - 1)), "Biosflash Program Error",
-       SentCommand{4, 1, Block(blocks - 1)}, true},
       {"first page's report", Preset::DatabaseOnly, dataWrite(1), "Dataflash Upload Error", std::nullopt, false},
       {"middle page's report", Preset::DatabaseOnly, dataWrite(nth(midPage + 1)), "Dataflash Upload Error",
        SentCommand{6, 0, midPage - 1}, false},
@@ -490,18 +488,15 @@ struct CraftedSession {
   GaugeUpdater updater;
 };
 
-// The BIOS part writes blocks up to the header's end address. Whatever the
-// header says, no block past the image's end and no address outside the
-// BIOS area may go out: such an image is refused before the first report.
+// The BIOS part writes blocks up to the header's end address, the database
+// part up to the image's size: an image the gauge cannot take is refused
+// before the first report, by the rule the image files' table covers. One
+// image of each kind shows that each part applies it.
 TEST(GaugeUpdaterImages, AnImageTheGaugeCannotTakeIsRefusedBeforeAnythingIsSent) {
   const auto size = static_cast<std::uint32_t>(BiosImage().size());
-  const std::uint32_t fits = kBiosStartAddress + size;
-  const std::string wrongEnd = std::string(text::kBiosImage) + "has the end address ";
-  auto endText = [&](std::uint32_t end) {
-    char text[120];
-    std::snprintf(text, sizeof text, "0x%X at offset 48, not 0x4000 plus its size (0x%X)", end, fits);
-    return wrongEnd + text;
-  };
+  char endText[120];
+  std::snprintf(endText, sizeof endText, "has the end address 0x%X at offset 48, not 0x4000 plus its size (0x%X)",
+                kBiosAreaEnd + 512, kBiosStartAddress + size);
   Bytes flashTooLarge = FlashImage();
   flashTooLarge.resize(kDataFlashCapacity + kFlashPageSize, 0xA5);
   struct Case {
@@ -510,14 +505,8 @@ TEST(GaugeUpdaterImages, AnImageTheGaugeCannotTakeIsRefusedBeforeAnythingIsSent)
     std::string message;
   };
   const Case cases[] = {
-      {"end address a block past the image's end", CraftedBios(size, fits + 512), FlashImage(), endText(fits + 512)},
       {"end address past the BIOS area", CraftedBios(size, kBiosAreaEnd + 512), FlashImage(),
-       endText(kBiosAreaEnd + 512)},
-      {"end address a block short of the image's end", CraftedBios(size, fits - 512), FlashImage(),
-       endText(fits - 512)},
-      {"end address below the BIOS area", CraftedBios(size, 0), FlashImage(), endText(0)},
-      {"more than the BIOS area holds", CraftedBios(kBiosCapacity + 512), FlashImage(),
-       std::string(text::kBiosImage) + "is 115200 bytes, more than the gauge's BIOS area holds (114688 bytes)"},
+       std::string(text::kBiosImage) + endText},
       {"more than the data flash holds", BiosImage(), flashTooLarge,
        std::string(text::kDatabaseImage) + "is 541200 bytes, more than the gauge's data flash holds (540672 bytes)"},
   };

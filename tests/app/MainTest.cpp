@@ -191,8 +191,8 @@ class MainTest : public ::testing::Test {
     itf.Backend = gauge;
     hid.Plug(itf);
   }
-  void WriteSettings(const std::string& text) { ovg::testing::WriteBytes(folder.File("OVGauge_Up.ini"), text); }
-  std::string SettingsFile() const { return ovg::testing::ReadBytes(folder.File("OVGauge_Up.ini")); }
+  void WriteSettings(const std::string& text) { ovg::test::WriteBytes(folder.File("OVGauge_Up.ini"), text); }
+  std::string SettingsFile() const { return ovg::test::ReadBytes(folder.File("OVGauge_Up.ini")); }
 
   // Start-up as the program runs it: the window loads its components, then
   // FormCreate, FormShow, and the message loop delivers the controller's
@@ -212,7 +212,7 @@ class MainTest : public ::testing::Test {
     main->Guarded([this, handler] { (main.get()->*handler)(nullptr); });
   }
 
-  ovg::testing::TempFolder folder;
+  ovg::test::TempFolder folder;
   InMemoryHidPlatform hid;
   std::map<std::uint32_t, std::unique_ptr<SimulatedGauge>> gauges;
   Screen screen;

@@ -219,7 +219,7 @@ TEST(SimulatedKinds, EveryKindListedMakesAGaugeAndNoOtherNameDoes) {
 // What a user sees: -h prints the usage, and a usage error names the option,
 // exits 2 and sends nothing.
 TEST(OvgaugeUsage, DashHPrintsTheUsageAndUsageErrorsSendNothing) {
-  const auto help = ovg::testing::Ovgauge("-h");
+  const auto help = ovg::test::Ovgauge("-h");
   EXPECT_EQ(help.status, 0) << help.err;
   EXPECT_EQ(help.out, UsageText());
   EXPECT_EQ(help.err, "");
@@ -239,7 +239,7 @@ TEST(OvgaugeUsage, DashHPrintsTheUsageAndUsageErrorsSendNothing) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);
-    const auto run = ovg::testing::Ovgauge(c.args);
+    const auto run = ovg::test::Ovgauge(c.args);
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out, "") << "nothing is sent, so nothing is traced";
     const std::string firstLine = run.err.substr(0, run.err.find('\n'));
@@ -249,7 +249,7 @@ TEST(OvgaugeUsage, DashHPrintsTheUsageAndUsageErrorsSendNothing) {
 }
 
 #ifdef OVG_SOURCE_DIR
-std::string SourceFile(const char* path) { return ovg::testing::ReadBytes(std::string(OVG_SOURCE_DIR) + "/" + path); }
+std::string SourceFile(const char* path) { return ovg::test::ReadBytes(std::string(OVG_SOURCE_DIR) + "/" + path); }
 
 // The manual page describes each option under the heading of the commands
 // it belongs to, with the range it takes; it and the README name every

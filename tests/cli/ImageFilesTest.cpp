@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app/CarriedImages.h"
 #include "app/ImageCheck.h"
+#include "app/ReadOnlyStream.h"
 #include "cli/ImageFiles.h"
 #include "support/Files.h"
 #include "support/TempFolder.h"
@@ -48,7 +50,9 @@ struct Case {
   const char* reason;  // nullptr: accepted
 };
 
-// Images at the edges of what a gauge takes, and why each refused one is.
+// Images at the edges of what a gauge takes, and why each refused one is:
+// the one table of the image rule. The updater, ovgauge and the build's
+// image check each have a case of their own showing that they apply it.
 std::vector<Case> Cases() {
   Bytes wrongSignature = Bios(1000);
   wrongSignature[3] = '3';
@@ -65,6 +69,10 @@ std::vector<Case> Cases() {
        "has the end address 0x43E7 at offset 48, not 0x4000 plus its size (0x43E8)"},
       {"end address a block past the end", CarriedImage::Bios, Bios(1000, kBiosStartAddress + 1000 + 512),
        "has the end address 0x45E8 at offset 48, not 0x4000 plus its size (0x43E8)"},
+      {"end address a block short of the end", CarriedImage::Bios, Bios(1000, kBiosStartAddress + 1000 - 512),
+       "has the end address 0x41E8 at offset 48, not 0x4000 plus its size (0x43E8)"},
+      {"end address below the BIOS area", CarriedImage::Bios, Bios(1000, 0),
+       "has the end address 0x0 at offset 48, not 0x4000 plus its size (0x43E8)"},
       {"end address past the BIOS area", CarriedImage::Bios, Bios(52856, kBiosAreaEnd + 512),
        "has the end address 0x20200 at offset 48, not 0x4000 plus its size (0x10E78)"},
       {"bios too large", CarriedImage::Bios, Bios(kBiosCapacity + 1),
@@ -76,11 +84,11 @@ std::vector<Case> Cases() {
 
 TEST(ImageFiles, RefusesWhatTheGaugeCannotTakeAndSaysWhy) {
   const auto cases = Cases();
-  testing::TempFolder folder;
+  test::TempFolder folder;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = folder.File("image.bin");
-    testing::WriteBytes(path, Text(c.bytes));
+    test::WriteBytes(path, Text(c.bytes));
     std::string reason;
     const auto read = ReadImageFile(c.image, path, reason);
     if (c.reason == nullptr) {
@@ -90,6 +98,11 @@ TEST(ImageFiles, RefusesWhatTheGaugeCannotTakeAndSaysWhy) {
       EXPECT_FALSE(read);
       EXPECT_EQ(reason, c.reason);
     }
+    // An update checks its images from their streams' header and size: the
+    // same verdict, and the stream is left at its start.
+    MemoryReadStream stream{std::span<const std::uint8_t>(c.bytes)};
+    EXPECT_EQ(CheckImage(c.image, stream), c.reason == nullptr ? "" : c.reason);
+    EXPECT_EQ(stream.Position(), 0);
   }
 }
 
@@ -116,11 +129,11 @@ TEST(ImageFiles, TheBuildRefusesAFileForTheSameReason) {
 #ifndef OVG_IMAGE_CHECK
   GTEST_SKIP() << "the build's image check tool runs on the build machine only";
 #else
-  testing::TempFolder folder;
+  test::TempFolder folder;
   for (const auto& c : Cases()) {
     SCOPED_TRACE(c.name);
     const std::string path = folder.File("image.bin");
-    testing::WriteBytes(path, Text(c.bytes));
+    test::WriteBytes(path, Text(c.bytes));
     std::string reason;
     ReadImageFile(c.image, path, reason);
     const auto [printed, status] = BuildCheck(c.image, path);
@@ -136,7 +149,7 @@ TEST(ImageFiles, ACarriedImagePassesTheSameCheck) {
 }
 
 TEST(ImageFiles, AMissingFileOrAFolderIsNamedInOneLine) {
-  testing::TempFolder folder;
+  test::TempFolder folder;
   std::string error;
   auto images = UpdateImages::Load(folder.File("nowhere.bin"), std::nullopt, error);
   EXPECT_FALSE(images);
@@ -149,9 +162,9 @@ TEST(ImageFiles, AMissingFileOrAFolderIsNamedInOneLine) {
 }
 
 TEST(ImageFiles, AFileTakesThePlaceOfOneCarriedImageOnly) {
-  testing::TempFolder folder;
+  test::TempFolder folder;
   const Bytes bios = Bios(2000);
-  testing::WriteBytes(folder.File("bios.bin"), Text(bios));
+  test::WriteBytes(folder.File("bios.bin"), Text(bios));
   std::string error;
   const auto images = UpdateImages::Load(folder.File("bios.bin"), std::nullopt, error);
   ASSERT_TRUE(images) << error;

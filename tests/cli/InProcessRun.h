@@ -21,10 +21,10 @@
 
 namespace ovg::cli {
 
-using ovg::testing::Json;
-using ovg::testing::JsonReader;
-using ovg::testing::Lines;
-using ovg::testing::ReadBytes;
+using ovg::test::Json;
+using ovg::test::JsonReader;
+using ovg::test::Lines;
+using ovg::test::ReadBytes;
 
 inline Options Parse(std::vector<std::string> arguments) {
   const ParseResult parsed = ParseCommandLine(arguments);
@@ -94,7 +94,7 @@ class BackgroundRun {
   }
 
  private:
-  ovg::testing::TempFolder folder_;
+  ovg::test::TempFolder folder_;
   Options options_;
   Console console_;
   int status_ = -1;

@@ -6,7 +6,7 @@
 
 namespace {
 
-using namespace ovg::testing;
+using namespace ovg::test;
 
 TEST(OvgaugeProgram, ListPrintsOneSerialPerLineAndJsonReadsBack) {
   ProgramRun run = Ovgauge("--simulate=needs-update,up-to-date list");

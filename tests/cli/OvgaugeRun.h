@@ -21,7 +21,7 @@
 #include "support/Files.h"
 #include "support/TempFolder.h"
 
-namespace ovg::testing {
+namespace ovg::test {
 
 struct ProgramRun {
   int status = -1;
@@ -172,4 +172,4 @@ class JsonReader {
   std::size_t pos_ = 0;
 };
 
-}  // namespace ovg::testing
+}  // namespace ovg::test

@@ -1,8 +1,17 @@
 // ovgauge over several simulated gauges at once: update and set --every,
 // repeated --serial, watch, image files, JSON lines and the service log.
 #include <cctype>
+#include <chrono>
 #include <cstdio>
+#include <functional>
 #include <map>
+#include <thread>
+
+#ifndef _WIN32
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 #include "app/CarriedImages.h"
 #include "cli/OvgaugeRun.h"
@@ -10,7 +19,7 @@
 
 namespace {
 
-using namespace ovg::testing;
+using namespace ovg::test;
 
 // The versions of the carried images as the tool shows them.
 std::string CarriedBios() { return ovg::test::Carried().BiosLabel(); }
@@ -77,7 +86,8 @@ TEST(SeveralGauges, OneGaugesRefusalOrDisappearanceLeavesTheOthersUpdated) {
       EXPECT_EQ(r["after"]["bios"].str(), "?");
       EXPECT_TRUE(r["contrast_set"].null());
     }
-    EXPECT_GE(r["seconds"].number(), 0);
+    // The gauge's own run lasted no longer than the whole program.
+    EXPECT_LE(r["seconds"].number(), run.seconds);
   }
   // With --json the people's text goes to standard error: progress, result
   // lines and the summary table.
@@ -221,52 +231,102 @@ TEST(SeveralGauges, ImageFilesAreWrittenAndComparedInsteadOfTheCarriedOnes) {
   }
 }
 
+// The image files' own tests hold the table of what a gauge cannot take;
+// here each command refuses a bad file, of either option, before any gauge
+// is touched, in one line that names the file.
 TEST(SeveralGauges, ABadImageFileIsRefusedBeforeAnythingIsSent) {
   const auto& bios = ovg::test::Carried().bios;
   auto badEnd = bios;
   badEnd[48] ^= 0x10;
-  std::vector<std::uint8_t> huge(600000, 0);
-  std::copy_n("ER14", 4, huge.begin());
-  auto badSignature = bios;
-  badSignature[0] = 'X';
   char endAddress[64];
   std::snprintf(endAddress, sizeof endAddress, "not 0x4000 plus its size (0x%X)",
                 static_cast<unsigned>(ovg::kBiosStartAddress + bios.size()));
   struct Case {
+    const char* command;
     const char* option;
     std::string file;
     std::string reason;
   };
   const Case cases[] = {
-      {"--bios", (TempDir() / "missing.bin").string(), "cannot be read: "},
-      {"--bios", TempDir().string(), "is a directory"},
-      {"--database", WriteFile("empty.bin", {}), "is empty"},
-      {"--bios", WriteFile("short.bin", {'E', 'R', '1', '4', 0}), "is 5 bytes, shorter than its 52-byte header"},
-      {"--bios", WriteFile("sig.bin", badSignature), "does not begin with the signature \"ER14\""},
-      {"--bios", WriteFile("end.bin", badEnd), endAddress},
-      {"--database", WriteFile("huge.bin", huge), "is 600000 bytes, more than the gauge's data flash holds"},
+      {"update --every", "--bios", WriteFile("end.bin", badEnd), endAddress},
+      {"info --serial OVG-SIM-0001", "--database", WriteFile("empty.bin", {}), "is empty"},
+      {"update --serial OVG-SIM-0001", "--bios", (TempDir() / "missing.bin").string(), "cannot be read: "},
   };
-  for (const char* command : {"update --every", "update --serial OVG-SIM-0001", "info --serial OVG-SIM-0001"}) {
-    for (const auto& c : cases) {
-      SCOPED_TRACE(std::string(command) + " " + c.option + " " + c.file);
-      const ProgramRun run =
-          Ovgauge(std::string("--simulate=2 --trace ") + command + " " + c.option + " \"" + c.file + "\"");
-      EXPECT_EQ(run.status, 2);
-      const std::string image = std::string(c.option) == "--bios" ? "BIOS" : "database";
-      EXPECT_EQ(run.err.rfind("ovgauge: " + image + " image " + c.file + " ", 0), 0u) << run.err;
-      EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
-      EXPECT_EQ(Lines(run.err).size(), 1u) << run.err;
-      EXPECT_EQ(CountLines(run.out, "trace "), 0) << "nothing may reach a gauge";
-    }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.command) + " " + c.option + " " + c.file);
+    const ProgramRun run =
+        Ovgauge(std::string("--simulate=2 --trace ") + c.command + " " + c.option + " \"" + c.file + "\"");
+    EXPECT_EQ(run.status, 2);
+    const std::string image = std::string(c.option) == "--bios" ? "BIOS" : "database";
+    EXPECT_EQ(run.err.rfind("ovgauge: " + image + " image " + c.file + " ", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
+    EXPECT_EQ(Lines(run.err).size(), 1u) << run.err;
+    EXPECT_EQ(CountLines(run.out, "trace "), 0) << "nothing may reach a gauge";
   }
 }
 
 #ifndef _WIN32
+// ovgauge running in the background with its output in files, so that a
+// test can send it a signal once its output shows what the signal must find.
+class BackgroundProgram {
+ public:
+  explicit BackgroundProgram(const std::string& args)
+      : out_(TempDir() / "background-out.txt"), err_(TempDir() / "background-err.txt") {
+    const std::string command = std::string("exec \"") + OVGAUGE_PATH + "\" " + args + " >\"" + out_.string() +
+                                "\" 2>\"" + err_.string() + "\"";
+    std::filesystem::remove(out_);
+    std::filesystem::remove(err_);
+    start_ = std::chrono::steady_clock::now();
+    pid_ = fork();
+    if (pid_ == 0) {
+      execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+  ~BackgroundProgram() {
+    if (pid_ > 0) Stop(SIGKILL);
+  }
+
+  // Waits until standard output satisfies ready or the time is up.
+  bool AwaitOut(const std::function<bool(const std::string&)>& ready,
+                std::chrono::seconds most = std::chrono::seconds(30)) const {
+    const auto deadline = std::chrono::steady_clock::now() + most;
+    while (!ready(ReadBytes(out_))) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+  }
+
+  // Sends the signal and waits for the program to end.
+  ProgramRun Stop(int signal) {
+    ProgramRun run;
+    if (pid_ <= 0) return run;
+    kill(pid_, signal);
+    int raw = 0;
+    waitpid(pid_, &raw, 0);
+    pid_ = -1;
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    run.out = ReadBytes(out_);
+    run.err = ReadBytes(err_);
+    return run;
+  }
+
+ private:
+  std::filesystem::path out_, err_;
+  std::chrono::steady_clock::time_point start_;
+  pid_t pid_ = -1;
+};
+
 TEST(SeveralGauges, WatchUpdatesEachGaugeOnceAndEndsCleanlyOnSigint) {
-  // Three gauges plugged 300 ms apart, Ctrl+C after 2.5 s: each is updated
-  // once although it stays plugged, and the summary lists all three.
-  const ProgramRun run = Ovgauge("--simulate=needs-update,refuses-block,up-to-date --simulate-interval 300 --json watch",
-                                 "timeout --preserve-status -s INT 2.5 ");
+  // Three gauges plugged 300 ms apart, Ctrl+C once all three have their
+  // result: each is updated once although it stays plugged, and the summary
+  // lists all three.
+  BackgroundProgram program("--simulate=needs-update,refuses-block,up-to-date --simulate-interval 300 --json watch");
+  ASSERT_TRUE(program.AwaitOut([](const std::string& out) { return Lines(out).size() >= 3; }))
+      << program.Stop(SIGKILL).err;
+  const ProgramRun run = program.Stop(SIGINT);
   EXPECT_EQ(run.status, 1) << run.err;
   const auto results = ResultsBySerial(run.out);
   EXPECT_EQ(Lines(run.out).size(), 3u) << run.out;
@@ -282,7 +342,11 @@ TEST(SeveralGauges, WatchUpdatesEachGaugeOnceAndEndsCleanlyOnSigint) {
 }
 
 TEST(SeveralGauges, WatchWithoutGaugesEndsOnSigtermWithNothingDone) {
-  const ProgramRun run = Ovgauge("--simulate --simulate-delay 60000 watch", "timeout --preserve-status -s TERM 0.5 ");
+  // The watch says it is watching once its stop handlers are in place.
+  BackgroundProgram program("--simulate --simulate-delay 60000 watch");
+  ASSERT_TRUE(program.AwaitOut([](const std::string& out) { return out.find("Watching for gauges") != std::string::npos; }))
+      << program.Stop(SIGKILL).err;
+  const ProgramRun run = program.Stop(SIGTERM);
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("No gauge was plugged in."), std::string::npos) << run.out;
 }

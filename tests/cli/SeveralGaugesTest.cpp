@@ -18,7 +18,8 @@
 namespace ovg::cli {
 namespace {
 
-using ovg::testing::Json;
+using ovg::test::CountLines;
+using ovg::test::Json;
 
 TEST(SeveralGaugesInProcess, EachGaugeHoldsExactlyTheImagesWhateverHappensToTheOthers) {
   const Options options =
@@ -164,11 +165,22 @@ TEST(GaugeHeldByAnotherProgram, IsRefusedAsBusyAndWatchWaitsForIt) {
   const Options options = Parse({"--simulate=needs-update", "--json", "watch"});
   SimulatedSource source(options);
   HidLockAttempt other = source.Platform().TryLock(path, HidLockMode::Exclusive);
+  auto& platform = static_cast<InMemoryHidPlatform&>(source.Platform());
+  // Each look at the gauge opens it before asking for its lock.
+  const auto opens = [&] { return platform.CallCount("Open"); };
   BackgroundRun run(options, source);
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  ASSERT_TRUE(run.AwaitErr(busy + "; it is taken up once free")) << run.Err();
+  // Two more looks: the first of them found the gauge still held, or there
+  // would be no second.
+  const auto looked = opens();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (opens() < looked + 2 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_GE(opens(), looked + 2) << "the watch did not look at the held gauge again";
   EXPECT_TRUE(run.WaitForResults(1, std::chrono::milliseconds(0)).empty()) << "no result while it is held";
   EXPECT_TRUE(source.Gauge(0).Records().empty());
-  EXPECT_TRUE(run.ErrHas(busy + "; it is taken up once free")) << run.Err();
+  EXPECT_EQ(CountLines(run.Err(), busy), 1) << "said once: " << run.Err();
   other.lock.reset();
   const auto results = run.WaitForResults(1);
   ASSERT_EQ(results.size(), 1u) << run.Err();

@@ -27,11 +27,11 @@ struct ExeRun {
   std::string err;
 };
 
-using ovg::testing::Lines;
+using ovg::test::Lines;
 
 // What the program wrote, with Windows' line ends made plain.
 std::string ReadText(const std::string& path) {
-  std::string text = ovg::testing::ReadBytes(path);
+  std::string text = ovg::test::ReadBytes(path);
   std::erase(text, '\r');
   return text;
 }
@@ -198,7 +198,15 @@ TEST_F(OvgaugeExe, SameEverywhereGauge) {
 
 TEST_F(OvgaugeExe, WatchUpdatesAGaugePluggedInWhileItRuns) {
   PROCESS_INFORMATION watch = Start("--json watch --no-clock");
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  // Plugged once the watch has begun.
+  const auto started = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!Contains(ReadText(ErrFile()), "Watching for gauges") && std::chrono::steady_clock::now() < started) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (!Contains(ReadText(ErrFile()), "Watching for gauges")) {
+    TerminateProcess(watch.hProcess, 0);
+    FAIL() << "the watch did not begin: " << Finish(watch).err;
+  }
   farm_->Plug(1, Gauge("OVG-E2E-0001"));
   // The platform announces a device change after a plug; so does the test,
   // again until the gauge's result line is there whole.

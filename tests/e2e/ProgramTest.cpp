@@ -145,8 +145,8 @@ class ProgramTest : public ::testing::Test {
     EXPECT_TRUE(app_->CaptureWindow().SaveBmp(path)) << path;
   }
 
-  std::string ReadSettings() { return ovg::testing::ReadBytes(app_->SettingsFile()); }
-  void WriteSettings(const std::string& text) { ovg::testing::WriteBytes(work_ + "\\OVGauge_Up.ini", text); }
+  std::string ReadSettings() { return ovg::test::ReadBytes(app_->SettingsFile()); }
+  void WriteSettings(const std::string& text) { ovg::test::WriteBytes(work_ + "\\OVGauge_Up.ini", text); }
 
   std::unique_ptr<FarmDriver> farm_;
   std::unique_ptr<ProgramDriver> app_;

@@ -66,6 +66,23 @@ class StallTest : public ::testing::Test {
     return GetFileAttributesA(StatePath(farm_->Root(), serial, "stall").c_str()) != INVALID_FILE_ATTRIBUTES;
   }
 
+  // The system time, in 100 ns units, as file times count it.
+  static ULONGLONG Now() {
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    return (static_cast<ULONGLONG>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+  }
+
+  // When the stand-in began to hold a report back: the time it wrote the
+  // gauge's stall marker; 0 when there is none.
+  ULONGLONG StallBegan(const std::string& serial) const {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExA(StatePath(farm_->Root(), serial, "stall").c_str(), GetFileExInfoStandard, &data)) {
+      return 0;
+    }
+    return (static_cast<ULONGLONG>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
+  }
+
   // The status text as it is on the screen, read without a message to the
   // program (which could not answer while a report is outstanding): the
   // left half of the status bar, where the first panel is; the panel on the
@@ -108,7 +125,7 @@ TEST_F(StallTest, AReportThatTakesLongLeavesTheStepsStatusOnTheScreen) {
   ASSERT_TRUE(app_->Click(kIdButStart)) << app_->Error();
   ASSERT_TRUE(WaitUntil([&] { return Stalled("OVG-STALL"); }, 10000, 10)) << "the report was not held back";
   const auto firstStall = std::chrono::steady_clock::now();
-  Sleep(500);  // well inside the stall
+  // Read while the report is held: the marker is still there afterwards.
   const Image stalled = StatusBarPixels();
   ASSERT_TRUE(Stalled("OVG-STALL")) << "the stall ended before the screen was read";
 
@@ -138,15 +155,13 @@ TEST_F(StallTest, AReportNeverAnsweredEndsTheStepWithItsMessageAndTheGaugeIsIden
   const std::size_t reportsBefore = farm_->Log("OVG-WITHHOLD").size();
   ASSERT_TRUE(app_->Click(kIdButStart)) << app_->Error();
   ASSERT_TRUE(WaitUntil([&] { return Stalled("OVG-WITHHOLD"); }, 10000, 10)) << "the report was not held back";
-  const auto since = std::chrono::steady_clock::now();
+  // The stall began when the stand-in wrote its marker, however late this
+  // test noticed it; the message is noticed no earlier than it came.
+  const ULONGLONG since = StallBegan("OVG-WITHHOLD");
+  ASSERT_NE(since, 0u) << "the stall's marker has no time";
   ASSERT_TRUE(WaitUntil([&] { return app_->StatusText() == text::kBiosUploadError; }, 20000)) << app_->StatusText();
-  const auto waited =
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since).count();
+  const auto waited = static_cast<long long>((Now() - since) / 10000);
   EXPECT_GE(waited, 4500) << "the message came before the report was given up";
-  // Nothing went out after the report that was never answered (which
-  // itself never reached the gauge).
-  Sleep(1000);
-  EXPECT_EQ(farm_->Log("OVG-WITHHOLD").size(), reportsBefore);
   EXPECT_EQ(farm_->Info("OVG-WITHHOLD").at("updates_ended"), "0");
 
   // Unplugged and plugged in again, the gauge answers again and is
@@ -161,9 +176,20 @@ TEST_F(StallTest, AReportNeverAnsweredEndsTheStepWithItsMessageAndTheGaugeIsIden
     const auto log = farm_->Log("OVG-WITHHOLD");
     return std::count(log.begin(), log.end(), log.front());
   };
-  EXPECT_TRUE(WaitUntil([&] { return openings() >= 2; }, kIdentifyMs)) << openings();
+  ASSERT_TRUE(WaitUntil([&] { return openings() >= 2; }, kIdentifyMs)) << openings();
   EXPECT_TRUE(WaitIdentified()) << app_->StatusText();
   EXPECT_EQ(app_->Text(kIdLabSDBios), "v1.4");
+  // Nothing went out after the report that was never answered (which itself
+  // never reached the gauge). The stand-in logs a command at once and the
+  // reads since the last command with the next one: between the log as it
+  // was before START and the new identification's opening command there
+  // are only the identification's last reads, no command and no failure.
+  const auto log = farm_->Log("OVG-WITHHOLD");
+  const auto reopened = std::find(log.begin() + static_cast<std::ptrdiff_t>(reportsBefore), log.end(), log.front());
+  ASSERT_NE(reopened, log.end()) << "no new identification in the log";
+  for (auto line = log.begin() + static_cast<std::ptrdiff_t>(reportsBefore); line != reopened; ++line) {
+    EXPECT_TRUE(line->starts_with("get ") && line->ends_with(" ok")) << "after the one never answered: " << *line;
+  }
 }
 
 }  // namespace

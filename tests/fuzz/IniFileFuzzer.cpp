@@ -16,7 +16,7 @@ namespace {
 // The settings file of this process, in a folder of its own under the
 // temporary folder (TMPDIR), made once and removed when the process ends.
 const std::string& SettingsFile() {
-  static const ovg::testing::TempFolder folder;
+  static const ovg::test::TempFolder folder;
   static const std::string file = folder.File("OVGauge_Up.ini");
   return file;
 }

@@ -52,12 +52,18 @@ class QtLayoutTest : public WindowFixture {
 };
 
 TEST_F(QtLayoutTest, TheDisplayRunsAtTheScaleAndOnThePlatformCTestAskedFor) {
-  Start();
-  if (const char* expected = std::getenv("OVG_QT_DPI")) {
-    EXPECT_EQ(Dpi(), std::atoi(expected));
+  const char* dpi = std::getenv("OVG_QT_DPI");
+  const char* platform = std::getenv("OVG_QT_EXPECTED_PLATFORM");
+  if ((dpi == nullptr || *dpi == '\0') && (platform == nullptr || *platform == '\0')) {
+    GTEST_SKIP() << "neither OVG_QT_DPI nor OVG_QT_EXPECTED_PLATFORM is set: no scale or platform was asked for "
+                    "(CTest sets them for each run)";
   }
-  if (const char* expected = std::getenv("OVG_QT_EXPECTED_PLATFORM")) {
-    EXPECT_EQ(QGuiApplication::platformName().toStdString(), expected);
+  Start();
+  if (dpi != nullptr && *dpi != '\0') {
+    EXPECT_EQ(Dpi(), std::atoi(dpi));
+  }
+  if (platform != nullptr && *platform != '\0') {
+    EXPECT_EQ(QGuiApplication::platformName().toStdString(), platform);
     EXPECT_TRUE(Window().isVisible());
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&Window()))
         << "the compositor never showed the window";

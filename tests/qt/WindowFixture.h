@@ -95,7 +95,7 @@ class WindowFixture : public ::testing::Test {
     std::ofstream(SettingsPath(), std::ios::binary) << text;
   }
 
-  ovg::testing::TempFolder folder;
+  ovg::test::TempFolder folder;
   InMemoryHidPlatform hid;
   std::map<std::uint32_t, std::unique_ptr<SimulatedGauge>> gauges;
   std::vector<std::string> errorBoxes;

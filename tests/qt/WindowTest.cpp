@@ -459,7 +459,7 @@ TEST_F(QtWindowTest, AGaugeIdentifiedWhileAContrastIsTypedLeavesTheFieldItsDigit
 // notifiers and runs the first pass, which puts out the lamp the window is
 // created with.
 TEST(QtHotPlug, TheLinuxPlatformsNoticesArriveThroughTheEventLoop) {
-  ovg::testing::TempFolder folder;
+  ovg::test::TempFolder folder;
   setenv("XDG_CONFIG_HOME", folder.Path().c_str(), 1);
   linux_hid::LinuxHidPlatform hid;
   qt::GuiProgram program(hid);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace ovg::testing {
+namespace ovg::test {
 
 class ChildProcess {
  public:
@@ -30,4 +30,4 @@ class ChildProcess {
 // Waits at least the given number of microseconds.
 void SleepMicroseconds(long microseconds);
 
-}  // namespace ovg::testing
+}  // namespace ovg::test

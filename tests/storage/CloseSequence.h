@@ -17,7 +17,7 @@
 #include "storage/FileAccess.h"
 #include "storage/FormPlacement.h"
 
-namespace ovg::testing {
+namespace ovg::test {
 
 constexpr std::array<const char*, 4> kClosingKeys{"DEVICE", "SETCLOCK", "SETCONTRAST", "CONTRAST"};
 
@@ -91,4 +91,4 @@ inline void RunCloseSequence(const std::string& file, long n, const std::functio
   storage.reset();  // its last flush
 }
 
-}  // namespace ovg::testing
+}  // namespace ovg::test

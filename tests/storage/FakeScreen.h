@@ -8,7 +8,7 @@
 
 #include "storage/PlacementWindow.h"
 
-namespace ovg::testing {
+namespace ovg::test {
 
 class FakeScreen : public IPlacementScreen {
  public:
@@ -131,4 +131,4 @@ class FakeWindow : public IPlacementWindow {
   TNotifyEvent& OnDestroySlot() override { return onDestroy; }
 };
 
-}  // namespace ovg::testing
+}  // namespace ovg::test

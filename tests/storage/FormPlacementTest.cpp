@@ -11,11 +11,11 @@
 namespace ovg {
 namespace {
 
-using testing::FakeScreen;
-using testing::FakeWindow;
-using testing::ReadBytes;
-using testing::TempFolder;
-using testing::WriteBytes;
+using test::FakeScreen;
+using test::FakeWindow;
+using test::ReadBytes;
+using test::TempFolder;
+using test::WriteBytes;
 
 const TRect kCentred{785, 411, 1142, 667};
 

@@ -14,11 +14,11 @@
 namespace ovg {
 namespace {
 
-using testing::MakeReadOnly;
-using testing::ReadBytes;
-using testing::ShiftModificationTime;
-using testing::TempFolder;
-using testing::WriteBytes;
+using test::MakeReadOnly;
+using test::ReadBytes;
+using test::ShiftModificationTime;
+using test::TempFolder;
+using test::WriteBytes;
 
 // Fails unless fn throws exactly an E whose message is text.
 template <class E, class F>

@@ -30,11 +30,11 @@
 namespace ovg {
 namespace {
 
-using testing::ChildProcess;
-using testing::ClosingValue;
-using testing::kClosingKeys;
-using testing::ReadBytes;
-using testing::TempFolder;
+using test::ChildProcess;
+using test::ClosingValue;
+using test::kClosingKeys;
+using test::ReadBytes;
+using test::TempFolder;
 
 #ifdef _WIN32
 // Starting a process under Wine takes a good part of a second.
@@ -69,7 +69,7 @@ std::optional<Settings> Parse(const std::string& text) {
     const THashedStringList& lines = document.SectionLines(s);
     for (int i = 0; i < lines.Count(); ++i) settings.layout += THashedStringList::NameOf(lines[i]) + ";";
   }
-  settings.place = testing::SequenceOfPlace(document.ReadString("Main", "NormPos", ""));
+  settings.place = test::SequenceOfPlace(document.ReadString("Main", "NormPos", ""));
   for (std::size_t i = 0; i < kClosingKeys.size(); ++i) {
     settings.values[i] = document.ReadString("CONFIG", kClosingKeys[i], "<missing>");
   }
@@ -113,13 +113,13 @@ std::filesystem::path QuickFolderBase() {
 TEST(KilledWriter, LeavesTheLastCompleteSettingsAndNothingTheNextStartTripsOver) {
   TempFolder folder(QuickFolderBase());
   const std::string file = folder.File("OVGauge_Up.ini");
-  testing::RunCloseSequence(file, 0);
+  test::RunCloseSequence(file, 0);
 
   // Kill moments spread from before the child's first write into its
   // second close sequence: the time to its first change of the file plus
   // one sequence, measured here.
   auto start = std::chrono::steady_clock::now();
-  testing::RunCloseSequence(file, 1);
+  test::RunCloseSequence(file, 1);
   const long oneSequence = MicrosecondsSince(start);
   long firstChange = 0;
   {
@@ -145,7 +145,7 @@ TEST(KilledWriter, LeavesTheLastCompleteSettingsAndNothingTheNextStartTripsOver)
     ASSERT_TRUE(before.has_value());
     {
       ChildProcess child(kWriter, {file});
-      testing::SleepMicroseconds(moment(random));
+      test::SleepMicroseconds(moment(random));
       killedRunning += child.Kill() ? 1 : 0;
     }
     const std::string text = ReadBytes(file);
@@ -172,7 +172,7 @@ TEST(KilledWriter, LeavesTheLastCompleteSettingsAndNothingTheNextStartTripsOver)
   // The next start reads the file and writes it again; then the file is
   // alone in its folder.
   const long next = Parse(ReadBytes(file))->place + 1;
-  testing::RunCloseSequence(file, next);
+  test::RunCloseSequence(file, next);
   EXPECT_EQ(folder.Entries(), std::vector<std::string>{"OVGauge_Up.ini"});
   EXPECT_EQ(Parse(ReadBytes(file))->values[0], ClosingValue(0, next));
 
@@ -188,7 +188,7 @@ TEST(KilledWriter, LeavesTheLastCompleteSettingsAndNothingTheNextStartTripsOver)
 TEST(TwoClosingWriters, LeaveTheWholeFileOfOne) {
   TempFolder folder(QuickFolderBase());
   const std::string file = folder.File("OVGauge_Up.ini");
-  testing::RunCloseSequence(file, 0);
+  test::RunCloseSequence(file, 0);
   std::map<std::string, int> outcomes;
   for (int trial = 0; trial < kPairs; ++trial) {
     const long first = 1000 + 2L * trial;
@@ -205,7 +205,7 @@ TEST(TwoClosingWriters, LeaveTheWholeFileOfOne) {
     }
     // Both wait for the signal; then they close together.
     for (long n : sequences) {
-      while (!files::PathExists(folder.File("ready-" + std::to_string(n)))) testing::SleepMicroseconds(200);
+      while (!files::PathExists(folder.File("ready-" + std::to_string(n)))) test::SleepMicroseconds(200);
     }
     std::ofstream(go) << "go\n";
     for (auto& writer : writers) ASSERT_EQ(writer->Wait(), 0);

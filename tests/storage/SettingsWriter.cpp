@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
     const long n = std::strtol(argv[2], nullptr, 10);
     std::mt19937 random(static_cast<unsigned>(n));
     std::uniform_int_distribution<int> pause(0, 4000);
-    ovg::testing::RunCloseSequence(argv[1], n,
+    ovg::test::RunCloseSequence(argv[1], n,
                                    [&] { std::this_thread::sleep_for(std::chrono::microseconds(pause(random))); });
     return 0;
   }
@@ -40,6 +40,6 @@ int main(int argc, char** argv) {
   const std::string file = argv[1];
   ovg::TMemIniFile stored;
   stored.SetText(ovg::files::PathExists(file) ? ovg::files::ReadWholeFile(file) : std::string());
-  long n = ovg::testing::SequenceOfPlace(stored.ReadString("Main", "NormPos", "")) + 1;
-  for (;;) ovg::testing::RunCloseSequence(file, n++);
+  long n = ovg::test::SequenceOfPlace(stored.ReadString("Main", "NormPos", "")) + 1;
+  for (;;) ovg::test::RunCloseSequence(file, n++);
 }

@@ -13,8 +13,8 @@
 namespace ovg {
 namespace {
 
-using testing::ReadBytes;
-using testing::TempFolder;
+using test::ReadBytes;
+using test::TempFolder;
 
 class Win32Window {
  public:

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace ovg::testing {
+namespace ovg::test {
 
 // The whole file as it is on disk; empty when it cannot be read.
 inline std::string ReadBytes(const std::filesystem::path& path) {
@@ -50,4 +50,4 @@ inline void MakeReadOnly(const std::filesystem::path& path) {
                                std::filesystem::perm_options::remove);
 }
 
-}  // namespace ovg::testing
+}  // namespace ovg::test

@@ -15,7 +15,7 @@
 #include <unistd.h>
 #endif
 
-namespace ovg::testing {
+namespace ovg::test {
 
 class TempFolder {
  public:
@@ -61,4 +61,4 @@ class TempFolder {
   std::filesystem::path path_;
 };
 
-}  // namespace ovg::testing
+}  // namespace ovg::test

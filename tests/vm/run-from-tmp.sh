@@ -19,6 +19,9 @@ echo "VM stage from a copy: $copy"
 tar -C "$source_dir" --exclude=./.git --exclude=./build --exclude='./build-*' -cf - . |
   tar -C "$copy" -xf - || { echo "cannot copy the checkout to $copy"; exit 1; }
 log=$copy/build-copy.log
+# Where the build goes through a compiler cache, paths inside the copy count
+# relative to it, so that it meets the objects of the checkout's own build.
+export CCACHE_BASEDIR=$copy
 if ! (cd "$copy" && cmake --preset linux -DOVG_BUILD_PACKAGE=OFF &&
         cmake --build build/linux --target ovgauge ovg_virtual_gauge) >"$log" 2>&1; then
   tail -n 30 "$log"

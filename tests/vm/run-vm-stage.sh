@@ -7,13 +7,14 @@
 #
 #   tests/vm/run-vm-stage.sh [--build DIR] [--windows DIR] [--junit FILE] [scenario...]
 #
-# OVG_VM_SECONDS in the environment sets how long the native boot may take
-# (default 40 s per scenario, at least 240 s), e.g. for watch_soak_long.
+# OVG_VM_SECONDS in the environment sets how long a native boot may take
+# (default 60 s and 90 s per scenario), e.g. for watch_soak_long.
 #
 # DIR is the native build (default build/linux, with ovgauge and
 # ovg_virtual_gauge built). With --windows (the windows preset's build, with
 # OVGauge_Up.exe and ovg_vm_program_run.exe) the Windows program's scenario
-# runs too, in a second boot. Writes build/vm/results/ (console logs, one log
+# runs too, in a boot of its own. The native scenarios are shared between two
+# guests that run side by side. Writes build/vm/results/ (console logs, one log
 # per scenario) and, with --junit, a JUnit file with one case per scenario.
 # Exits non-zero when a guest cannot be booted or any scenario fails.
 set -uo pipefail
@@ -205,7 +206,7 @@ ENV
   timeout "$seconds" "$qemu" -accel tcg "$@" -m 1536 -smp 1 \
     -display none -monitor none -serial stdio -no-reboot \
     -kernel "$kernel" -initrd "$vm/initramfs.gz" \
-    -append "console=ttyS0 quiet loglevel=3 panic=-1" \
+    -append "console=ttyS0 quiet loglevel=3 panic=-1 no_timer_check" \
     -fsdev local,id=root,path=/,security_model=none,readonly=on,multidevs=remap \
     -device virtio-9p-pci,fsdev=root,mount_tag=hostroot \
     "${share_options[@]}" \
@@ -223,18 +224,47 @@ ENV
 }
 
 # TCG: KVM may be present but unusable here (-cpu host aborts on an MSR).
+# An emulated CPU on a busy host can miss the kernel's check of the timer
+# interrupt at boot, which then panics: no_timer_check leaves it out.
 # The "max" CPU model runs the native tools fastest; Wine crashes on it under
 # emulation, so its boot keeps QEMU's default model.
-# The two boots run side by side, one emulated CPU each; the native one's
-# console goes to the terminal, the Wine one's only to its log.
-pids=()
-if [ ${#wine[@]} -gt 0 ]; then
-  boot wine 270 "${wine[*]}" >/dev/null &
-  pids+=($!)
-fi
+# Two lanes of boots run side by side, one emulated CPU each: the native
+# scenarios are shared between a guest in each lane, and the Wine boot goes
+# first in the second lane. A scenario goes to the lane with less to do so
+# far, by a rough weight of how long it takes in the guest (guessed from the
+# order of its seconds in results.txt, not measured; a scenario not listed
+# weighs 40). The first lane's console goes to the terminal, the others' only
+# to their logs.
+declare -A usual=(
+  [list]=8 [info]=8 [update]=20 [refused_block]=15 [vanish]=20 [wait_for_plug]=20 [two_gauges]=30
+  [unprivileged]=15 [stalled]=25 [every_refused]=25 [watch_bench]=60 [restart_serial]=40
+  [restart_every]=40 [restart_watch]=60 [two_writers]=25 [killed_writer]=20 [watch_soak]=90
+  [gui_update]=60 [gui_unprivileged]=30 [wine_program]=150
+)
+lane1=() lane2=()
+load1=0 load2=0
+[ ${#wine[@]} -eq 0 ] || load2=${usual[wine_program]}
+for s in $(for s in "${native[@]}"; do echo "${usual[$s]:-40} $s"; done | sort -rn | cut -d' ' -f2); do
+  if [ "$load1" -le "$load2" ]; then
+    lane1+=("$s")
+    load1=$((load1 + ${usual[$s]:-40}))
+  else
+    lane2+=("$s")
+    load2=$((load2 + ${usual[$s]:-40}))
+  fi
+done
 # Time enough for each scenario, so a guest that hangs still ends.
-[ ${#native[@]} -eq 0 ] || boot native "${OVG_VM_SECONDS:-$((60 + 90 * ${#native[@]}))}" "${native[*]}" -cpu max
-wait "${pids[@]}"
+seconds_for() { echo "${OVG_VM_SECONDS:-$((60 + 90 * $1))}"; }
+(
+  if [ ${#wine[@]} -gt 0 ]; then
+    boot wine 270 "${wine[*]}" >/dev/null
+  fi
+  [ ${#lane2[@]} -eq 0 ] || boot native2 "$(seconds_for ${#lane2[@]})" "${lane2[*]}" -cpu max >/dev/null
+) &
+second=$!
+[ ${#lane1[@]} -eq 0 ] || boot native "$(seconds_for ${#lane1[@]})" "${lane1[*]}" -cpu max
+wait "$second"
+[ ${#lane2[@]} -eq 0 ] || sed -n '/^===\|^PASS\|^FAIL/p' "$results/native2/console.log"
 [ ${#wine[@]} -eq 0 ] || sed -n '/^===\|^PASS\|^FAIL/p' "$results/wine/console.log"
 for error in "$results"/*/boot-error; do
   [ -f "$error" ] && boot_errors+="$(cat "$error"); "

@@ -2,15 +2,16 @@
 # scenarios.sh (same helpers): two programs on one kernel gauge, and a
 # writer killed outright whose lock must not outlive it.
 
-# Two updates of one gauge started 0.3 s apart, as a technician and the
-# service bench might: one completes, the other is refused as busy and sends
-# nothing; the gauge holds the carried images, written by one run.
+# A second update of a gauge that another one is writing, as a technician
+# and the service bench might start them: the first completes, the second is
+# refused as busy and sends nothing; the gauge holds the carried images,
+# written by one run.
 scenario_two_writers() {
   plug a "serial OVG-VM-0001"
-  echo "\$ ovgauge --json update & sleep 0.3; ovgauge --json update"
+  echo "\$ ovgauge --json update & (once it writes the BIOS) ovgauge --json update"
   "$ovgauge" --json update >"$work/out1" 2>"$work/err1" &
-  local first=$! s1 s2 busy
-  sleep 0.3
+  local first=$! s1 s2 busy=2
+  wait_until 60 grep -q ' set 2 ok 4 1 ' "$work/a.log" || fail "the first run did not begin the BIOS"
   "$ovgauge" --json update >"$work/out2" 2>"$work/err2" && s2=0 || s2=$?
   wait "$first" && s1=0 || s1=$?
   for n in 1 2; do
@@ -18,13 +19,7 @@ scenario_two_writers() {
     sed "s/^/  err$n: /" "$work/err$n"
   done
   echo "  exit status $s1 and $s2"
-  if [ "$s1" -eq 0 ] && [ "$s2" -eq 1 ]; then
-    busy=2
-  elif [ "$s1" -eq 1 ] && [ "$s2" -eq 0 ]; then
-    busy=1
-  else
-    fail "exit statuses $s1 and $s2, expected one 0 and one 1"
-  fi
+  [ "$s1" -eq 0 ] && [ "$s2" -eq 1 ] || fail "exit statuses $s1 and $s2, expected 0 and 1"
   grep -qF "OVG-VM-0001: the gauge is being updated by another program" "$work/err$busy" ||
     fail "the refused run does not say the gauge is busy"
   grep -qF '"result": "busy"' "$work/out$busy" || fail "the refused run's JSON result is not busy"

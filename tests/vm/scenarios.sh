@@ -73,7 +73,7 @@ scenario_vanish() {
 scenario_wait_for_plug() {
   "$ovgauge" update --wait 60 >"$work/out" 2>"$work/err" &
   local pid=$!
-  sleep 2
+  wait_until 30 grep -q "Waiting for a gauge to be plugged in" "$work/out" || fail "ovgauge did not say it waits"
   kill -0 "$pid" 2>/dev/null || fail "ovgauge did not wait"
   plug a "serial OVG-VM-0001"
   wait "$pid" && status=0 || status=$?

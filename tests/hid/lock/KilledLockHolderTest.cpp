@@ -34,16 +34,16 @@ bool WaitForFile(const std::string& path) {
 }
 
 TEST(GaugeLock, AKilledHolderLeavesTheGaugeFree) {
-  testing::TempFolder folder;
+  test::TempFolder folder;
   // flock needs something to open; a plain file stands for the node.
   const std::string node = folder.File("hidraw-stand-in");
   std::ofstream(node) << "";
-  testing::SystemHidPlatform platform;
+  test::SystemHidPlatform platform;
 
   for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE(round);
     const std::string marker = folder.File("held-" + std::to_string(round));
-    testing::ChildProcess holder(kHolder, {node, marker});
+    test::ChildProcess holder(kHolder, {node, marker});
     ASSERT_TRUE(WaitForFile(marker)) << "the holder never took the lock";
     EXPECT_EQ(platform.TryLock(node, HidLockMode::Exclusive).outcome, HidLockAttempt::Outcome::Busy);
     EXPECT_EQ(platform.TryLock(node, HidLockMode::Shared).outcome, HidLockAttempt::Outcome::Busy);
@@ -76,10 +76,10 @@ TEST(GaugeLock, WindowsNamesAreThoseOfEarlierVersions) {
 // flock: identifications share the lock with each other, never with a writer,
 // and two descriptors of one process count as two holders.
 TEST(GaugeLock, FlockModesWithinOneProcess) {
-  testing::TempFolder folder;
+  test::TempFolder folder;
   const std::string node = folder.File("hidraw-stand-in");
   std::ofstream(node) << "";
-  testing::SystemHidPlatform platform;
+  test::SystemHidPlatform platform;
   HidLockAttempt reader = platform.TryLock(node, HidLockMode::Shared);
   ASSERT_EQ(reader.outcome, HidLockAttempt::Outcome::Held);
   EXPECT_EQ(platform.TryLock(node, HidLockMode::Shared).outcome, HidLockAttempt::Outcome::Held);

@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: ovg_lock_holder PATH MARKER\n");
     return 2;
   }
-  ovg::testing::SystemHidPlatform platform;
+  ovg::test::SystemHidPlatform platform;
   const ovg::HidLockAttempt held = platform.TryLock(argv[1], ovg::HidLockMode::Exclusive);
   if (held.lock == nullptr) return 1;
   std::ofstream(argv[2]) << "held\n";

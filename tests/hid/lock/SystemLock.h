@@ -3,12 +3,12 @@
 // gauge lock.
 #ifdef _WIN32
 #include "hid/win32/WinHidPlatform.h"
-namespace ovg::testing {
+namespace ovg::test {
 using SystemHidPlatform = win32::WinHidPlatform;
 }
 #else
 #include "hid/linux/LinuxHidPlatform.h"
-namespace ovg::testing {
+namespace ovg::test {
 using SystemHidPlatform = linux_hid::LinuxHidPlatform;
 }
 #endif

@@ -17,8 +17,8 @@
 namespace ovg {
 namespace {
 
-using testing::TempFolder;
-using testing::WriteBytes;
+using test::TempFolder;
+using test::WriteBytes;
 
 TEST(AbandonedTempFiles, AWriteRemovesOnlyThoseOfItsFileThatNoWriterHolds) {
   TempFolder folder;
@@ -37,7 +37,7 @@ TEST(AbandonedTempFiles, AWriteRemovesOnlyThoseOfItsFileThatNoWriterHolds) {
 
   EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"OVGauge_Up.ini", "OVGauge_Up.ini.held01",
                                                         "OVGauge_Up.ini.toolong1", "other.ini.left03"}));
-  EXPECT_EQ(testing::ReadBytes(file), "[CONFIG]\r\n");
+  EXPECT_EQ(test::ReadBytes(file), "[CONFIG]\r\n");
 }
 
 }  // namespace

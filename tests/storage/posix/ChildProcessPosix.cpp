@@ -10,7 +10,7 @@
 
 extern char** environ;
 
-namespace ovg::testing {
+namespace ovg::test {
 
 ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& arguments) {
   std::vector<char*> argv;
@@ -52,4 +52,4 @@ void SleepMicroseconds(long microseconds) {
   }
 }
 
-}  // namespace ovg::testing
+}  // namespace ovg::test

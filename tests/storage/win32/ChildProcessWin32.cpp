@@ -4,7 +4,7 @@
 
 #include "ChildProcess.h"
 
-namespace ovg::testing {
+namespace ovg::test {
 
 namespace {
 constexpr UINT kKilledExitCode = 0xDEAD;
@@ -63,4 +63,4 @@ void SleepMicroseconds(long microseconds) {
   } while (now.QuadPart - start.QuadPart < ticks);
 }
 
-}  // namespace ovg::testing
+}  // namespace ovg::test

@@ -162,19 +162,22 @@ TEST_F(ControlsTest, LedBlinksWithAWindowTimer) {
   args.Parent = parent_;
   args.Active = true;
   args.Interval = 50;
+  const DWORD started = GetTickCount();
   auto led = LedControl::Create(args);
   ASSERT_NE(led, nullptr);
+  // Three toggles, the third 150 ms after the lamp began at the earliest
+  // (timers may run late, never early; less the tick count's granularity).
   int toggles = 0;
   bool last = led->Status();
-  const DWORD until = GetTickCount() + 400;
-  while (static_cast<int>(until - GetTickCount()) > 0) {
-    Pump(10);
+  while (toggles < 3 && GetTickCount() - started < 10000) {
+    Pump(5);
     if (led->Status() != last) {
       ++toggles;
       last = led->Status();
     }
   }
-  EXPECT_GE(toggles, 3);
+  ASSERT_EQ(toggles, 3) << "the lamp does not blink";
+  EXPECT_GE(GetTickCount() - started, 150u - 20u);
   led->Model().SetActive(false);
   last = led->Status();
   Pump(200);
@@ -374,14 +377,19 @@ TEST_F(SpinEditMessagesTest, ReadOnlyRefusesTypingAndSteps) {
 
 TEST_F(SpinEditMessagesTest, HoldingTheUpHalfRepeats) {
   HWND button = spin->ButtonHandle();
+  const DWORD pressed = GetTickCount();
   SendMessageA(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));
   EXPECT_EQ(Text(), "1");
   Pump(250);
   EXPECT_EQ(Text(), "1");  // the first repeat waits 400 ms
-  Pump(1000);
+  // Then one every 100 ms. Timers may run late, never early: the fourth
+  // step comes 700 ms after the press at the earliest (less the tick
+  // count's granularity), however slowly this test is scheduled.
+  const DWORD until = GetTickCount() + 10000;
+  while (spin->AsInteger() < 5 && static_cast<int>(until - GetTickCount()) > 0) Pump(5);
+  ASSERT_GE(spin->AsInteger(), 5) << "the button did not repeat";
+  EXPECT_GE(GetTickCount() - pressed, 700u - 20u);
   const int held = spin->AsInteger();
-  EXPECT_GE(held, 5);  // then one every 100 ms (timers may run late, never early)
-  EXPECT_LE(held, 12);
   SendMessageA(button, WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
   Pump(300);
   EXPECT_EQ(spin->AsInteger(), held);
