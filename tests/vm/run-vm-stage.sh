@@ -52,64 +52,19 @@ rm -rf "$vm"
 mkdir -p "$results" "$vm/initramfs"
 started=$(date +%s)
 
+source "$source_dir/tests/vm/stage-common.sh"
+
 # Writes the JUnit file from results.txt, or a failing case when the guest did
 # not get as far as its scenarios; prints the verdict and exits.
 finish() {
-  local boot_error=$1 total=0 failures=0 cases="" line name secs why all
-  all=$(cat "$results"/*/results.txt 2>/dev/null)
-  while read -r line; do
-    case $line in
-      PASS\ *|FAIL\ *)
-        read -r _ name secs _ <<<"$line"
-        secs=${secs%:}
-        total=$((total + 1))
-        if [ "${line%% *}" = FAIL ]; then
-          failures=$((failures + 1))
-          why=$(sed 's/^[^:]*: //; s/&/\&amp;/g; s/</\&lt;/g; s/"/\&quot;/g' <<<"$line")
-          cases+="  <testcase classname=\"vm\" name=\"$name\" time=\"$secs\"><failure message=\"$why\"/></testcase>"$'\n'
-        else
-          cases+="  <testcase classname=\"vm\" name=\"$name\" time=\"$secs\"/>"$'\n'
-        fi ;;
-    esac
-  done <<<"$all"
-  if [ -n "$boot_error" ]; then
-    total=$((total + 1))
-    failures=$((failures + 1))
-    boot_error=$(sed 's/&/\&amp;/g; s/</\&lt;/g; s/"/\&quot;/g' <<<"$boot_error")
-    cases+="  <testcase classname=\"vm\" name=\"guest\"><failure message=\"$boot_error\"/></testcase>"$'\n'
-    echo "VM STAGE FAILED: $boot_error (consoles: $results/*/console.log)"
-  fi
-  if [ -n "$junit" ]; then
-    {
-      echo '<?xml version="1.0" encoding="UTF-8"?>'
-      echo "<testsuite name=\"vm\" tests=\"$total\" failures=\"$failures\" skipped=\"0\" disabled=\"0\" time=\"$(($(date +%s) - started))\">"
-      printf '%s' "$cases"
-      echo '</testsuite>'
-    } >"$junit"
-  fi
-  grep -E '^(PASS|FAIL)' <<<"$all"
+  vm_count vm "$1" "consoles: $results/*/console.log" "$(cat "$results"/*/results.txt 2>/dev/null)"
   cat "$results"/*/stalled-timeout.txt 2>/dev/null
-  echo "VM stage: $((total - failures)) passed, $failures failed, $(($(date +%s) - started)) s"
-  [ "$failures" -eq 0 ]
+  echo "VM stage: $vm_passed passed, $vm_failed failed, $(($(date +%s) - started)) s"
+  [ "$vm_failed" -eq 0 ]
   exit
 }
 
-# The newest installed kernel that has UHID as a module, with its modules.
-kernel=
-for k in $(ls -v /boot/vmlinuz-* 2>/dev/null | tac); do
-  version=${k#/boot/vmlinuz-}
-  if [ -r "$k" ] && [ -f "/lib/modules/$version/kernel/drivers/hid/uhid.ko" ]; then
-    kernel=$k
-    break
-  fi
-done
-[ -n "$kernel" ] || finish "no readable /boot/vmlinuz-* with /lib/modules/<version>/kernel/drivers/hid/uhid.ko (install linux-image-amd64)"
-qemu=$(command -v qemu-system-x86_64) || finish "qemu-system-x86_64 is missing (install qemu-system-x86)"
-busybox=
-for b in /bin/busybox /usr/bin/busybox; do
-  if [ -x "$b" ] && file -L "$b" | grep -q 'statically linked'; then busybox=$b; break; fi
-done
-[ -n "$busybox" ] || finish "no statically linked busybox (install busybox-static)"
+vm_find_boot_tools
 for tool in "$build/cli/ovgauge" "$build/tests/vm/ovg_virtual_gauge"; do
   [ -x "$tool" ] || finish "$tool is not built"
 done
