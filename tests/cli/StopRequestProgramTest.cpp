@@ -23,10 +23,10 @@
 
 namespace {
 
-using ovg::testing::CountLines;
-using ovg::testing::Json;
-using ovg::testing::JsonReader;
-using ovg::testing::Lines;
+using ovg::test::CountLines;
+using ovg::test::Json;
+using ovg::test::JsonReader;
+using ovg::test::Lines;
 
 // ovgauge as a child with standard output and error on pipes.
 class LiveProgram {

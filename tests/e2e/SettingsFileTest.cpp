@@ -30,7 +30,7 @@ TEST(SettingsFileTest, AnUnreadableFileGivesTheDefaultsAndOneMessageOverTheWindo
   CreateDirectoryA(place.work.c_str(), nullptr);
   const std::string settings = place.work + "\\OVGauge_Up.ini";
   ASSERT_TRUE(CreateDirectoryA(settings.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
-  ovg::testing::WriteBytes(settings + "\\kept", "x");
+  ovg::test::WriteBytes(settings + "\\kept", "x");
 
   ProgramDriver app(ProgramDriver::Options{place.program, place.work, place.farm->Root(), {}});
   // The window comes first: a message before it would keep it from showing.
