@@ -160,7 +160,7 @@ TEST_F(LogindGuardTest, ARefusalIsToldOnceAndTheUpdatesGoOn) {
 
 TEST_F(LogindGuardTest, OvgaugeHoldsOneLockPerGaugeItUpdates) {
   const auto before = standIn.Taken().size();
-  const testing::ProgramRun run = testing::Ovgauge("--simulate=2 --json update --every");
+  const test::ProgramRun run = test::Ovgauge("--simulate=2 --json update --every");
   EXPECT_EQ(run.status, 0) << run.err;
   auto taken = standIn.Taken();
   taken.erase(taken.begin(), taken.begin() + static_cast<std::ptrdiff_t>(before));
@@ -170,7 +170,7 @@ TEST_F(LogindGuardTest, OvgaugeHoldsOneLockPerGaugeItUpdates) {
       {"sleep:shutdown", "ovgauge", "Writing the firmware of the gauge OVG-SIM-0002", "block"}};
   EXPECT_EQ(taken, expected);
   EXPECT_TRUE(standIn.Held().empty());
-  EXPECT_EQ(testing::CountLines(run.err, "may suspend or shut down"), 0) << run.err;
+  EXPECT_EQ(test::CountLines(run.err, "may suspend or shut down"), 0) << run.err;
 }
 
 // Where no logind answers (no system bus, as in a container or a chroot):
@@ -187,10 +187,10 @@ TEST(NoLogind, UpdatesGoOnAndVerboseSaysSoOnce) {
                         {"--simulate --trace update", 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);
-    const testing::ProgramRun run = testing::Ovgauge(c.args, "env DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent ");
+    const test::ProgramRun run = test::Ovgauge(c.args, "env DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent ");
     EXPECT_EQ(run.status, 0) << run.err;
     const std::string all = run.out + run.err;
-    EXPECT_EQ(testing::CountLines(all, "ovgauge: the machine may suspend or shut down while a gauge is written"),
+    EXPECT_EQ(test::CountLines(all, "ovgauge: the machine may suspend or shut down while a gauge is written"),
               c.lines)
         << all;
   }
