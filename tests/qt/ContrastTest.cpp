@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "app/CarriedImages.h"
 #include "qt/ModelPicture.h"
 #include "tests/qt/WindowFixture.h"
 #include "ui/Color.h"
@@ -163,7 +164,10 @@ class QtLightPaletteTest : public QtContrastTest {
 };
 
 TEST_P(QtPaletteTest, EveryTextReadsOnWhatIsBehindIt) {
-  AddGauge(u"OVG-0042", 1);
+  // An up-to-date gauge, so that the screenshot this test takes shows what
+  // its status says.
+  SimulatedGauge::MakeUpToDate(AddGauge(u"OVG-0042", 1), CarriedImageBytes(CarriedImage::Bios),
+                               CarriedImageBytes(CarriedImage::Flash));
   Plug(1);
   Start();
   ASSERT_TRUE(Window().Control(kIdButStart)->isEnabled());
