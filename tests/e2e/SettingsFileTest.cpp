@@ -26,7 +26,7 @@ bool Overlap(const RECT& a, const RECT& b) {
 TEST(SettingsFileTest, AnUnreadableFileGivesTheDefaultsAndOneMessageOverTheWindow) {
   ScenarioPlace place = MakeScenarioPlace("ovg-e2e-settings");
   ASSERT_FALSE(place.program.empty()) << "OVG_E2E_PROGRAM is not set";
-  place.farm->Plug(1, "serial OVG-SETTINGS-1\npreset up-to-date\n");
+  place.farm->Plug(1, "serial OVG-SETTINGS-1\nup-to-date\n");
   CreateDirectoryA(place.work.c_str(), nullptr);
   const std::string settings = place.work + "\\OVGauge_Up.ini";
   ASSERT_TRUE(CreateDirectoryA(settings.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);

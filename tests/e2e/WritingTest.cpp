@@ -32,7 +32,7 @@ class WritingTest : public ::testing::Test {
     farm_ = std::move(place.farm);
     ASSERT_FALSE(place.program.empty()) << "OVG_E2E_PROGRAM is not set";
     // Reports that take their time: the update lasts some seconds.
-    farm_->Plug(1, "serial " + std::string(kSerial) + "\npreset needs-both\nlatency 8\n");
+    farm_->Plug(1, "serial " + std::string(kSerial) + "\nneeds-update\nlatency 8\n");
     app_ = std::make_unique<ProgramDriver>(ProgramDriver::Options{place.program, place.work, farm_->Root(), {}});
     ASSERT_TRUE(app_->Start()) << app_->Error();
     bool identified = false;
