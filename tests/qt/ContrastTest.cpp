@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "qt/ModelPicture.h"
+#include "front/qt/ModelPicture.h"
 #include "tests/qt/WindowFixture.h"
 #include "ui/Color.h"
 
