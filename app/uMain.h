@@ -105,7 +105,7 @@ class TMain final : private GaugeHost {
   int ContrastValue() override;
 
   // START UPDATE and EXIT after a run, from what the run did.
-  void ApplyRunButtons(const UpdateRun& run);
+  void ApplyRunButtons(const UpdateOutcome& run);
 
   void DeveloperBranch();
   void SetCurrentDevice(THidDevice* device);

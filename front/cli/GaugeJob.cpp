@@ -122,7 +122,7 @@ class GaugeRun {
 
   void Update() {
     context_.report.UpdateBegins(row_, result_);
-    const UpdateRun run = session_.Update();
+    const UpdateOutcome run = session_.Update();
     result_.wroteBios = run.biosWritten;
     result_.wroteDatabase = run.flashWritten;
     result_.failedIn = run.failedIn;
