@@ -47,9 +47,11 @@ std::unique_ptr<RunReport> MakeReport(const Options& options, const Console& con
                                           quiet);
 }
 
-class CommandRun {
+// One execution of ovgauge's command: its controller, connected gauges,
+// report and power guard, the gauges it acts on and their threads.
+class CommandExecution {
  public:
-  CommandRun(const Options& options, const UpdateImages& images, GaugeSource& source, const Console& console)
+  CommandExecution(const Options& options, const UpdateImages& images, GaugeSource& source, const Console& console)
       : options_(options),
         source_(source),
         console_(console),
@@ -64,7 +66,7 @@ class CommandRun {
     DeliverNotices(0);
   }
 
-  ~CommandRun() {
+  ~CommandExecution() {
     // Runs still going (after an error of the main thread) end at their next
     // block; their destructors wait for them.
     abort_ = true;
@@ -76,7 +78,7 @@ class CommandRun {
     // Ctrl+C and SIGTERM, one gauge or many: the first lets the runs in
     // progress end whole, the second ends them at their next block.
     const StopHandlerScope stopHandlers;
-    return options_.command == Command::Watch ? Watch() : Chosen();
+    return options_.command == Command::Watch ? Watch() : ActOnChosenGauges();
   }
 
  private:
@@ -251,7 +253,7 @@ class CommandRun {
   }
 
   // info, update or set on the gauges chosen.
-  int Chosen() {
+  int ActOnChosenGauges() {
     WaitForTargets();
     // Asked to stop before anything started: nothing starts.
     if (Stopping()) return Fail(kRunStopped);
@@ -387,8 +389,8 @@ int RunCommand(const Options& options, GaugeSource& source, const Console& conso
     }
     std::fclose(log);
   }
-  CommandRun run(options, *images, source, console);
-  return run.Run();
+  CommandExecution execution(options, *images, source, console);
+  return execution.Run();
 }
 
 }  // namespace ovg::cli
