@@ -5,7 +5,7 @@
 
 #include "app/GaugeSession.h"
 #include "base/Exception.h"
-#include "front/cli/GaugeJob.h"
+#include "front/cli/GaugeThread.h"
 #include "front/cli/LocalTime.h"
 
 namespace ovg::cli {

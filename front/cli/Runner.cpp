@@ -1,5 +1,5 @@
 // One way through every command: the set-up (controller, connected gauges,
-// report), the choice of gauges, one job per gauge, and the results. A
+// report), the choice of gauges, one thread per gauge, and the results. A
 // command on one gauge and a command on several differ only in how the
 // gauges are chosen and in the report that shows their runs.
 #include "front/cli/Runner.h"
@@ -18,7 +18,7 @@
 #include "app/GaugeIdentity.h"
 #include "app/GaugeSession.h"
 #include "front/cli/ConnectedGauges.h"
-#include "front/cli/GaugeJob.h"
+#include "front/cli/GaugeThread.h"
 #include "front/cli/ImageFiles.h"
 #include "front/cli/LiveBoard.h"
 #include "front/cli/OneGaugeReport.h"
@@ -145,7 +145,7 @@ class CommandExecution {
     if (stopRequests >= 1 && !finishingNoted_) NoteFinishing();
     if (stopRequests >= 2) abort_ = true;
     report_->Redraw();
-    for (auto it = jobs_.begin(); it != jobs_.end();) {
+    for (auto it = gaugeThreads_.begin(); it != gaugeThreads_.end();) {
       if (!(*it)->Finished()) {
         ++it;
         continue;
@@ -163,7 +163,7 @@ class CommandExecution {
         Collect(result);
       }
       endedSinceLastLook_.insert((*it)->Gauge().key);
-      it = jobs_.erase(it);
+      it = gaugeThreads_.erase(it);
     }
   }
 
@@ -184,7 +184,7 @@ class CommandExecution {
     retryAt_[gauge.key] = std::chrono::steady_clock::now() + kBusyRetry;
   }
 
-  void Start(const GaugeEntry& gauge) { jobs_.push_back(std::make_unique<GaugeJob>(context_, gauge)); }
+  void Start(const GaugeEntry& gauge) { gaugeThreads_.push_back(std::make_unique<GaugeThread>(context_, gauge)); }
 
   bool Stopping() const { return StopRequests() > 0; }
 
@@ -193,9 +193,9 @@ class CommandExecution {
   void NoteFinishing() {
     finishingNoted_ = true;
     if (options_.command != Command::Update && options_.command != Command::Watch) return;
-    for (const auto& job : jobs_) {
-      if (job->Finished()) continue;
-      report_->Note("finishing the update of " + job->Gauge().name +
+    for (const auto& gaugeThread : gaugeThreads_) {
+      if (gaugeThread->Finished()) continue;
+      report_->Note("finishing the update of " + gaugeThread->Gauge().name +
                     "; Ctrl+C again stops at once and leaves the gauge to be updated again");
     }
   }
@@ -260,7 +260,7 @@ class CommandExecution {
     std::vector<GaugeEntry> targets;
     if (int status = kExitOk; !Choose(targets, status)) return status;
     for (const auto& gauge : targets) Start(gauge);
-    while (!jobs_.empty()) Tick();
+    while (!gaugeThreads_.empty()) Tick();
     return Finish();
   }
 
@@ -273,7 +273,7 @@ class CommandExecution {
     for (;;) {
       if (!Stopping()) {
         TakeNewPlugs();
-      } else if (jobs_.empty()) {
+      } else if (gaugeThreads_.empty()) {
         break;
       }
       Tick();
@@ -282,7 +282,8 @@ class CommandExecution {
   }
 
   bool Running(const std::string& key) const {
-    return std::any_of(jobs_.begin(), jobs_.end(), [&](const auto& j) { return j->Gauge().key == key; });
+    return std::any_of(gaugeThreads_.begin(), gaugeThreads_.end(),
+                       [&](const auto& thread) { return thread->Gauge().key == key; });
   }
 
   // Forgets that a gauge was handled: it is taken up when it is next listed.
@@ -355,8 +356,8 @@ class CommandExecution {
   bool finishingNoted_ = false;
   std::atomic<bool> abort_{false};
   std::unique_ptr<PowerGuard> power_;
-  JobContext context_;
-  std::vector<std::unique_ptr<GaugeJob>> jobs_;
+  GaugeThreadContext context_;
+  std::vector<std::unique_ptr<GaugeThread>> gaugeThreads_;
   std::vector<GaugeResult> results_;
   // watch: the keys of the gauges listed whose run has started or that are
   // otherwise accounted for, and those whose restart may still end late.

@@ -1,4 +1,4 @@
-#include "front/cli/GaugeJob.h"
+#include "front/cli/GaugeThread.h"
 
 #include <chrono>
 #include <memory>
@@ -15,9 +15,9 @@
 namespace ovg::cli {
 namespace {
 
-class GaugeRun {
+class GaugeWork {
  public:
-  GaugeRun(const JobContext& context, const GaugeEntry& gauge, int row, GaugeResult& result)
+  GaugeWork(const GaugeThreadContext& context, const GaugeEntry& gauge, int row, GaugeResult& result)
       : context_(context),
         gauge_(gauge),
         row_(row),
@@ -181,7 +181,7 @@ class GaugeRun {
     }
   }
 
-  const JobContext& context_;
+  const GaugeThreadContext& context_;
   const GaugeEntry& gauge_;
   int row_;
   GaugeResult& result_;
@@ -212,30 +212,30 @@ const char* CommandName(Command command) {
   return "";
 }
 
-GaugeJob::GaugeJob(const JobContext& context, GaugeEntry gauge)
+GaugeThread::GaugeThread(const GaugeThreadContext& context, GaugeEntry gauge)
     : context_(context), gauge_(std::move(gauge)), row_(context.report.Begin(gauge_.name)) {
   result_.command = CommandName(context.options.command);
   result_.serial = gauge_.name;
   thread_ = std::thread([this] { Run(); });
 }
 
-GaugeJob::~GaugeJob() {
+GaugeThread::~GaugeThread() {
   if (thread_.joinable()) thread_.join();
 }
 
-const GaugeResult& GaugeJob::Result() {
+const GaugeResult& GaugeThread::Result() {
   if (thread_.joinable()) thread_.join();
   return result_;
 }
 
-void GaugeJob::Run() {
+void GaugeThread::Run() {
   const auto start = std::chrono::steady_clock::now();
   try {
     if (context_.abort) {
       result_.message = kRunStopped;
     } else {
-      GaugeRun run(context_, gauge_, row_, result_);
-      run.Go();
+      GaugeWork work(context_, gauge_, row_, result_);
+      work.Go();
     }
   } catch (const std::exception& error) {
     // Nothing of one gauge's run may end the program and the other runs.

@@ -1,9 +1,9 @@
 #pragma once
-// One gauge's run (info, update or SET) on a thread of its own, with its
+// One gauge's action (info, update or SET) on a thread of its own, with its
 // own handle on the gauge, its own updater and its own host, so that nothing
-// of it is shared with another gauge's run but the read-only images, the
-// list of connected gauges and the report. A command on one gauge runs one
-// job, a command on several or watch one per gauge.
+// of it is shared with another gauge's action but the read-only images, the
+// list of connected gauges and the report. A command on one gauge starts one
+// such thread, a command on several or watch one per gauge.
 #include <atomic>
 #include <cstdio>
 #include <string>
@@ -20,7 +20,7 @@
 namespace ovg::cli {
 
 // What every gauge's run shares; all of it outlives the runs.
-struct JobContext {
+struct GaugeThreadContext {
   const Options& options;
   const UpdateImages& images;
   HidPlatform& platform;
@@ -39,13 +39,13 @@ inline constexpr const char* kRunStopped = "stopped before the run ended";
 
 const char* CommandName(Command command);
 
-class GaugeJob {
+class GaugeThread {
  public:
   // Starts the run at once.
-  GaugeJob(const JobContext& context, GaugeEntry gauge);
-  ~GaugeJob();
-  GaugeJob(const GaugeJob&) = delete;
-  GaugeJob& operator=(const GaugeJob&) = delete;
+  GaugeThread(const GaugeThreadContext& context, GaugeEntry gauge);
+  ~GaugeThread();
+  GaugeThread(const GaugeThread&) = delete;
+  GaugeThread& operator=(const GaugeThread&) = delete;
 
   const GaugeEntry& Gauge() const { return gauge_; }
   bool Finished() const { return finished_.load(); }
@@ -55,7 +55,7 @@ class GaugeJob {
  private:
   void Run();
 
-  const JobContext& context_;
+  const GaugeThreadContext& context_;
   GaugeEntry gauge_;
   int row_;
   GaugeResult result_;
