@@ -13,7 +13,7 @@
 #include "front/cli/ConnectedGauges.h"
 #include "front/cli/GaugeResult.h"
 #include "front/cli/ImageFiles.h"
-#include "front/cli/RunReport.h"
+#include "front/cli/CommandReport.h"
 #include "app/PowerGuard.h"
 #include "hid/HidPlatform.h"
 
@@ -24,7 +24,7 @@ struct GaugeThreadContext {
   const Options& options;
   const UpdateImages& images;
   HidPlatform& platform;
-  RunReport& report;
+  CommandReport& report;
   ConnectedGauges& gauges;
   // Set when the runs are to end at the next block instead of finishing.
   const std::atomic<bool>& abort;

@@ -12,13 +12,13 @@
 #include "app/HostPlatform.h"
 #include "front/cli/CommandLine.h"
 #include "front/cli/GaugeResult.h"
-#include "front/cli/RunReport.h"
+#include "front/cli/CommandReport.h"
 
 namespace ovg::cli {
 
 class JobHost final : public GaugeHost, public HostPlatform {
  public:
-  JobHost(const Options& options, RunReport& report, int row, const std::atomic<bool>& abort)
+  JobHost(const Options& options, CommandReport& report, int row, const std::atomic<bool>& abort)
       : options_(options), report_(report), row_(row), abort_(abort) {}
 
   void SetStatusText(const std::string& text) override;
@@ -49,7 +49,7 @@ class JobHost final : public GaugeHost, public HostPlatform {
 
  private:
   const Options& options_;
-  RunReport& report_;
+  CommandReport& report_;
   int row_;
   const std::atomic<bool>& abort_;
   Versions shown_;

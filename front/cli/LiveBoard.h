@@ -11,11 +11,11 @@
 #include <mutex>
 #include <string>
 
-#include "front/cli/RunReport.h"
+#include "front/cli/CommandReport.h"
 
 namespace ovg::cli {
 
-class LiveBoard final : public RunReport {
+class LiveBoard final : public CommandReport {
  public:
   LiveBoard(std::FILE* out, bool terminal) : out_(out), terminal_(terminal) {}
 
@@ -29,7 +29,7 @@ class LiveBoard final : public RunReport {
   // Rows on the board now.
   std::size_t Rows() const;
 
-  // --- RunReport --------------------------------------------------------------
+  // --- CommandReport ----------------------------------------------------------
   int Begin(const std::string& name) override { return AddRow(name); }
   // Only the steps of a run get a line; its messages (up to date, errors)
   // end up in the gauge's result line.

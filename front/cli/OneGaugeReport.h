@@ -7,7 +7,7 @@
 #include <mutex>
 #include <string>
 
-#include "front/cli/RunReport.h"
+#include "front/cli/CommandReport.h"
 
 namespace ovg::cli {
 
@@ -18,7 +18,7 @@ struct ReportStreams {
   bool terminal = false;      // human is a terminal
 };
 
-class OneGaugeReport final : public RunReport {
+class OneGaugeReport final : public CommandReport {
  public:
   // quiet: no status or progress lines (info and list with --json).
   OneGaugeReport(const ReportStreams& streams, bool json, bool quiet)

@@ -37,7 +37,7 @@ namespace {
 // rarely enough to cost nothing beside the runs.
 constexpr int kTickMs = 20;
 
-std::unique_ptr<RunReport> MakeReport(const Options& options, const Console& console, std::FILE* human) {
+std::unique_ptr<CommandReport> MakeReport(const Options& options, const Console& console, std::FILE* human) {
   const bool terminal = options.json ? console.errTerminal : console.terminal;
   if (SeveralGauges(options)) return std::make_unique<LiveBoard>(human, terminal);
   // list and info print JSON alone; update and set print their object at the
@@ -350,7 +350,7 @@ class CommandExecution {
   GaugeSource& source_;
   const Console& console_;
   std::FILE* human_;  // where the people's text goes
-  std::unique_ptr<RunReport> report_;
+  std::unique_ptr<CommandReport> report_;
   THidDeviceController controller_;
   ConnectedGauges gauges_;
   bool finishingNoted_ = false;

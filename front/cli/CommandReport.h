@@ -1,5 +1,5 @@
 #pragma once
-// Where the gauge runs of one command tell what they do. The command picks
+// Where the gauges of one command tell what is done to them. The command picks
 // one: OneGaugeReport for a single gauge (its lines as a technician reads
 // them), LiveBoard for several (a live line per running gauge, a result line
 // per finished one). Gauge threads call it; each keeps its own lock.
@@ -32,9 +32,9 @@ class TenthGate {
   int lastTenth_ = -1;
 };
 
-class RunReport {
+class CommandReport {
  public:
-  virtual ~RunReport() = default;
+  virtual ~CommandReport() = default;
   // A gauge's run begins; the row it reports to.
   virtual int Begin(const std::string& name) = 0;
   // The gauge's status text (a step, "OK", a message).
