@@ -34,9 +34,9 @@ int main(int argc, char** argv) {
                 ovg::FormatVersion(carried.FlashImageVersion[0], carried.FlashImageVersion[1]).c_str());
     return kExitOk;
   }
-  auto source = options.simulate.empty() ? MakeSystemSource() : MakeSimulatedSource(options);
+  auto environment = options.simulate.empty() ? MakeSystemEnvironment() : MakeSimulatedEnvironment(options);
   Console console;
   console.terminal = IsLiveTerminal(1);
   console.errTerminal = IsLiveTerminal(2);
-  return RunCommand(options, *source, console);
+  return RunCommand(options, *environment, console);
 }

@@ -51,17 +51,18 @@ std::unique_ptr<CommandReport> MakeReport(const Options& options, const Console&
 // report and power guard, the gauges it acts on and their threads.
 class CommandExecution {
  public:
-  CommandExecution(const Options& options, const UpdateImages& images, GaugeSource& source, const Console& console)
+  CommandExecution(const Options& options, const UpdateImages& images, HidEnvironment& environment,
+                   const Console& console)
       : options_(options),
-        source_(source),
+        environment_(environment),
         console_(console),
         human_(options.json ? console.err : console.out),
         report_(MakeReport(options, console, human_)),
-        controller_(source.Platform()),
+        controller_(environment.Platform()),
         gauges_(controller_),
         power_(MakeSystemPowerGuard("ovgauge", [this](const std::string& reason) { NotePowerUnavailable(reason); })),
-        context_{options, images, source.Platform(), *report_, gauges_, abort_, human_, SeveralGauges(options),
-                 source.AccessAdvice(), power_.get()} {
+        context_{options, images, environment.Platform(), *report_, gauges_, abort_, human_, SeveralGauges(options),
+                 environment.AccessAdvice(), power_.get()} {
     // The controller posted its first notice when it was built; deliver it.
     DeliverNotices(0);
   }
@@ -96,12 +97,12 @@ class CommandExecution {
   }
 
   // Why no gauge may have been found: the gauges that could not be opened,
-  // and the source's advice.
+  // and the environment's advice.
   void PrintNotFoundAdvice() {
     for (const auto& path : gauges_.Inaccessible()) {
       std::fprintf(console_.err, "ovgauge: %s\n", AccessDeniedText(path).c_str());
     }
-    const std::string advice = source_.NotFoundAdvice();
+    const std::string advice = environment_.NotFoundAdvice();
     if (!advice.empty()) std::fprintf(console_.err, "%s\n", advice.c_str());
   }
 
@@ -128,9 +129,9 @@ class CommandExecution {
     gauges_.RepeatFailedPass();
     try {
       if (ms == 0) {
-        source_.DispatchPending();
+        environment_.DispatchPending();
       } else {
-        source_.WaitForNotice(ms);
+        environment_.WaitForNotice(ms);
       }
     } catch (const EControllerError&) {
       gauges_.NotePassFailed();
@@ -347,7 +348,7 @@ class CommandExecution {
   }
 
   const Options& options_;
-  GaugeSource& source_;
+  HidEnvironment& environment_;
   const Console& console_;
   std::FILE* human_;  // where the people's text goes
   std::unique_ptr<CommandReport> report_;
@@ -372,7 +373,7 @@ class CommandExecution {
 
 }  // namespace
 
-int RunCommand(const Options& options, GaugeSource& source, const Console& console) {
+int RunCommand(const Options& options, HidEnvironment& environment, const Console& console) {
   // Image files are read and checked before any gauge is touched.
   std::string error;
   const auto images = UpdateImages::Load(options.biosFile, options.databaseFile, error);
@@ -390,7 +391,7 @@ int RunCommand(const Options& options, GaugeSource& source, const Console& conso
     }
     std::fclose(log);
   }
-  CommandExecution execution(options, *images, source, console);
+  CommandExecution execution(options, *images, environment, console);
   return execution.Run();
 }
 

@@ -1,9 +1,10 @@
 #pragma once
-// The commands of ovgauge, run against a gauge source.
+// The commands of ovgauge, run in a HID environment (the machine's or a
+// simulated one).
 #include <cstdio>
 
 #include "front/cli/CommandLine.h"
-#include "front/cli/GaugeSource.h"
+#include "front/cli/HidEnvironment.h"
 
 namespace ovg::cli {
 
@@ -18,6 +19,6 @@ struct Console {
   bool errTerminal = false;  // err is a terminal (progress goes there with --json)
 };
 
-int RunCommand(const Options& options, GaugeSource& source, const Console& console);
+int RunCommand(const Options& options, HidEnvironment& environment, const Console& console);
 
 }  // namespace ovg::cli

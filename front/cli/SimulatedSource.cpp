@@ -168,7 +168,7 @@ bool SimulatedSource::Link::Wait(bool set, const void* buffer, std::int32_t leng
   return !delay->withhold;
 }
 
-std::unique_ptr<GaugeSource> MakeSimulatedSource(const Options& options) {
+std::unique_ptr<HidEnvironment> MakeSimulatedEnvironment(const Options& options) {
   return std::make_unique<SimulatedSource>(options);
 }
 

@@ -15,14 +15,14 @@
 #include <vector>
 
 #include "front/cli/CommandLine.h"
-#include "front/cli/GaugeSource.h"
+#include "front/cli/HidEnvironment.h"
 #include "hid/inmemory/InMemoryHidPlatform.h"
 #include "sim/GaugeDescription.h"
 #include "sim/SimulatedGauge.h"
 
 namespace ovg::cli {
 
-class SimulatedSource final : public GaugeSource {
+class SimulatedSource final : public HidEnvironment {
  public:
   // options.simulate holds one description per gauge (throws
   // GaugeDescriptionError for one it cannot read); the delay and interval

@@ -12,9 +12,9 @@
 
 namespace ovg::cli {
 
-class GaugeSource {
+class HidEnvironment {
  public:
-  virtual ~GaugeSource() = default;
+  virtual ~HidEnvironment() = default;
   virtual HidPlatform& Platform() = 0;
   // Delivers the notices that are waiting to the controller.
   virtual void DispatchPending() = 0;
@@ -32,9 +32,9 @@ inline std::string AccessDeniedText(const std::string& path) {
 }
 
 // The simulated gauges of --simulate.
-std::unique_ptr<GaugeSource> MakeSimulatedSource(const Options& options);
+std::unique_ptr<HidEnvironment> MakeSimulatedEnvironment(const Options& options);
 // The machine's own HID devices (Linux: hidraw and udev; Windows: the HID and
 // setup libraries).
-std::unique_ptr<GaugeSource> MakeSystemSource();
+std::unique_ptr<HidEnvironment> MakeSystemEnvironment();
 
 }  // namespace ovg::cli

@@ -4,14 +4,14 @@
 #include <memory>
 
 #include "app/GaugeIdentity.h"
-#include "front/cli/GaugeSource.h"
+#include "front/cli/HidEnvironment.h"
 #include "hid/linux/AccessAdvice.h"
 #include "hid/linux/LinuxHidPlatform.h"
 
 namespace ovg::cli {
 namespace {
 
-class LinuxSource final : public GaugeSource {
+class LinuxHidEnvironment final : public HidEnvironment {
  public:
   HidPlatform& Platform() override { return platform_; }
   void DispatchPending() override {
@@ -41,6 +41,6 @@ class LinuxSource final : public GaugeSource {
 
 }  // namespace
 
-std::unique_ptr<GaugeSource> MakeSystemSource() { return std::make_unique<LinuxSource>(); }
+std::unique_ptr<HidEnvironment> MakeSystemEnvironment() { return std::make_unique<LinuxHidEnvironment>(); }
 
 }  // namespace ovg::cli

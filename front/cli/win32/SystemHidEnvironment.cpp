@@ -5,13 +5,13 @@
 
 #include <memory>
 
-#include "front/cli/GaugeSource.h"
+#include "front/cli/HidEnvironment.h"
 #include "hid/win32/WinHidPlatform.h"
 
 namespace ovg::cli {
 namespace {
 
-class WindowsSource final : public GaugeSource {
+class WindowsHidEnvironment final : public HidEnvironment {
  public:
   HidPlatform& Platform() override { return platform_; }
   void DispatchPending() override {
@@ -44,6 +44,6 @@ class WindowsSource final : public GaugeSource {
 
 }  // namespace
 
-std::unique_ptr<GaugeSource> MakeSystemSource() { return std::make_unique<WindowsSource>(); }
+std::unique_ptr<HidEnvironment> MakeSystemEnvironment() { return std::make_unique<WindowsHidEnvironment>(); }
 
 }  // namespace ovg::cli
