@@ -123,7 +123,7 @@ UpdateOutcome GaugeUpdater::RunUpdate() {
       lastOutcome_.biosWritten = true;
     }
     if (lastOutcome_.flashPart) {
-      part = UpdatePart::Database;
+      part = UpdatePart::Flash;
       WriteFlash();
       lastOutcome_.flashWritten = true;
     }

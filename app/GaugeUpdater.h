@@ -58,7 +58,7 @@ enum class RunEnd {
 enum class UpdatePart {
   None,
   Bios,      // the BIOS image
-  Database,  // the FLASH image
+  Flash,     // the FLASH image (the gauge's database), as in flashPart, flashWritten
   Set,       // clock and contrast
   Closing,   // the closing command
 };

@@ -49,7 +49,7 @@ const char* PartName(UpdatePart part) {
   switch (part) {
     case UpdatePart::Bios:
       return "bios";
-    case UpdatePart::Database:
+    case UpdatePart::Flash:  // named "database" in --json and --log, which scripts read
       return "database";
     case UpdatePart::Set:
       return "clock and contrast";

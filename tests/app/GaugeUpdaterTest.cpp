@@ -422,7 +422,7 @@ TEST(GaugeUpdaterFaults, EachErrorEndsTheRunAtOnce) {
     // What was written completely, and where the run stopped.
     const std::string message = c.message;
     const UpdatePart part = message.starts_with("Bios")        ? UpdatePart::Bios
-                            : message.starts_with("Dataflash") ? UpdatePart::Database
+                            : message.starts_with("Dataflash") ? UpdatePart::Flash
                                                                : UpdatePart::Set;
     EXPECT_EQ(run.failedIn, part);
     EXPECT_EQ(run.biosWritten, c.preset == Preset::NeedingBoth && part != UpdatePart::Bios);
