@@ -25,7 +25,6 @@ class TDebug final : public IDebugWindow {
   void MemoDblClick();
 
   HWND Handle() const { return window_; }
-  HWND Memo() const { return memo_; }
   std::string Text() const;
 
  private:
