@@ -3,7 +3,7 @@
 // three gauge labels, the progress bar and the clock and contrast choices.
 // The window maps them onto its controls, the command line onto its options
 // and console. The buttons stay the front end's own business: the updater
-// tells what a run did (UpdateRun) and the front end decides what follows.
+// tells what a run did (UpdateOutcome) and the front end decides what follows.
 #include <cstdint>
 #include <string>
 

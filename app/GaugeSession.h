@@ -96,7 +96,7 @@ class GaugeSession {
   void End();
 
   bool Identify() { return updater_.IdentifyDevice(); }
-  UpdateRun Update() { return updater_.RunUpdate(); }
+  UpdateOutcome Update() { return updater_.RunUpdate(); }
   SetOutcome Set() { return updater_.RunSet(); }
 
   // --- After an update that completed -----------------------------------------

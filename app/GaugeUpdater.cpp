@@ -100,15 +100,15 @@ bool GaugeUpdater::IdentifyDevice() {
   return true;
 }
 
-UpdateRun GaugeUpdater::RunUpdate() {
+UpdateOutcome GaugeUpdater::RunUpdate() {
   // A click that reaches a message pump of a running update starts nothing.
-  if (running_) return UpdateRun{};
-  lastRun_ = UpdateRun{};
+  if (running_) return UpdateOutcome{};
+  lastOutcome_ = UpdateOutcome{};
   const bool ctrl = platform_.CtrlKeyDown();
   running_ = true;
-  lastRun_.biosPart = biosUpdateNeeded_ || ctrl;
-  lastRun_.flashPart = flashUpdateNeeded_ || ctrl;
-  lastRun_.end = RunEnd::Failed;
+  lastOutcome_.biosPart = biosUpdateNeeded_ || ctrl;
+  lastOutcome_.flashPart = flashUpdateNeeded_ || ctrl;
+  lastOutcome_.end = RunEnd::Failed;
   UpdatePart part = UpdatePart::None;
   // Held from before the first report to after the closing command, and
   // dropped however the run ends: a machine that suspends or shuts down in
@@ -117,35 +117,35 @@ UpdateRun GaugeUpdater::RunUpdate() {
   try {
     RefuseUnfitImages();
     if (powerGuard_ != nullptr) awake = powerGuard_->Hold(UpdateHoldReason(gaugeName_));
-    if (lastRun_.biosPart) {
+    if (lastOutcome_.biosPart) {
       part = UpdatePart::Bios;
       WriteBios();
-      lastRun_.biosWritten = true;
+      lastOutcome_.biosWritten = true;
     }
-    if (lastRun_.flashPart) {
-      part = UpdatePart::Database;
+    if (lastOutcome_.flashPart) {
+      part = UpdatePart::Flash;
       WriteFlash();
-      lastRun_.flashWritten = true;
+      lastOutcome_.flashWritten = true;
     }
     part = UpdatePart::Set;
-    lastRun_.set = RunSet();
+    lastOutcome_.set = RunSet();
     part = UpdatePart::Closing;
     protocol_.ExecCommand(cmd::kInfo, cmd::kEndOfUpdate, 0);
     part = UpdatePart::None;
-    lastRun_.end = RunEnd::Completed;
+    lastOutcome_.end = RunEnd::Completed;
   } catch (const Exception& error) {
-    lastRun_.failedIn = part;
+    lastOutcome_.failedIn = part;
     platform_.Beep(kBeepError);
     host_.SetStatusText(error.Message());
   } catch (...) {
-    lastRun_.failedIn = part;
+    lastOutcome_.failedIn = part;
     host_.SetProgressPosition(0);
     running_ = false;
     throw;
   }
   host_.SetProgressPosition(0);
   running_ = false;
-  return lastRun_;
+  return lastOutcome_;
 }
 
 void GaugeUpdater::RefuseUnfitImages() const {
@@ -153,12 +153,12 @@ void GaugeUpdater::RefuseUnfitImages() const {
   // image's end would send blocks past it (stale transfer buffer bytes) or
   // past the BIOS area. Whoever supplied the stream, it gets the same rule
   // as the carried images and image files.
-  if (lastRun_.biosPart) {
+  if (lastOutcome_.biosPart) {
     if (const auto reason = CheckImage(CarriedImage::Bios, *biosStream_); !reason.empty()) {
       throw Exception(text::kBiosImage + reason);
     }
   }
-  if (lastRun_.flashPart) {
+  if (lastOutcome_.flashPart) {
     if (const auto reason = CheckImage(CarriedImage::Flash, *flashStream_); !reason.empty()) {
       throw Exception(text::kDatabaseImage + reason);
     }

@@ -58,7 +58,7 @@ enum class RunEnd {
 enum class UpdatePart {
   None,
   Bios,      // the BIOS image
-  Database,  // the FLASH image
+  Flash,     // the FLASH image (the gauge's database), as in flashPart, flashWritten
   Set,       // clock and contrast
   Closing,   // the closing command
 };
@@ -72,7 +72,7 @@ struct SetOutcome {
 // What one update run did: which images it set out to write, which it wrote
 // completely, the part it was in when an error stopped it, how it ended.
 // Front ends take what was written from here, never from status texts.
-struct UpdateRun {
+struct UpdateOutcome {
   bool biosPart = false;
   bool flashPart = false;
   bool biosWritten = false;
@@ -118,10 +118,10 @@ class GaugeUpdater {
   // report. An error of the family
   // ovg::Exception ends the run with the error beep and its message in the
   // status panel; the result tells which parts ran and how the run ended.
-  // An error of any other family passes on; LastRun() then tells which parts
+  // An error of any other family passes on; LastUpdateOutcome() then tells which parts
   // had begun.
-  UpdateRun RunUpdate();
-  const UpdateRun& LastRun() const { return lastRun_; }
+  UpdateOutcome RunUpdate();
+  const UpdateOutcome& LastUpdateOutcome() const { return lastOutcome_; }
   // The SET action: clock and contrast as chosen. Throws ovg::Exception
   // "Clock set error" when the gauge refuses a clock field. Without a current
   // gauge it does nothing.
@@ -176,7 +176,7 @@ class GaugeUpdater {
   // left there.
   Payload transferBuffer_{};
   bool running_ = false;
-  UpdateRun lastRun_;
+  UpdateOutcome lastOutcome_;
 };
 
 }  // namespace ovg

@@ -101,7 +101,7 @@ bool WindowProgram::CloseQuery() {
     status.SetText(kCloseRefusedText);
     return false;
   }
-  closing_ = std::make_unique<files::SequenceLock>(iniFile_.FullFileName(), files::kCloseLockTimeoutMs);
+  closing_ = std::make_unique<files::SettingsCloseLock>(iniFile_.FullFileName(), files::kCloseLockTimeoutMs);
   bool canClose = true;
   if (placementWindow_.OnCloseQuerySlot()) placementWindow_.OnCloseQuerySlot()(this, canClose);
   if (!canClose) closing_.reset();

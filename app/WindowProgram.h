@@ -105,7 +105,7 @@ class WindowProgram {
   // Held from the close query until the settings storage's last flush, when
   // it is destroyed after it: another instance closing at the same moment
   // waits, so the file ends as one of them wrote it whole.
-  std::unique_ptr<files::SequenceLock> closing_;
+  std::unique_ptr<files::SettingsCloseLock> closing_;
   TAppIniFileStorage iniFile_;
   THidDeviceController hidCtrl_;
   TFormStorage formStorage1_;

@@ -150,11 +150,11 @@ void TMain::ButStartClick(void*) {
       platform_.Beep(kBeepError);
     } else {
       try {
-        const UpdateRun run = session_->Update();
+        const UpdateOutcome run = session_->Update();
         ApplyRunButtons(run);
         if (run.end == RunEnd::Completed) AwaitReturn();
       } catch (...) {
-        ApplyRunButtons(updater_->LastRun());
+        ApplyRunButtons(updater_->LastUpdateOutcome());
         throw;
       }
     }
@@ -162,7 +162,7 @@ void TMain::ButStartClick(void*) {
   RunDeferred();
 }
 
-void TMain::ApplyRunButtons(const UpdateRun& run) {
+void TMain::ApplyRunButtons(const UpdateOutcome& run) {
   // After a BIOS write START UPDATE waits for the next identification, and
   // EXIT comes back only when the run completed. Otherwise both return to
   // how they were before the run.

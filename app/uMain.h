@@ -70,7 +70,6 @@ class TMain final : private GaugeHost {
   static constexpr unsigned kBusyRetryMs = static_cast<unsigned>(kBusyRetry.count());
   static constexpr int kReturnTicks = static_cast<int>(kReturnWait / kBusyRetry);
   void RetryTimerTick();
-  bool WaitingForGauge() const { return waitingForGauge_; }
   // An updated gauge is awaited back from its restart.
   bool AwaitingReturn() const { return session_ != nullptr && session_->AwaitingReturn(); }
 
@@ -82,8 +81,6 @@ class TMain final : private GaugeHost {
   // --- State ---------------------------------------------------------------------
   THidDevice* CurrentDevice() const { return currentDevice_; }
   const std::string& SavedDeviceName() const { return savedDeviceName_; }
-  const std::string& ShownBeforeChange() const { return shownBeforeChange_; }
-  bool FirstSelection() const { return firstSelection_; }
   const std::string& ExeDir() const { return exeDir_; }
   const std::string& TitleText() const { return titleText_; }
   const std::string& ApplicationTitle() const { return applicationTitle_; }
@@ -105,7 +102,7 @@ class TMain final : private GaugeHost {
   int ContrastValue() override;
 
   // START UPDATE and EXIT after a run, from what the run did.
-  void ApplyRunButtons(const UpdateRun& run);
+  void ApplyRunButtons(const UpdateOutcome& run);
 
   void DeveloperBranch();
   void SetCurrentDevice(THidDevice* device);

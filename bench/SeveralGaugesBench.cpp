@@ -8,9 +8,9 @@
 #include <ctime>
 #include <string>
 
-#include "cli/CommandLine.h"
-#include "cli/Runner.h"
-#include "cli/SimulatedSource.h"
+#include "front/cli/CommandLine.h"
+#include "front/cli/Runner.h"
+#include "front/cli/SimulatedSource.h"
 
 namespace {
 

@@ -49,13 +49,6 @@ void TCustomAppIniStorage::DoWriteString(const std::string& path, const std::str
   WriteValue(section, key, value);
 }
 
-bool TCustomAppIniStorage::DoDeleteValue(const std::string& path) {
-  std::string section;
-  std::string key;
-  SplitKeyPath(path, section, key);
-  return RemoveValue(section, key);
-}
-
 std::string TCustomAppIniStorage::ReadValue(const std::string& section, const std::string& key) {
   return document_.ReadString(ResolveSection(section), key, {});
 }
@@ -70,10 +63,6 @@ void TCustomAppIniStorage::WriteValue(const std::string& section, const std::str
     if (c == '\r' || c == '\n' || c == '\0') c = ' ';
   }
   document_.WriteString(ResolveSection(section), key, line);
-}
-
-bool TCustomAppIniStorage::RemoveValue(const std::string& section, const std::string& key) {
-  return document_.DeleteKey(ResolveSection(section), key);
 }
 
 // --- TAppIniFileStorage ------------------------------------------------------

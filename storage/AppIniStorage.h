@@ -44,14 +44,12 @@ class TCustomAppIniStorage : public TCustomAppMemoryFileStorage {
   bool ValueStoredInt(const std::string& path) override;
   std::string DoReadString(const std::string& path, const std::string& def) override;
   void DoWriteString(const std::string& path, const std::string& value) override;
-  bool DoDeleteValue(const std::string& path) override;
   bool DoReadStored(const std::string& path, std::string& value) override;
 
   // One value of the document; the section is resolved against
   // DefaultSection first, and an unresolvable one throws EAppStorageError.
   std::string ReadValue(const std::string& section, const std::string& key);
   void WriteValue(const std::string& section, const std::string& key, const std::string& value);
-  bool RemoveValue(const std::string& section, const std::string& key);
 
   TAppMemIniFile& IniFile() { return document_; }
 

@@ -163,12 +163,6 @@ bool TryTextToInt32(const std::string& text, std::int32_t& value) {
   return true;
 }
 
-std::int32_t TextToInt32(const std::string& text) {
-  std::int32_t value = 0;
-  if (!TryTextToInt32(text, value)) throw EConvertError(InvalidIntegerText(text));
-  return value;
-}
-
 // --- TCustomAppStorage -------------------------------------------------------
 
 TCustomAppStorage::TCustomAppStorage(std::unique_ptr<TCustomAppStorageOptions> options)
@@ -379,16 +373,6 @@ void TCustomAppStorage::WriteBoolean(const std::string& path, bool value) {
   } else {
     WriteString(path, value ? "1" : "0");
   }
-}
-
-bool TCustomAppStorage::DeleteValue(const std::string& path) {
-  if (ReadOnly()) return false;
-  const std::string resolved = ResolvePath(path);
-  ReloadIfNeeded();
-  const bool removed = DoDeleteValue(resolved);
-  if (removed && IsUpdating()) changedInUpdate_ = true;
-  if (removed) FlushIfNeeded();
-  return removed;
 }
 
 // --- TCustomAppMemoryFileStorage ---------------------------------------------

@@ -94,8 +94,6 @@ class TCustomAppStorageOptions {
 // after "$", "x", "X", "0x" or "0X" taken as a 32-bit pattern. Returns false
 // for anything else, including a decimal outside the signed 32-bit range.
 bool TryTextToInt32(const std::string& text, std::int32_t& value);
-// As above; throws EConvertError "'text' is not a valid integer value".
-std::int32_t TextToInt32(const std::string& text);
 
 class TCustomAppStorage {
  public:
@@ -116,8 +114,6 @@ class TCustomAppStorage {
   bool ReadBoolean(const std::string& path, bool def = false);
   void WriteBoolean(const std::string& path, bool value);
   bool ValueStored(const std::string& path);
-  // Removes a stored value; returns whether one was there.
-  bool DeleteValue(const std::string& path);
 
   // Inside a bracket neither reload nor flush happens; closing the outermost
   // one flushes when AutoFlush is set.
@@ -165,7 +161,6 @@ class TCustomAppStorage {
   virtual bool ValueStoredInt(const std::string& path) = 0;
   virtual std::string DoReadString(const std::string& path, const std::string& def) = 0;
   virtual void DoWriteString(const std::string& path, const std::string& value) = 0;
-  virtual bool DoDeleteValue(const std::string& path) = 0;
   // The stored text at a resolved path, or false when nothing is stored
   // there: ValueStoredInt and DoReadString in one look-up.
   virtual bool DoReadStored(const std::string& path, std::string& value) = 0;

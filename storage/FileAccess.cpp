@@ -61,7 +61,7 @@ bool IsAbsolutePath(const std::string& path) {
 #endif
 }
 
-SequenceLock::SequenceLock(const std::string& path, int timeoutMs)
+SettingsCloseLock::SettingsCloseLock(const std::string& path, int timeoutMs)
     : lock_(ipc::ProcessLock::Take(SettingsLockTarget(path), ipc::LockMode::Exclusive, timeoutMs)) {}
 
 void ReplaceFileContents(const std::string& path, std::string_view content, const WriteHook& hook) {

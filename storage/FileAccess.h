@@ -42,15 +42,16 @@ using WriteHook = std::function<void(std::size_t offset)>;
 // removed, and EFCreateError is thrown.
 void ReplaceFileContents(const std::string& path, std::string_view content, const WriteHook& hook = {});
 
-// A lock across processes named after a file, held from construction to
-// destruction. The program holds it for the whole of its close sequence, so
-// that two instances closing at once write their settings one after the
-// other and the file ends as one of them wrote it whole. It waits up to
-// timeoutMs for another holder and then goes on without it (Held() false)
-// rather than lose the settings. The system ends it with its process.
-class SequenceLock {
+// The settings file's lock across processes (a ProcessLock named after the
+// file), held from construction to destruction. The program holds it for the
+// whole of its close sequence, so that two instances closing at once write
+// their settings one after the other and the file ends as one of them wrote
+// it whole. It waits up to timeoutMs for another holder and then goes on
+// without it (Held() false) rather than lose the settings. The system ends it
+// with its process.
+class SettingsCloseLock {
  public:
-  SequenceLock(const std::string& path, int timeoutMs);
+  SettingsCloseLock(const std::string& path, int timeoutMs);
   bool Held() const { return lock_.Held(); }
 
  private:

@@ -100,8 +100,6 @@ int THashedStringList::IndexOfName(const std::string& name) const {
 
 // --- TMemIniFile -------------------------------------------------------------
 
-bool TMemIniFile::SectionExists(const std::string& section) const { return sections_.IndexOf(section) >= 0; }
-
 bool TMemIniFile::ValueExists(const std::string& section, const std::string& key) const {
   const int s = sections_.IndexOf(section);
   return s >= 0 && lines_[static_cast<std::size_t>(s)]->IndexOfName(key) >= 0;

@@ -87,7 +87,6 @@ class TMemIniFile {
   TMemIniFile(const TMemIniFile&) = delete;
   TMemIniFile& operator=(const TMemIniFile&) = delete;
 
-  bool SectionExists(const std::string& section) const;
   bool ValueExists(const std::string& section, const std::string& key) const;
   // The value text of the last occurrence of key in the last section of
   // that name, or def when there is none.

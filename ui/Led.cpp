@@ -78,7 +78,6 @@ void TLED::ReloadImages() {
 }
 
 void TLED::Repaint() {
-  ++repaints_;
   if (platform_.Invalidate) platform_.Invalidate();
 }
 

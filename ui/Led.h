@@ -67,8 +67,7 @@ class TLED {
   // so a small area shows the lamp shifted up and left) and clipped.
   void Compose(Bitmap& background) const;
 
-  // How often the lamp asked to be repainted and rebuilt its image.
-  int RepaintCount() const { return repaints_; }
+  // How often the lamp rebuilt its image.
   int RecolorCount() const { return recolors_; }
 
  private:
@@ -87,7 +86,6 @@ class TLED {
   bool autoSize_ = false;
   unsigned interval_ = kDefaultInterval;
   bool timerRunning_ = false;
-  int repaints_ = 0;
   int recolors_ = 0;
 };
 

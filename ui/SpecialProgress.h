@@ -66,8 +66,6 @@ class TSpecialProgress {
     RebuildBuffer();
   }
 
-  int ClientWidth() const { return clientWidth_; }
-  int ClientHeight() const { return clientHeight_; }
   // A new client size shows at the next paint, which finds the off-screen
   // image of the wrong size and rebuilds it.
   void SetClientSize(int width, int height);
@@ -90,7 +88,6 @@ class TSpecialProgress {
   int BlockCount() const { return blockCount_; }
   bool HasPartialBlock() const { return hasPartialBlock_; }
   int PartialWidth() const { return partialWidth_; }
-  bool BufferStale() const { return bufferStale_; }
   const Bitmap& Buffer() const { return buffer_; }
   // Number of times the off-screen image has been drawn.
   int RebuildCount() const { return rebuilds_; }

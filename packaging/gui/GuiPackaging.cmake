@@ -1,4 +1,4 @@
-# The window's Debian package, ovgauge-gui: the program (installed by qt/ in
+# The window's Debian package, ovgauge-gui: the program (installed by front/qt/ in
 # the component "gui"), its desktop entry, AppStream metadata, icons in the
 # hicolor theme, manual page and Debian documentation files. It depends on the
 # package ovgauge of the same build, whose udev rule gives the user access to

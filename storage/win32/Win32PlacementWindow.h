@@ -19,11 +19,8 @@ class TWin32PlacementWindow : public IPlacementWindow {
 
   HWND Handle() const { return handle_; }
   void SetHandle(HWND handle) { handle_ = handle; }
-  // The window that minimizes the application; the window itself if unset.
-  void SetApplicationWindow(HWND window) { appWindow_ = window; }
   void SetMainWindow(bool isMain) { isMain_ = isMain; }
   void SetBorderStyle(TFormBorderStyle style) { borderStyle_ = style; }
-  void SetHasMaximizeButton(bool has) { hasMaximize_ = has; }
   // The caption of the error box when no OnException handler is set.
   void SetApplicationTitle(std::string title) { title_ = std::move(title); }
   // The show command that the pending window state asks for at the first
@@ -47,7 +44,8 @@ class TWin32PlacementWindow : public IPlacementWindow {
   TPosition Position() const override { return position_; }
   void SetPositionMode(TPosition position) override { position_ = position; }
   TFormBorderStyle BorderStyle() const override { return borderStyle_; }
-  bool HasMaximizeButton() const override { return hasMaximize_; }
+  // The program's window has no maximize button.
+  bool HasMaximizeButton() const override { return false; }
   TWindowState WindowState() const override;
   void SetWindowState(TWindowState state) override;
   void SetWindowStateField(TWindowState state) override { state_ = state; }
@@ -64,17 +62,16 @@ class TWin32PlacementWindow : public IPlacementWindow {
 
  private:
   RECT Rect() const;
-  HWND AppWindow() const { return appWindow_ != nullptr ? appWindow_ : handle_; }
+  // The window that minimizes the application: the window itself.
+  HWND AppWindow() const { return handle_; }
 
   std::string name_;
   HWND handle_ = nullptr;
-  HWND appWindow_ = nullptr;
   std::string title_;
   TPosition position_ = TPosition::poDesktopCenter;
   TFormBorderStyle borderStyle_ = TFormBorderStyle::bsSingle;
   TWindowState state_ = TWindowState::wsNormal;
   bool isMain_ = true;
-  bool hasMaximize_ = false;
   TNotifyEvent onShow_;
   TCloseQueryEvent onCloseQuery_;
   TNotifyEvent onDestroy_;

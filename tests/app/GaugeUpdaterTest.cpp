@@ -247,7 +247,7 @@ TEST_F(GaugeUpdaterTest, AShortSettingsReplyKeepsTheRestOfTheBlock) {
 
 TEST_F(GaugeUpdaterTest, BothImagesGoInAsTheProtocolDemands) {
   Identified(Preset::NeedingBoth);
-  const UpdateRun run = updater.RunUpdate();
+  const UpdateOutcome run = updater.RunUpdate();
   ASSERT_EQ(run.end, RunEnd::Completed);
   EXPECT_TRUE(run.biosPart);
   EXPECT_TRUE(run.flashPart);
@@ -315,7 +315,7 @@ TEST_F(GaugeUpdaterTest, CtrlWritesBothImagesIntoAGaugeThatIsUpToDate) {
 
 TEST_F(GaugeUpdaterTest, AnUpToDateGaugeGetsOnlyClockContrastAndTheClosingCommand) {
   Identified(Preset::UpToDate);
-  const UpdateRun run = updater.RunUpdate();
+  const UpdateOutcome run = updater.RunUpdate();
   ASSERT_EQ(run.end, RunEnd::Completed);
   EXPECT_FALSE(run.biosPart);
   EXPECT_FALSE(run.flashPart);
@@ -334,7 +334,7 @@ TEST_F(GaugeUpdaterTest, ADatabaseOnlyRunStartsNoSecondRunAtItsPumps) {
       EXPECT_EQ(updater.RunUpdate().end, RunEnd::NotStarted);
     }
   };
-  const UpdateRun run = updater.RunUpdate();
+  const UpdateOutcome run = updater.RunUpdate();
   ASSERT_EQ(run.end, RunEnd::Completed);
   EXPECT_FALSE(run.biosPart);
   EXPECT_TRUE(run.flashPart);
@@ -414,13 +414,13 @@ TEST(GaugeUpdaterFaults, EachErrorEndsTheRunAtOnce) {
     gauge.ClearRecords();
     c.arm(gauge);
 
-    const UpdateRun run = updater.RunUpdate();
+    const UpdateOutcome run = updater.RunUpdate();
     EXPECT_EQ(run.end, RunEnd::Failed);
     EXPECT_EQ(run.biosPart, c.biosPartRan);
     // What was written completely, and where the run stopped.
     const std::string message = c.message;
     const UpdatePart part = message.starts_with("Bios")        ? UpdatePart::Bios
-                            : message.starts_with("Dataflash") ? UpdatePart::Database
+                            : message.starts_with("Dataflash") ? UpdatePart::Flash
                                                                : UpdatePart::Set;
     EXPECT_EQ(run.failedIn, part);
     EXPECT_EQ(run.biosWritten, c.preset == Preset::NeedingBoth && part != UpdatePart::Bios);
@@ -515,7 +515,7 @@ TEST(GaugeUpdaterImages, AnImageTheGaugeCannotTakeIsRefusedBeforeAnythingIsSent)
     CraftedSession s(c.bios, c.flash);
     ASSERT_TRUE(s.updater.IdentifyDevice());
     s.gauge.ClearRecords();
-    const UpdateRun run = s.updater.RunUpdate();
+    const UpdateOutcome run = s.updater.RunUpdate();
     EXPECT_EQ(run.end, RunEnd::Failed);
     EXPECT_EQ(s.host.status, c.message);
     EXPECT_EQ(s.host.beeps, 1);

@@ -3,10 +3,10 @@
 #include <cctype>
 #include <stdexcept>
 
-#include "cli/CommandLine.h"
+#include "front/cli/CommandLine.h"
 #include "cli/OvgaugeRun.h"
-#include "cli/SimulatedSource.h"
-#include "cli/TextFormats.h"
+#include "front/cli/SimulatedSource.h"
+#include "front/cli/TextFormats.h"
 
 namespace ovg::cli {
 namespace {

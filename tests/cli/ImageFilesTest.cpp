@@ -11,7 +11,7 @@
 #include "app/CarriedImages.h"
 #include "app/ImageCheck.h"
 #include "app/ReadOnlyStream.h"
-#include "cli/ImageFiles.h"
+#include "front/cli/ImageFiles.h"
 #include "support/Files.h"
 #include "support/TempFolder.h"
 

@@ -11,10 +11,10 @@
 #include <thread>
 #include <vector>
 
-#include "cli/CommandLine.h"
+#include "front/cli/CommandLine.h"
 #include "cli/OvgaugeRun.h"
-#include "cli/Runner.h"
-#include "cli/SimulatedSource.h"
+#include "front/cli/Runner.h"
+#include "front/cli/SimulatedSource.h"
 #include "base/Text.h"
 #include "support/Files.h"
 #include "support/TempFolder.h"

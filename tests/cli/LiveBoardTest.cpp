@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/LiveBoard.h"
+#include "front/cli/LiveBoard.h"
 
 namespace ovg::cli {
 namespace {

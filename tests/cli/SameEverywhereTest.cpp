@@ -8,7 +8,7 @@
 #include "SameEverywhereGauge.h"
 #include "app/CarriedImages.h"
 #include "cli/InProcessRun.h"
-#include "cli/SimulatedSource.h"
+#include "front/cli/SimulatedSource.h"
 
 namespace ovg::cli {
 namespace {

@@ -9,10 +9,10 @@
 
 #include "app/CarriedImages.h"
 #include "app/GaugeIdentity.h"
-#include "cli/CommandLine.h"
+#include "front/cli/CommandLine.h"
 #include "cli/InProcessRun.h"
 #include "cli/OvgaugeRun.h"
-#include "cli/SimulatedSource.h"
+#include "front/cli/SimulatedSource.h"
 #include "support/CarriedFigures.h"
 
 namespace ovg::cli {

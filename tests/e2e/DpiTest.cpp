@@ -19,7 +19,7 @@
 #include "support/MainDesignPlaces.h"
 #include "ui/Dpi.h"
 #include "ui/win32/Dpi.h"
-#include "ui/win32/MainWindow.h"
+#include "front/win32/MainWindow.h"
 
 namespace ovg::e2e {
 namespace {

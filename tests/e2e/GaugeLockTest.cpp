@@ -22,7 +22,7 @@
 #include "app/CarriedImages.h"
 #include "driver/Driver.h"
 #include "support/CarriedFigures.h"
-#include "ui/win32/MainWindow.h"
+#include "front/win32/MainWindow.h"
 
 namespace ovg::e2e {
 namespace {

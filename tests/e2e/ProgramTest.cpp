@@ -18,7 +18,7 @@
 #include "support/Files.h"
 #include "ui/Color.h"
 #include "ui/MainLayout.h"
-#include "ui/win32/MainWindow.h"
+#include "front/win32/MainWindow.h"
 
 namespace ovg::e2e {
 namespace {

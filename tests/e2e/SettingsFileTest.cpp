@@ -12,7 +12,7 @@
 #include "driver/Driver.h"
 #include "support/CarriedFigures.h"
 #include "support/Files.h"
-#include "ui/win32/MainWindow.h"
+#include "front/win32/MainWindow.h"
 
 namespace ovg::e2e {
 namespace {

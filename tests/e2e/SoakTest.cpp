@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "driver/Driver.h"
-#include "ui/win32/MainWindow.h"
+#include "front/win32/MainWindow.h"
 
 namespace ovg::e2e {
 namespace {

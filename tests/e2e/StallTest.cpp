@@ -22,7 +22,7 @@
 #include "app/GaugeUpdater.h"
 #include "driver/Driver.h"
 #include "farm/FarmLayout.h"
-#include "ui/win32/MainWindow.h"
+#include "front/win32/MainWindow.h"
 
 namespace ovg::e2e {
 namespace {

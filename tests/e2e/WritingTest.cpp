@@ -14,7 +14,7 @@
 
 #include "app/WindowProgram.h"
 #include "driver/Driver.h"
-#include "ui/win32/MainWindow.h"
+#include "front/win32/MainWindow.h"
 
 namespace ovg::e2e {
 namespace {

@@ -225,7 +225,7 @@ std::vector<std::string> RunCase(const CleanSession& clean, const Report& r, Fau
 
   const bool identified = s.updater.IdentifyDevice();
   const std::size_t afterIdentification = s.gauge.Records().size();
-  UpdateRun run;
+  UpdateOutcome run;
   if (identified) run = s.updater.RunUpdate();
   const bool completed = run.end == RunEnd::Completed;
   const auto& recs = s.gauge.Records();

@@ -298,7 +298,7 @@ inline std::string RunSweepCase(const SweepPlan& plan, const Cut& first, const s
              " / " + database;
     }
   }
-  const UpdateRun run = program->updater.RunUpdate();
+  const UpdateOutcome run = program->updater.RunUpdate();
   if (run.end != RunEnd::Completed) return "the plain update failed: \"" + program->host.status + "\"";
   // After a closing command the gauge holds the images installed: writing
   // them again would gain nothing.

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "app/CarriedImages.h"
-#include "qt/ModelPicture.h"
+#include "front/qt/ModelPicture.h"
 #include "tests/qt/WindowFixture.h"
 #include "ui/Color.h"
 

@@ -15,9 +15,9 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "qt/LedWidget.h"
-#include "qt/ProgressWidget.h"
-#include "qt/SpinEditWidget.h"
+#include "front/qt/LedWidget.h"
+#include "front/qt/ProgressWidget.h"
+#include "front/qt/SpinEditWidget.h"
 #include "support/CarriedFigures.h"
 #include "support/MainDesignPlaces.h"
 #include "tests/qt/WindowFixture.h"

@@ -21,7 +21,7 @@
 #include "app/CarriedImages.h"
 #include "app/GaugeIdentity.h"
 #include "hid/inmemory/InMemoryHidPlatform.h"
-#include "qt/GuiProgram.h"
+#include "front/qt/GuiProgram.h"
 #include "sim/SimulatedGauge.h"
 #include "support/TempFolder.h"
 

@@ -74,7 +74,7 @@ inline void RunCloseSequence(const std::string& file, long n, const std::functio
   window.Show();
   window.placement.rcNormalPosition = PlaceOf(n);
   // From the close query to the last flush, as the program holds it.
-  files::SequenceLock closing(storage->FullFileName(), files::kCloseLockTimeoutMs);
+  files::SettingsCloseLock closing(storage->FullFileName(), files::kCloseLockTimeoutMs);
   window.CloseQuery();
   pause();
   storage->SetDefaultSection(kSettingsSection);

@@ -16,7 +16,7 @@
 #include <string>
 
 #include "driver/Driver.h"
-#include "ui/win32/MainWindow.h"
+#include "front/win32/MainWindow.h"
 
 namespace {
 

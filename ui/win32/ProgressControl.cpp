@@ -83,11 +83,6 @@ std::unique_ptr<ProgressControl> ProgressControl::Create(const CreateArgs& args)
   return control;
 }
 
-void ProgressControl::SetFontColor(TColor color) {
-  text_.SetColor(ResolveColor(color, Win32SystemColors::Instance()));
-  model_->FontChanged();
-}
-
 void ProgressControl::PaintTo(HDC dc) {
   if (const Bitmap* picture = model_->Paint()) BlitBitmap(dc, 0, 0, *picture);
 }

@@ -59,7 +59,6 @@ class ProgressControl final : public PaintedControl {
   void SetMaximum(int value) { model_->SetMaximum(value); }
   int Minimum() const { return model_->Minimum(); }
   void SetMinimum(int value) { model_->SetMinimum(value); }
-  void SetFontColor(TColor color);
 
   void PaintTo(HDC dc) override;
 

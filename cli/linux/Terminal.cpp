@@ -1,9 +1,0 @@
-#include "cli/Terminal.h"
-
-#include <unistd.h>
-
-namespace ovg::cli {
-
-bool IsLiveTerminal(int fd) { return isatty(fd) != 0; }
-
-}  // namespace ovg::cli

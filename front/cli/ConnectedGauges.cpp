@@ -1,0 +1,112 @@
+#include "front/cli/ConnectedGauges.h"
+
+#include <utility>
+
+namespace ovg::cli {
+
+ConnectedGauges::ConnectedGauges(THidDeviceController& controller) : controller_(controller) {
+  controller_.SetOnEnumerate(THidEnumerateEvent::Bind<&ConnectedGauges::Enumerate>(this));
+  try {
+    // Runs a first pass at once.
+    controller_.SetOnDeviceChange(TNotifyEvent::Bind<&ConnectedGauges::DeviceChange>(this));
+  } catch (const EControllerError&) {
+    passFailed_ = true;
+  }
+}
+
+void ConnectedGauges::RepeatFailedPass() {
+  if (!passFailed_) return;
+  passFailed_ = false;
+  try {
+    controller_.DeviceChange();
+  } catch (const EControllerError&) {
+    passFailed_ = true;
+  }
+}
+
+ConnectedGauges::~ConnectedGauges() {
+  controller_.SetOnDeviceChange({});
+  controller_.SetOnEnumerate({});
+  ReleaseAll();
+}
+
+void ConnectedGauges::ReleaseAll() {
+  for (auto& gauge : claimed_) controller_.ReleaseDevice(gauge.device);
+  claimed_.clear();
+}
+
+void ConnectedGauges::DeviceChange(void*) {
+  ReleaseAll();
+  inaccessible_.clear();
+  pass_.clear();
+  controller_.EnumerateDevices();
+  Publish(std::move(pass_));
+  pass_.clear();
+}
+
+bool ConnectedGauges::Enumerate(THidDevice* device, std::int32_t index) {
+  if (auto gauge = ClaimGauge(controller_, *device, index)) {
+    GaugeEntry entry = EntryOf(*gauge, device->HasReadWriteAccess());
+    if (!entry.readWrite) inaccessible_.push_back(gauge->path);
+    pass_.push_back(std::move(entry));
+    claimed_.push_back(std::move(*gauge));
+  }
+  return true;
+}
+
+void ConnectedGauges::Publish(std::vector<GaugeEntry> entries) {
+  {
+    std::lock_guard lock(mutex_);
+    roster_.Publish(std::move(entries));
+    ++generation_;
+  }
+  changed_.notify_all();
+}
+
+std::vector<GaugeEntry> ConnectedGauges::Entries() const {
+  std::lock_guard lock(mutex_);
+  return roster_.Entries();
+}
+
+std::optional<GaugeEntry> ConnectedGauges::Find(const std::string& serial) const {
+  std::lock_guard lock(mutex_);
+  return roster_.Find(serial);
+}
+
+std::set<std::string> ConnectedGauges::TakeDepartures() {
+  std::lock_guard lock(mutex_);
+  return roster_.TakeDepartures();
+}
+
+std::uint64_t ConnectedGauges::Generation() const {
+  std::lock_guard lock(mutex_);
+  return generation_;
+}
+
+bool ConnectedGauges::WaitForChange(std::uint64_t& seen, Clock::time_point deadline) const {
+  std::unique_lock lock(mutex_);
+  if (!changed_.wait_until(lock, deadline, [&] { return generation_ != seen; })) return false;
+  seen = generation_;
+  return true;
+}
+
+void ConnectedGauges::AwaitReturn(const std::string& key) {
+  std::lock_guard lock(mutex_);
+  roster_.AwaitReturn(key);
+}
+
+void ConnectedGauges::EndAwait(const std::string& key) {
+  {
+    std::lock_guard lock(mutex_);
+    roster_.EndAwait(key);
+    ++generation_;
+  }
+  changed_.notify_all();
+}
+
+std::optional<GaugeEntry> ConnectedGauges::ReturnOf(const std::string& key) const {
+  std::lock_guard lock(mutex_);
+  return roster_.ReturnOf(key);
+}
+
+}  // namespace ovg::cli

@@ -1,0 +1,66 @@
+#pragma once
+// One gauge's action (info, update or SET) on a thread of its own, with its
+// own handle on the gauge, its own updater and its own host, so that nothing
+// of it is shared with another gauge's action but the read-only images, the
+// list of connected gauges and the report. A command on one gauge starts one
+// such thread, a command on several or watch one per gauge.
+#include <atomic>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include "front/cli/CommandLine.h"
+#include "front/cli/ConnectedGauges.h"
+#include "front/cli/GaugeResult.h"
+#include "front/cli/ImageFiles.h"
+#include "front/cli/CommandReport.h"
+#include "app/PowerGuard.h"
+#include "hid/HidPlatform.h"
+
+namespace ovg::cli {
+
+// What every gauge's run shares; all of it outlives the runs.
+struct GaugeThreadContext {
+  const Options& options;
+  const UpdateImages& images;
+  HidPlatform& platform;
+  CommandReport& report;
+  ConnectedGauges& gauges;
+  // Set when the runs are to end at the next block instead of finishing.
+  const std::atomic<bool>& abort;
+  std::FILE* traceOut;
+  bool traceNamesGauge;     // trace lines begin with the gauge's name
+  std::string accessAdvice;  // for a gauge this user may not open
+  PowerGuard* power;         // keeps the machine awake during a write; may be null
+};
+
+// The message of a run that was ended early on request.
+inline constexpr const char* kRunStopped = "stopped before the run ended";
+
+const char* CommandName(Command command);
+
+class GaugeThread {
+ public:
+  // Starts the run at once.
+  GaugeThread(const GaugeThreadContext& context, GaugeEntry gauge);
+  ~GaugeThread();
+  GaugeThread(const GaugeThread&) = delete;
+  GaugeThread& operator=(const GaugeThread&) = delete;
+
+  const GaugeEntry& Gauge() const { return gauge_; }
+  bool Finished() const { return finished_.load(); }
+  // Waits for the run to end; its result.
+  const GaugeResult& Result();
+
+ private:
+  void Run();
+
+  const GaugeThreadContext& context_;
+  GaugeEntry gauge_;
+  int row_;
+  GaugeResult result_;
+  std::atomic<bool> finished_{false};
+  std::thread thread_;
+};
+
+}  // namespace ovg::cli

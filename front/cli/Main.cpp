@@ -1,0 +1,42 @@
+// ovgauge: the command-line updater for service technicians, scripts and
+// Linux users. Same protocol, same carried images and same messages as the
+// Windows program.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/CarriedImages.h"
+#include "app/ImageHeader.h"
+#include "front/cli/CommandLine.h"
+#include "front/cli/Runner.h"
+#include "front/cli/Terminal.h"
+
+
+int main(int argc, char** argv) {
+  using namespace ovg::cli;
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  const ParseResult parsed = ParseCommandLine(arguments);
+  if (!parsed.ok()) {
+    std::fprintf(stderr, "ovgauge: %s\n\n%s", parsed.error.c_str(), UsageText().c_str());
+    return kExitUsage;
+  }
+  const Options& options = parsed.options;
+  if (options.help) {
+    std::fputs(UsageText().c_str(), stdout);
+    return kExitOk;
+  }
+  if (options.version) {
+    auto bios = ovg::OpenCarriedImage(ovg::CarriedImage::Bios);
+    auto flash = ovg::OpenCarriedImage(ovg::CarriedImage::Flash);
+    const auto carried = ovg::ReadCarriedVersions(*bios, *flash);
+    std::printf("ovgauge %s\ncarried BIOS %s, database %s\n", carried.TitleText.c_str(),
+                ovg::FormatVersion(carried.BiosImageVersion[0], carried.BiosImageVersion[1]).c_str(),
+                ovg::FormatVersion(carried.FlashImageVersion[0], carried.FlashImageVersion[1]).c_str());
+    return kExitOk;
+  }
+  auto environment = options.simulate.empty() ? MakeSystemEnvironment() : MakeSimulatedEnvironment(options);
+  Console console;
+  console.terminal = IsLiveTerminal(1);
+  console.errTerminal = IsLiveTerminal(2);
+  return RunCommand(options, *environment, console);
+}

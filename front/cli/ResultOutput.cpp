@@ -1,0 +1,144 @@
+#include "front/cli/ResultOutput.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+
+#include "front/cli/JsonWriter.h"
+#include "front/cli/LocalTime.h"
+#include "front/cli/TextFormats.h"
+
+namespace ovg::cli {
+namespace {
+
+JsonObject VersionsJson(const Versions& v) {
+  return JsonObject().Add("bootloader", v.boot).Add("bios", v.bios).Add("database", v.database);
+}
+
+std::string Seconds(double seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", seconds);
+  return text;
+}
+
+std::string Timestamp() {
+  const std::tm local = LocalTime(std::time(nullptr));
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+  return text;
+}
+
+std::vector<std::string> Written(const GaugeResult& r) {
+  std::vector<std::string> written;
+  if (r.wroteBios) written.emplace_back("bios");
+  if (r.wroteDatabase) written.emplace_back("database");
+  return written;
+}
+
+// "bios database": the parts written, for a CSV field.
+std::string Joined(const std::vector<std::string>& parts) {
+  std::string text;
+  for (const auto& part : parts) text += (text.empty() ? "" : " ") + part;
+  return text;
+}
+
+}  // namespace
+
+const char* PartName(UpdatePart part) {
+  switch (part) {
+    case UpdatePart::Bios:
+      return "bios";
+    case UpdatePart::Flash:  // named "database" in --json and --log, which scripts read
+      return "database";
+    case UpdatePart::Set:
+      return "clock and contrast";
+    case UpdatePart::Closing:
+      return "closing";
+    case UpdatePart::None:
+      break;
+  }
+  return "";
+}
+
+std::string ResultJson(const GaugeResult& r) {
+  const std::vector<std::string> written = Written(r);
+  JsonObject json;
+  json.Add("serial", r.serial)
+      .Add("command", r.command)
+      .Add("before", VersionsJson(r.before))
+      .Add("after", VersionsJson(r.after))
+      .Add("written", written);
+  if (r.failedIn != UpdatePart::None) {
+    json.Add("failed_in", PartName(r.failedIn));
+  } else {
+    json.AddNull("failed_in");
+  }
+  json.Add("clock_set", r.clockSet);
+  if (r.contrastSet >= 0) {
+    json.Add("contrast_set", r.contrastSet);
+  } else {
+    json.AddNull("contrast_set");
+  }
+  return json.Add("result", r.ok ? "ok" : (r.busy ? "busy" : "failed")).Add("message", r.message).Add("seconds", r.seconds, 2).Text();
+}
+
+std::string SummaryTable(const std::vector<GaugeResult>& results) {
+  const std::vector<std::string> heads{"SERIAL", "BEFORE", "AFTER", "RESULT", "SECONDS"};
+  std::vector<std::vector<std::string>> rows;
+  for (const auto& r : results) {
+    rows.push_back({r.serial, r.before.bios + "/" + r.before.database, r.after.bios + "/" + r.after.database,
+                    r.message, Seconds(r.seconds)});
+  }
+  std::vector<std::size_t> widths;
+  for (const auto& head : heads) widths.push_back(head.size());
+  for (const auto& row : rows) {
+    for (std::size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], row[c].size());
+  }
+  auto line = [&](const std::vector<std::string>& cells) {
+    std::string text;
+    for (std::size_t c = 0; c < cells.size(); ++c) {
+      std::string cell = cells[c];
+      // The last column is a number: right-aligned; the others padded.
+      if (c + 1 == cells.size()) {
+        text += std::string(widths[c] - cell.size(), ' ') + cell;
+      } else {
+        text += cell + std::string(widths[c] - cell.size() + 2, ' ');
+      }
+    }
+    return text + "\n";
+  };
+  std::string table = line(heads);
+  for (const auto& row : rows) table += line(row);
+  return table;
+}
+
+std::string ResultLine(const GaugeResult& r) {
+  // The message of a gauge another program held names the gauge itself.
+  std::string line = r.busy ? r.message : r.serial + ": " + r.message;
+  if (r.ok && (r.checkedAfter || r.command != "update")) line += ", BIOS " + r.after.bios + ", database " + r.after.database;
+  return line + " (" + Seconds(r.seconds) + " s)";
+}
+
+bool AppendServiceRecords(const std::string& file, const std::vector<GaugeResult>& results) {
+  std::ifstream probe(file, std::ios::binary);
+  const bool fresh = !probe.good() || probe.peek() == std::ifstream::traits_type::eof();
+  probe.close();
+  std::ofstream log(file, std::ios::app | std::ios::binary);
+  if (!log) return false;
+  if (fresh) {
+    log << CsvLine({"date", "command", "serial", "bootloader", "bios_before", "database_before", "bios_after",
+                    "database_after", "clock_set", "contrast_set", "result", "written"})
+        << "\r\n";
+  }
+  const std::string date = Timestamp();
+  for (const auto& r : results) {
+    log << CsvLine({date, r.command, r.serial, r.before.boot, r.before.bios, r.before.database, r.after.bios,
+                    r.after.database, r.clockSet ? "yes" : "no",
+                    r.contrastSet >= 0 ? std::to_string(r.contrastSet) : "no", r.message, Joined(Written(r))})
+        << "\r\n";
+  }
+  return static_cast<bool>(log.flush());
+}
+
+}  // namespace ovg::cli

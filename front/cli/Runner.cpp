@@ -1,0 +1,398 @@
+// One way through every command: the set-up (controller, connected gauges,
+// report), the choice of gauges, one thread per gauge, and the results. A
+// command on one gauge and a command on several differ only in how the
+// gauges are chosen and in the report that shows their runs.
+#include "front/cli/Runner.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/GaugeIdentity.h"
+#include "app/GaugeSession.h"
+#include "front/cli/ConnectedGauges.h"
+#include "front/cli/GaugeThread.h"
+#include "front/cli/ImageFiles.h"
+#include "front/cli/LiveBoard.h"
+#include "front/cli/OneGaugeReport.h"
+#include "front/cli/ResultOutput.h"
+#include "front/cli/StopSignal.h"
+#include "front/cli/TextFormats.h"
+#include "base/Exception.h"
+#include "hid/HidControllerClass.h"
+#include "power/SystemPowerGuard.h"
+
+namespace ovg::cli {
+namespace {
+
+// How often the main thread looks at the runs and redraws their lines when
+// no notice arrives: often enough that a finished run is reported at once,
+// rarely enough to cost nothing beside the runs.
+constexpr int kTickMs = 20;
+
+std::unique_ptr<CommandReport> MakeReport(const Options& options, const Console& console, std::FILE* human) {
+  const bool terminal = options.json ? console.errTerminal : console.terminal;
+  if (SeveralGauges(options)) return std::make_unique<LiveBoard>(human, terminal);
+  // list and info print JSON alone; update and set print their object at the
+  // end and tell the people's text to standard error meanwhile.
+  const bool quiet = options.json && (options.command == Command::List || options.command == Command::Info);
+  return std::make_unique<OneGaugeReport>(ReportStreams{console.out, console.err, human, terminal}, options.json,
+                                          quiet);
+}
+
+// One execution of ovgauge's command: its controller, connected gauges,
+// report and power guard, the gauges it acts on and their threads.
+class CommandExecution {
+ public:
+  CommandExecution(const Options& options, const UpdateImages& images, HidEnvironment& environment,
+                   const Console& console)
+      : options_(options),
+        environment_(environment),
+        console_(console),
+        human_(options.json ? console.err : console.out),
+        report_(MakeReport(options, console, human_)),
+        controller_(environment.Platform()),
+        gauges_(controller_),
+        power_(MakeSystemPowerGuard("ovgauge", [this](const std::string& reason) { NotePowerUnavailable(reason); })),
+        context_{options, images, environment.Platform(), *report_, gauges_, abort_, human_, SeveralGauges(options),
+                 environment.AccessAdvice(), power_.get()} {
+    // The controller posted its first notice when it was built; deliver it.
+    DeliverNotices(0);
+  }
+
+  ~CommandExecution() {
+    // Runs still going (after an error of the main thread) end at their next
+    // block; their destructors wait for them.
+    abort_ = true;
+  }
+
+  int Run() {
+    if (!controller_.HidLibraryBound()) return Fail("HID devices cannot be accessed on this system");
+    if (options_.command == Command::List) return List();
+    // Ctrl+C and SIGTERM, one gauge or many: the first lets the runs in
+    // progress end whole, the second ends them at their next block.
+    const StopHandlerScope stopHandlers;
+    return options_.command == Command::Watch ? Watch() : ActOnChosenGauges();
+  }
+
+ private:
+  // Where the machine cannot be kept awake during a write, the update goes on;
+  // asked to, it says so (once: the guard tells only the first time).
+  void NotePowerUnavailable(const std::string& reason) {
+    if (options_.verbose || options_.trace) {
+      report_->Note("ovgauge: the machine may suspend or shut down while a gauge is written: " + reason);
+    }
+  }
+
+  int Fail(const std::string& message, int status = kExitGaugeFailed) {
+    std::fprintf(console_.err, "ovgauge: %s\n", message.c_str());
+    return status;
+  }
+
+  // Why no gauge may have been found: the gauges that could not be opened,
+  // and the environment's advice.
+  void PrintNotFoundAdvice() {
+    for (const auto& path : gauges_.Inaccessible()) {
+      std::fprintf(console_.err, "ovgauge: %s\n", AccessDeniedText(path).c_str());
+    }
+    const std::string advice = environment_.NotFoundAdvice();
+    if (!advice.empty()) std::fprintf(console_.err, "%s\n", advice.c_str());
+  }
+
+  int List() {
+    const auto gauges = gauges_.Entries();
+    if (options_.json) {
+      std::string json = "{\"gauges\": [";
+      for (std::size_t i = 0; i < gauges.size(); ++i) {
+        json += i == 0 ? "" : ", ";
+        json += "{\"serial\": " + JsonString(gauges[i].Serial()) + ", \"listed_as\": " + JsonString(gauges[i].name) +
+                ", \"path\": " + JsonString(gauges[i].path) + "}";
+      }
+      std::fprintf(console_.out, "%s]}\n", json.c_str());
+    } else {
+      for (const auto& gauge : gauges) std::fprintf(console_.out, "%s\n", gauge.name.c_str());
+    }
+    if (gauges.empty()) PrintNotFoundAdvice();
+    return kExitOk;
+  }
+
+  // Waits up to ms for notices and delivers them; a pass that failed is run
+  // again.
+  void DeliverNotices(int ms) {
+    gauges_.RepeatFailedPass();
+    try {
+      if (ms == 0) {
+        environment_.DispatchPending();
+      } else {
+        environment_.WaitForNotice(ms);
+      }
+    } catch (const EControllerError&) {
+      gauges_.NotePassFailed();
+    }
+  }
+
+  // Delivers notices for up to one tick, keeps the live lines drawn, and
+  // collects the runs that ended.
+  void Tick() {
+    DeliverNotices(kTickMs);
+    const int stopRequests = StopRequests();
+    if (stopRequests >= 1 && !finishingNoted_) NoteFinishing();
+    if (stopRequests >= 2) abort_ = true;
+    report_->Redraw();
+    for (auto it = gaugeThreads_.begin(); it != gaugeThreads_.end();) {
+      if (!(*it)->Finished()) {
+        ++it;
+        continue;
+      }
+      const GaugeResult& result = (*it)->Result();
+      // A run that gave up waiting for its gauge after the update: should the
+      // gauge come back within another wait, that is the late end of its
+      // restart.
+      if (result.ok && result.command == "update" && !result.checkedAfter) {
+        lateReturns_[(*it)->Gauge().key] = std::chrono::steady_clock::now() + kReturnWait;
+      }
+      if (options_.command == Command::Watch && result.busy) {
+        WaitForFree((*it)->Gauge());
+      } else {
+        Collect(result);
+      }
+      endedSinceLastLook_.insert((*it)->Gauge().key);
+      it = gaugeThreads_.erase(it);
+    }
+  }
+
+  void Collect(const GaugeResult& result) {
+    if (options_.json && result.command != "info") {
+      std::fprintf(console_.out, "%s\n", ResultJson(result).c_str());
+      std::fflush(console_.out);
+    }
+    results_.push_back(result);
+  }
+
+  // watch leaves a gauge that another program holds alone, says so once,
+  // and takes it up again a while later; it is not counted as done.
+  void WaitForFree(const GaugeEntry& gauge) {
+    if (waitingNoted_.insert(gauge.key).second) {
+      report_->Note(gauge::BusyMessage(gauge.name) + "; it is taken up once free");
+    }
+    retryAt_[gauge.key] = std::chrono::steady_clock::now() + kBusyRetry;
+  }
+
+  void Start(const GaugeEntry& gauge) { gaugeThreads_.push_back(std::make_unique<GaugeThread>(context_, gauge)); }
+
+  bool Stopping() const { return StopRequests() > 0; }
+
+  // The first stop request: each update in progress is told it will end
+  // whole, and how to end it sooner.
+  void NoteFinishing() {
+    finishingNoted_ = true;
+    if (options_.command != Command::Update && options_.command != Command::Watch) return;
+    for (const auto& gaugeThread : gaugeThreads_) {
+      if (gaugeThread->Finished()) continue;
+      report_->Note("finishing the update of " + gaugeThread->Gauge().name +
+                    "; Ctrl+C again stops at once and leaves the gauge to be updated again");
+    }
+  }
+
+  // Waits for gauges while --wait allows: until one is listed (--every, or
+  // one gauge without --serial) or all the named ones are.
+  void WaitForTargets() {
+    if (!options_.waitSeconds) return;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(*options_.waitSeconds);
+    auto present = [&] {
+      if (options_.serials.empty()) return !gauges_.Entries().empty();
+      return std::all_of(options_.serials.begin(), options_.serials.end(),
+                         [&](const std::string& s) { return gauges_.Find(s).has_value(); });
+    };
+    if (present()) return;
+    report_->Note(options_.serials.size() > 1 ? "Waiting for the gauges to be plugged in..."
+                                              : "Waiting for a gauge to be plugged in...");
+    while (!present() && !Stopping()) {
+      if (*options_.waitSeconds > 0 && std::chrono::steady_clock::now() >= deadline) return;
+      DeliverNotices(kTickMs);
+    }
+  }
+
+  // The gauges the command works on; false (with the exit status) when it
+  // cannot start. One gauge: the one named, or the only one connected.
+  bool Choose(std::vector<GaugeEntry>& targets, int& status) {
+    const auto connected = gauges_.Entries();
+    if (options_.every || (options_.serials.empty() && connected.size() <= 1)) {
+      targets = connected;
+      if (targets.empty()) {
+        PrintNotFoundAdvice();
+        status = Fail("no gauge is connected");
+      }
+      return !targets.empty();
+    }
+    if (options_.serials.empty()) {
+      std::string names;
+      for (const auto& g : connected) names += "\n  " + g.name;
+      status = Fail("several gauges are connected; choose one with --serial:" + names, kExitUsage);
+      return false;
+    }
+    for (const auto& serial : options_.serials) {
+      if (auto gauge = gauges_.Find(serial)) {
+        targets.push_back(*gauge);
+        continue;
+      }
+      GaugeResult missing;
+      missing.command = CommandName(options_.command);
+      missing.serial = serial;
+      missing.message = "no gauge with serial number " + serial + " is connected";
+      report_->Finish(report_->Begin(serial), missing);
+      Collect(missing);
+    }
+    return true;
+  }
+
+  // info, update or set on the gauges chosen.
+  int ActOnChosenGauges() {
+    WaitForTargets();
+    // Asked to stop before anything started: nothing starts.
+    if (Stopping()) return Fail(kRunStopped);
+    std::vector<GaugeEntry> targets;
+    if (int status = kExitOk; !Choose(targets, status)) return status;
+    for (const auto& gauge : targets) Start(gauge);
+    while (!gaugeThreads_.empty()) Tick();
+    return Finish();
+  }
+
+  // Updates each gauge as it is plugged in, until a stop request. A gauge
+  // that leaves the bus and comes back while its run waits for it, or soon
+  // after its run gave up waiting, is restarting after its update: it is no
+  // new plug. One that is pulled out and plugged in again later is.
+  int Watch() {
+    report_->Note("Watching for gauges; each one plugged in is updated (Ctrl+C ends)");
+    for (;;) {
+      if (!Stopping()) {
+        TakeNewPlugs();
+      } else if (gaugeThreads_.empty()) {
+        break;
+      }
+      Tick();
+    }
+    return Finish();
+  }
+
+  bool Running(const std::string& key) const {
+    return std::any_of(gaugeThreads_.begin(), gaugeThreads_.end(),
+                       [&](const auto& thread) { return thread->Gauge().key == key; });
+  }
+
+  // Forgets that a gauge was handled: it is taken up when it is next listed.
+  void Forget(const std::string& key) {
+    handled_.erase(key);
+    retryAt_.erase(key);
+    waitingNoted_.erase(key);
+  }
+
+  void TakeNewPlugs() {
+    // A gauge pulled out and plugged in again between two looks is a new
+    // plug too; one that left while its run went on (or since it ended) was
+    // restarting after its update.
+    for (const auto& key : gauges_.TakeDepartures()) {
+      if (!Running(key) && !endedSinceLastLook_.contains(key)) Forget(key);
+    }
+    endedSinceLastLook_.clear();
+    const auto gauges = gauges_.Entries();
+    const auto now = std::chrono::steady_clock::now();
+    std::erase_if(lateReturns_, [&](const auto& late) { return late.second < now; });
+    std::erase_if(retryAt_, [&](const auto& retry) {
+      if (retry.second > now) return false;
+      handled_.erase(retry.first);
+      return true;
+    });
+    for (const auto& gauge : gauges) {
+      if (gauge.pendingReturn) continue;  // taken up once it is known whose return it is
+      if (!handled_.insert(gauge.key).second) continue;
+      if (!gauge.returnOf.empty()) continue;  // a restarted gauge, its run reports it
+      if (lateReturns_.erase(gauge.key) > 0) {
+        report_->Note(gauge.name + ": back after its update, not updated again");
+        continue;
+      }
+      Start(gauge);
+    }
+    // A gauge that left the bus is taken up again when it comes back,
+    // unless its run is still going (a restart after the update).
+    std::vector<std::string> gone;
+    for (const auto& key : handled_) {
+      const bool listed = std::any_of(gauges.begin(), gauges.end(), [&](const GaugeEntry& g) { return g.key == key; });
+      if (!listed && !Running(key)) gone.push_back(key);
+    }
+    for (const auto& key : gone) Forget(key);
+  }
+
+  int Finish() {
+    report_->Clear();
+    if (SeveralGauges(options_)) {
+      if (!results_.empty()) {
+        std::fprintf(human_, "\n%s", SummaryTable(results_).c_str());
+      } else if (options_.command == Command::Watch) {
+        std::fprintf(human_, "No gauge was plugged in.\n");
+      }
+      std::fflush(human_);
+    }
+    if (options_.logFile && !results_.empty() && !AppendServiceRecords(*options_.logFile, results_)) {
+      std::fprintf(console_.err, "ovgauge: cannot append to the log file %s\n", options_.logFile->c_str());
+    }
+    const bool allOk = std::all_of(results_.begin(), results_.end(), [](const GaugeResult& r) { return r.ok; });
+    return allOk ? kExitOk : kExitGaugeFailed;
+  }
+
+  const Options& options_;
+  HidEnvironment& environment_;
+  const Console& console_;
+  std::FILE* human_;  // where the people's text goes
+  std::unique_ptr<CommandReport> report_;
+  THidDeviceController controller_;
+  ConnectedGauges gauges_;
+  bool finishingNoted_ = false;
+  std::atomic<bool> abort_{false};
+  std::unique_ptr<PowerGuard> power_;
+  GaugeThreadContext context_;
+  std::vector<std::unique_ptr<GaugeThread>> gaugeThreads_;
+  std::vector<GaugeResult> results_;
+  // watch: the keys of the gauges listed whose run has started or that are
+  // otherwise accounted for, and those whose restart may still end late.
+  std::set<std::string> handled_;
+  // The gauges whose runs ended since TakeNewPlugs last looked.
+  std::set<std::string> endedSinceLastLook_;
+  std::map<std::string, std::chrono::steady_clock::time_point> lateReturns_;
+  // watch: gauges another program held, and when to look at them again.
+  std::map<std::string, std::chrono::steady_clock::time_point> retryAt_;
+  std::set<std::string> waitingNoted_;
+};
+
+}  // namespace
+
+int RunCommand(const Options& options, HidEnvironment& environment, const Console& console) {
+  // Image files are read and checked before any gauge is touched.
+  std::string error;
+  const auto images = UpdateImages::Load(options.biosFile, options.databaseFile, error);
+  if (!images) {
+    std::fprintf(console.err, "ovgauge: %s\n", error.c_str());
+    return kExitUsage;
+  }
+  // So is the log: a run must not end with its records lost.
+  if (options.logFile && options.command != Command::List) {
+    std::FILE* log = std::fopen(options.logFile->c_str(), "ab");
+    if (log == nullptr) {
+      std::fprintf(console.err, "ovgauge: the log file %s cannot be written: %s\n", options.logFile->c_str(),
+                   std::strerror(errno));
+      return kExitUsage;
+    }
+    std::fclose(log);
+  }
+  CommandExecution execution(options, *images, environment, console);
+  return execution.Run();
+}
+
+}  // namespace ovg::cli
