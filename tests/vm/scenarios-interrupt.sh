@@ -18,8 +18,9 @@
 # the carried versions; where the gauge had already taken the closing command
 # the rerun must write no image again.
 #
-# The points are grouped in three scenarios per way (BIOS, database, the rest)
-# so that each stays within the stage's time per scenario.
+# The stage runs a pick of the points in each way (interrupt_kill,
+# interrupt_power); interrupt_kill_all and interrupt_power_all take every
+# point in their way.
 
 # interrupt_points: the reference update, and from its log one line per
 # point: "group label kind n", n counted from the plug as the gauge counts
@@ -147,24 +148,34 @@ interrupt_and_rerun() {
   closed_last "$name" || fail "$name: the rerun did not end with the closing command" || return 1
 }
 
-# interrupt_group WAY GROUP: every point of the group in one way.
+# interrupt_group WAY LABEL...: the points of those labels (every point with
+# "all") in one way.
 interrupt_group() {
-  local way=$1 group=$2 g label kind n failed=0
+  local way=$1 g label kind n failed=0
+  shift
   interrupt_points || return 1
   while read -r g label kind n; do
-    [ "$g" = "$group" ] || continue
+    [ "$1" = all ] || [[ " $* " == *" $label "* ]] || continue
     interrupt_at "$way" "$label" "$kind" "$n" || failed=1
   done <"$work/points"
-  if [ "$group" = end ] && [ "$way" = kill ]; then
-    n=$(awk '$2 == "closing" { print $4 }' "$work/points")
-    interrupt_at withhold closing command "$n" || failed=1
-  fi
   [ "$failed" -eq 0 ]
 }
 
-scenario_interrupt_kill_bios() { interrupt_group kill bios; }
-scenario_interrupt_kill_database() { interrupt_group kill database; }
-scenario_interrupt_kill_end() { interrupt_group kill end; }
-scenario_interrupt_power_bios() { interrupt_group power bios; }
-scenario_interrupt_power_database() { interrupt_group power database; }
-scenario_interrupt_power_end() { interrupt_group power end; }
+# The stage's pick: each place of an update interrupted one way or the other,
+# both ways at the erase, the first and middle BIOS blocks and the closing
+# command; and the closing command also withheld from the gauge.
+scenario_interrupt_kill() {
+  local failed=0 n
+  interrupt_group kill erase bios-first bios-middle bios-last-status database-first-data database-middle \
+    database-last clock-first settings closing || failed=1
+  n=$(awk '$2 == "closing" { print $4 }' "$work/points")
+  interrupt_at withhold closing command "$n" || failed=1
+  [ "$failed" -eq 0 ]
+}
+scenario_interrupt_power() {
+  interrupt_group power key-answer bios-prepare erase bios-first bios-middle bios-last database-first \
+    database-middle-data database-last-status clock-last contrast closing closing-status
+}
+# Every point both ways (run by name, with OVG_VM_SECONDS to match).
+scenario_interrupt_kill_all() { interrupt_group kill all; }
+scenario_interrupt_power_all() { interrupt_group power all; }
