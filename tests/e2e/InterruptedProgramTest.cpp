@@ -91,9 +91,16 @@ class InterruptedProgramTest : public ::testing::Test {
 
   // A whole update in a fresh program: START UPDATE, then until the gauge has
   // taken the closing command and the window has its last message.
-  void UpdateToTheEnd(const std::string& serial, int endedBefore) {
+  void UpdateToTheEnd(const std::string& serial, int endedBefore, const std::string& bios = "",
+                      const std::string& database = "") {
     auto app = StartProgram();
     ASSERT_TRUE(Identified(*app)) << app->StatusText();
+    if (!bios.empty()) {
+      EXPECT_EQ(app->Text(kIdLabSDBios), bios);
+    }
+    if (!database.empty()) {
+      EXPECT_EQ(app->Text(kIdLabSDDb), database);
+    }
     ASSERT_TRUE(app->Click(kIdButStart)) << app->Error();
     ASSERT_TRUE(WaitUntil([&] { return farm_->Info(serial)["updates_ended"] == std::to_string(endedBefore + 1); },
                           kUpdateMs))
@@ -141,12 +148,16 @@ TEST_F(InterruptedProgramTest, AProgramEndedMidUpdateIsFollowedByOneThatBringsTh
   struct Point {
     const char* name;
     int command;  // 1-based, counted from the program's first report to the gauge
+    // What the next program's window shows the gauge holding, where the
+    // point decides it (empty: not checked).
+    const char* bios;
+    const char* database;
   } points[] = {
-      {"erase", pick(is(cmd::kEraseBios), 'f')},
-      {"first BIOS block", pick(is(cmd::kBios, cmd::kBiosProgram), 'f')},
-      {"middle of the database", pick(page, 'm')},
-      {"last database page", pick(page, 'l')},
-      {"closing command", pick(is(cmd::kInfo, cmd::kEndOfUpdate), 'f')},
+      {"erase", pick(is(cmd::kEraseBios), 'f'), "", ""},
+      {"first BIOS block", pick(is(cmd::kBios, cmd::kBiosProgram), 'f'), "NO BIOS", ""},
+      {"middle of the database", pick(page, 'm'), "", "NO DATA"},
+      {"last database page", pick(page, 'l'), "", "NO DATA"},
+      {"closing command", pick(is(cmd::kInfo, cmd::kEndOfUpdate), 'f'), "", ""},
   };
 
   int number = 0;
@@ -175,7 +186,7 @@ TEST_F(InterruptedProgramTest, AProgramEndedMidUpdateIsFollowedByOneThatBringsTh
     // The next program meets the gauge as the first one left it, without
     // the held-back fault.
     farm_->Plug(2, "serial " + serial + "\nneeds-update\n");
-    UpdateToTheEnd(serial, 0);
+    UpdateToTheEnd(serial, 0, point.bios, point.database);
     if (HasFatalFailure()) return;
     const auto info = farm_->Info(serial);
     EXPECT_EQ(info.at("bios_installed"), "1");

@@ -12,7 +12,8 @@
 //   .bios   the BIOS area, .flash the data flash
 // The small files are rewritten after every command that is not a block
 // write; the large ones when a run ends, a fault fires, the gauge vanishes,
-// and when the process ends.
+// a report is held back, and when the process ends. With state\<serial>.carry
+// present, a program meets the gauge as these files left it, not afresh.
 //
 // After the closing command a gauge restarts as its file's restart line says:
 // its file goes (it leaves the bus), and later comes back as devices\M.gauge,
