@@ -180,6 +180,10 @@ void Dump(const SimulatedGauge& gauge, const std::string& dir) {
 }
 
 using Clock = std::chrono::steady_clock;
+// How long the gauge waits without a report before it lets time pass, and
+// how often it looks.
+constexpr auto kIdleBeforeRestart = std::chrono::seconds(2);
+constexpr int kIdleTick = 500;
 
 // The gauge's restart on the bus: when the device leaves it and when it comes
 // back, as the gauge's restart plan says.
@@ -222,6 +226,7 @@ int Run(const Options& options) {
   // Without power the device leaves the bus (UHID_DESTROY) and is made again
   // when the power is back.
   std::optional<Clock::time_point> powerBackAt;
+  auto lastReportAt = Clock::now();
   gauge.OnPowerCut = [&] { powerBackAt = Clock::now() + description.powerBack; };
   RestartPlan transportRestart;
   transportRestart.returnAfter = kDefaultReturnAfter;
@@ -252,7 +257,12 @@ int Run(const Options& options) {
       const int powerMs = static_cast<int>(std::max<long long>(0, ms + 1));
       timeout = timeout < 0 ? powerMs : std::min(timeout, powerMs);
     }
+    // A gauge left alone restarts on its own after the closing command even
+    // when nobody reads the status after it (its host was killed): time is
+    // let pass once no report has come for a while.
+    timeout = timeout < 0 ? kIdleTick : std::min(timeout, kIdleTick);
     if (poll(fds, 2, timeout) < 0) continue;
+    if (device.Created() && Clock::now() - lastReportAt >= kIdleBeforeRestart) gauge.LetTimePass();
     if (powerBackAt && Clock::now() >= *powerBackAt) {
       powerBackAt.reset();
       gauge.RestorePower();
@@ -336,6 +346,7 @@ int Run(const Options& options) {
       }
       device.ReplySet(req.id, ok ? 0 : EIO);
     }
+    lastReportAt = Clock::now();  // after a stall too: the answer is what the host waits on
     if (powerBackAt && device.Created()) {
       device.Destroy();
       log.Line("power cut");
