@@ -133,11 +133,12 @@ TEST_F(StallTest, AReportThatTakesLongLeavesTheStepsStatusOnTheScreen) {
 
 TEST_F(StallTest, AReportNeverAnsweredEndsTheStepWithItsMessageAndTheGaugeIsIdentifiedAgain) {
   StartWith("serial OVG-WITHHOLD\nneeds-update\nwithhold data-write 1 5000\n");
-  // The stand-in writes a gauge's log when the next report comes: if any
-  // report followed the withheld one, the log would grow.
-  const std::size_t reportsBefore = farm_->Log("OVG-WITHHOLD").size();
   ASSERT_TRUE(app_->Click(kIdButStart)) << app_->Error();
   ASSERT_TRUE(WaitUntil([&] { return Stalled("OVG-WITHHOLD"); }, 10000, 10)) << "the report was not held back";
+  // The stand-in writes a gauge's log as it holds a report back, and again
+  // when the next report comes: if any report followed the withheld one, the
+  // log would grow.
+  const std::size_t reportsBefore = farm_->Log("OVG-WITHHOLD").size();
   const auto since = std::chrono::steady_clock::now();
   ASSERT_TRUE(WaitUntil([&] { return app_->StatusText() == text::kBiosUploadError; }, 20000)) << app_->StatusText();
   const auto waited =
