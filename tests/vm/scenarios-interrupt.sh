@@ -141,8 +141,9 @@ interrupt_and_rerun() {
   fi
   run_ovgauge --json info
   expect_status 0 || return 1
-  expect_out '"bios": "v1.5", "database": "v1.0"}' || fail "$name: the gauge does not show the carried versions" || return 1
-  expect_out '"up_to_date": true' || return 1
+  expect_out '"bios": "v1.5", "database": "v1.0"}, "carried"' ||
+    fail "$name: the gauge does not show the carried versions" || return 1
+  expect_out '"up_to_date": true, "needs_update_again": false' || return 1
   unplug "$name"
   holds_carried "$name" || fail "$name: the gauge does not hold the carried images" || return 1
   closed_last "$name" || fail "$name: the rerun did not end with the closing command" || return 1
