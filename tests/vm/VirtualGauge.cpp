@@ -14,7 +14,9 @@
 // simulated gauge's restart plan): it answers nothing more, leaves the bus
 // 50 ms later and comes back 1500 ms after that (unless the description's
 // restart line says otherwise) as a new device with the same serial number,
-// reporting what it now holds. A stalled report is answered late; a withheld
+// reporting what it now holds; it does so too when nobody reads the status
+// after the closing command (its host killed), once 2 s have passed without a
+// report. A stalled report is answered late; a withheld
 // one is never answered, and the kernel gives up on it after its own
 // time-out. A gauge whose power is cut leaves the bus and comes back as a
 // new device when the power is back (power-back MS, 1 s unless told), with
