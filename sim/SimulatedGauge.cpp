@@ -128,6 +128,16 @@ void SimulatedGauge::EraseDataFlash() {
   dataValid_ = false;
 }
 
+void SimulatedGauge::RestoreFlash(std::span<const std::uint8_t> bios, bool biosInstalled,
+                                  std::span<const std::uint8_t> flash, bool databaseInstalled) {
+  std::fill(bios_.begin(), bios_.end(), 0xFF);
+  std::copy_n(bios.begin(), std::min(bios.size(), bios_.size()), bios_.begin());
+  biosValid_ = biosInstalled;
+  std::fill(dataFlash_.begin(), dataFlash_.end(), 0xFF);
+  std::copy_n(flash.begin(), std::min(flash.size(), dataFlash_.size()), dataFlash_.begin());
+  dataValid_ = databaseInstalled;
+}
+
 bool SimulatedGauge::HoldsBios(std::span<const std::uint8_t> image) const {
   return image.size() <= bios_.size() && std::equal(image.begin(), image.end(), bios_.begin());
 }

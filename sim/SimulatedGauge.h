@@ -175,6 +175,11 @@ class SimulatedGauge final : public FeatureReportDevice {
   // installed database.
   void LoadDataFlash(std::span<const std::uint8_t> image);
   void EraseDataFlash();
+  // Puts back what the flash held when the gauge was last seen (both areas
+  // whole, and whether each image counts as installed), as a gauge that was
+  // without power in between holds it.
+  void RestoreFlash(std::span<const std::uint8_t> bios, bool biosInstalled, std::span<const std::uint8_t> flash,
+                    bool databaseInstalled);
   // The BIOS area from address 0x4000, and the data flash from page 0.
   std::span<const std::uint8_t> Bios() const { return bios_; }
   std::span<const std::uint8_t> DataFlash() const { return dataFlash_; }

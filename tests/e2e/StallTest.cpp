@@ -150,15 +150,16 @@ TEST_F(StallTest, AReportThatTakesLongLeavesTheStepsStatusOnTheScreen) {
 
 TEST_F(StallTest, AReportNeverAnsweredEndsTheStepWithItsMessageAndTheGaugeIsIdentifiedAgain) {
   StartWith("serial OVG-WITHHOLD\nneeds-update\nwithhold data-write 1 5000\n");
-  // The stand-in writes a gauge's log when the next report comes: if any
-  // report followed the withheld one, the log would grow.
-  const std::size_t reportsBefore = farm_->Log("OVG-WITHHOLD").size();
   ASSERT_TRUE(app_->Click(kIdButStart)) << app_->Error();
   ASSERT_TRUE(WaitUntil([&] { return Stalled("OVG-WITHHOLD"); }, 10000, 10)) << "the report was not held back";
   // The stall began when the stand-in wrote its marker, however late this
   // test noticed it; the message is noticed no earlier than it came.
   const ULONGLONG since = StallBegan("OVG-WITHHOLD");
   ASSERT_NE(since, 0u) << "the stall's marker has no time";
+  // The stand-in writes a gauge's log as it holds a report back, and again
+  // when the next report comes: the log as it stands now is what went out
+  // before the report that is never answered.
+  const std::size_t reportsBefore = farm_->Log("OVG-WITHHOLD").size();
   ASSERT_TRUE(WaitUntil([&] { return app_->StatusText() == text::kBiosUploadError; }, 20000)) << app_->StatusText();
   const auto waited = static_cast<long long>((Now() - since) / 10000);
   EXPECT_GE(waited, 4500) << "the message came before the report was given up";

@@ -17,7 +17,9 @@
 // simulated gauge's restart plan): it answers nothing more, leaves the bus
 // 50 ms later and comes back 1500 ms after that (unless the description's
 // restart line says otherwise) as a new device with the same serial number,
-// reporting what it now holds. A stalled report is answered late; a withheld
+// reporting what it now holds; it does so too when nobody reads the status
+// after the closing command (its host killed), once 2 s have passed without a
+// report. A stalled report is answered late; a withheld
 // one is never answered, and the kernel gives up on it after its own
 // time-out. A gauge whose power is cut leaves the bus and comes back as a
 // new device when the power is back (power-back MS, 1 s unless told), with
@@ -189,6 +191,10 @@ void Dump(const SimulatedGauge& gauge, const std::string& dir) {
 }
 
 using Clock = std::chrono::steady_clock;
+// How long the gauge waits without a report before it lets time pass, and
+// how often it looks.
+constexpr auto kIdleBeforeRestart = std::chrono::seconds(2);
+constexpr int kIdleTick = 500;
 
 // The gauge's restart on the bus: when the device leaves it and when it comes
 // back, as the gauge's restart plan says.
@@ -231,6 +237,7 @@ int Run(const Options& options) {
   // Without power the device leaves the bus (UHID_DESTROY) and is made again
   // when the power is back.
   std::optional<Clock::time_point> powerBackAt;
+  auto lastReportAt = Clock::now();
   gauge.OnPowerCut = [&] { powerBackAt = Clock::now() + description.powerBack; };
   RestartPlan transportRestart;
   transportRestart.returnAfter = kDefaultReturnAfter;
@@ -267,7 +274,12 @@ int Run(const Options& options) {
       const int powerMs = static_cast<int>(std::max<long long>(0, ms + 1));
       timeout = timeout < 0 ? powerMs : std::min(timeout, powerMs);
     }
+    // A gauge left alone restarts on its own after the closing command even
+    // when nobody reads the status after it (its host was killed): time is
+    // let pass once no report has come for a while.
+    timeout = timeout < 0 ? kIdleTick : std::min(timeout, kIdleTick);
     if (poll(fds, 2, timeout) < 0) continue;
+    if (device.Created() && Clock::now() - lastReportAt >= kIdleBeforeRestart) gauge.LetTimePass();
     if (powerBackAt && Clock::now() >= *powerBackAt) {
       powerBackAt.reset();
       gauge.RestorePower();
@@ -351,6 +363,7 @@ int Run(const Options& options) {
       }
       device.ReplySet(req.id, ok ? 0 : EIO);
     }
+    lastReportAt = Clock::now();  // after a stall too: the answer is what the host waits on
     if (powerBackAt && device.Created()) {
       device.Destroy();
       log.Line("power cut");

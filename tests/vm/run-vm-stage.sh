@@ -37,6 +37,7 @@ if [ ${#scenarios[@]} -eq 0 ]; then
   native=(list info update refused_block vanish wait_for_plug two_gauges unprivileged stalled
           every_refused watch_bench restart_serial restart_every restart_watch
           two_writers killed_writer watch_soak same_everywhere)
+  native+=(interrupt_kill interrupt_power)
   # The window's scenarios where it is built (Qt 6 found).
   [ ! -x "$build/qt/ovgauge-gui" ] || native+=(gui_update gui_unprivileged)
   [ -z "$windows" ] || wine=(wine_program)

@@ -130,6 +130,12 @@ void FarmDriver::Plug(unsigned instance, const std::string& gaugeText) {
 
 void FarmDriver::Unplug(unsigned instance) { DeleteFileA(GaugeFilePath(root_, instance).c_str()); }
 
+void FarmDriver::CarryOver(const std::string& serial) {
+  if (!WriteFileAtomically(StatePath(root_, serial, "carry"), "carry\n", 6)) {
+    throw std::runtime_error("cannot write the carry-over mark of " + serial);
+  }
+}
+
 bool FarmDriver::IsPlugged(unsigned instance) const {
   return GetFileAttributesA(GaugeFilePath(root_, instance).c_str()) != INVALID_FILE_ATTRIBUTES;
 }

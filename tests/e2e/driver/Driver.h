@@ -34,6 +34,9 @@ class FarmDriver {
   void Plug(unsigned instance, const std::string& gaugeText);
   void Unplug(unsigned instance);
   bool IsPlugged(unsigned instance) const;
+  // From now on a program that meets the gauge with this serial number meets
+  // it as the last program left its flash (see the stand-in), not afresh.
+  void CarryOver(const std::string& serial);
   // Tells every top-level window that the device tree changed, as the
   // platform does after a plug or an unplug.
   static void AnnounceDeviceChange();

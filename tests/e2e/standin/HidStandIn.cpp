@@ -12,7 +12,8 @@
 //   .bios   the BIOS area, .flash the data flash
 // The small files are rewritten after every command that is not a block
 // write; the large ones when a run ends, a fault fires, the gauge vanishes,
-// and when the process ends.
+// a report is held back, and when the process ends. With state\<serial>.carry
+// present, a program meets the gauge as these files left it, not afresh.
 //
 // After the closing command a gauge restarts as its file's restart line says:
 // its file goes (it leaves the bus), and later comes back as devices\M.gauge,
@@ -303,6 +304,7 @@ class Farm {
     unit->gauge = std::make_unique<SimulatedGauge>(ovg::WidenText(*file.serial));
     SimulatedGauge& g = *unit->gauge;
     file.Prepare(g, Carried(ovg::CarriedImage::Bios), Carried(ovg::CarriedImage::Flash));
+    CarryOver(key, g);
     Unit* raw = unit.get();
     // A gauge that vanishes leaves the bus: its file goes, so the next scan
     // no longer lists it.
@@ -322,6 +324,24 @@ class Farm {
     };
     Save(*raw, true);
     return *units_.emplace(key, std::move(unit)).first->second;
+  }
+
+  // A gauge whose serial number has a .carry file in the state folder is the
+  // gauge an earlier program of the farm left: its flash as that program last
+  // saw it (its state files), its RAM lost, as after a time without power.
+  void CarryOver(const std::string& key, SimulatedGauge& g) {
+    std::string marker, info, bios, flash;
+    if (!e2e::ReadWholeFile(e2e::StatePath(root_, key, "carry"), marker) ||
+        !e2e::ReadWholeFile(e2e::StatePath(root_, key, "info"), info) ||
+        !e2e::ReadWholeFile(e2e::StatePath(root_, key, "bios"), bios) ||
+        !e2e::ReadWholeFile(e2e::StatePath(root_, key, "flash"), flash)) {
+      return;
+    }
+    auto installed = [&info](const std::string& name) { return info.find("\n" + name + "=1\n") != std::string::npos; };
+    const auto* biosBytes = reinterpret_cast<const std::uint8_t*>(bios.data());
+    const auto* flashBytes = reinterpret_cast<const std::uint8_t*>(flash.data());
+    g.RestoreFlash({biosBytes, bios.size()}, installed("bios_installed"), {flashBytes, flash.size()},
+                   installed("database_installed"));
   }
 
   // The gauge has answered the closing command: from a thread of its own,
@@ -434,6 +454,9 @@ bool HoldBack(Farm& farm, Unit& unit, bool set, std::uint8_t reportId) {
   const auto kind = ovg::KindOfReport(set, reportId);
   const auto delay = kind ? unit.delays.Next(*kind) : std::nullopt;
   if (!delay) return true;
+  // What the gauge holds is on file while the report is held back: a test
+  // may end the program meanwhile.
+  farm.Save(unit, true);
   const std::string marker = e2e::StatePath(farm.Root(), unit.serial, "stall");
   e2e::WriteFileAtomically(marker, delay->withhold ? "withhold" : "stall", delay->withhold ? 8 : 5);
   Sleep(static_cast<DWORD>(delay->time.count()));
