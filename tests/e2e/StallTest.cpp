@@ -183,7 +183,7 @@ TEST_F(StallTest, AReportNeverAnsweredEndsTheStepWithItsMessageAndTheGaugeIsIden
   // Nothing went out after the report that was never answered (which itself
   // never reached the gauge). The stand-in logs a command at once and the
   // reads since the last command with the next one: between the log as it
-  // was before START and the new identification's opening command there
+  // was when the report was held back and the new identification's opening command there
   // are only the identification's last reads, no command and no failure.
   const auto log = farm_->Log("OVG-WITHHOLD");
   const auto reopened = std::find(log.begin() + static_cast<std::ptrdiff_t>(reportsBefore), log.end(), log.front());
