@@ -46,7 +46,7 @@ class BusError {
   }
 
  private:
-  sd_bus_error error_ = SD_BUS_ERROR_NULL;
+  sd_bus_error error_ = {nullptr, nullptr, 0};  // SD_BUS_ERROR_NULL, a C compound literal
 };
 
 class InhibitorHold final : public PowerHold {

@@ -26,7 +26,7 @@
 #include "farm/FarmLayout.h"
 #include "support/CarriedFigures.h"
 #include "ui/MainLayout.h"
-#include "ui/win32/MainWindow.h"
+#include "front/win32/MainWindow.h"
 
 namespace ovg::e2e {
 namespace {

@@ -43,7 +43,7 @@ class StandIn {
   std::vector<Lock> Taken() { return Locks(kControl, "Taken", "(ssss)"); }
   // Refuses every request from now on with this message; empty grants again.
   void SetRefusal(const std::string& message) {
-    sd_bus_error error = SD_BUS_ERROR_NULL;
+    sd_bus_error error = {nullptr, nullptr, 0};  // SD_BUS_ERROR_NULL, a C compound literal
     const int r = sd_bus_call_method(bus_, kLogind, kPath, kControl, "SetRefusal", &error, nullptr, "s", message.c_str());
     EXPECT_GE(r, 0) << (error.message != nullptr ? error.message : "");
     sd_bus_error_free(&error);
@@ -56,7 +56,7 @@ class StandIn {
 
   std::vector<Lock> Locks(const char* interface, const char* method, const char* entry) {
     std::vector<Lock> locks;
-    sd_bus_error error = SD_BUS_ERROR_NULL;
+    sd_bus_error error = {nullptr, nullptr, 0};  // SD_BUS_ERROR_NULL, a C compound literal
     sd_bus_message* reply = nullptr;
     const int r = sd_bus_call_method(bus_, kLogind, kPath, interface, method, &error, &reply, "");
     EXPECT_GE(r, 0) << (error.message != nullptr ? error.message : "");
