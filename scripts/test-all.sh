@@ -16,8 +16,8 @@
 #   builds    every compile, one after the other, at a lower priority so that
 #             the tests beside them keep their pace
 #   tests     each configuration's tests once its build is done, then fuzzing
-#   vm        the VM stage once the native and Windows builds are done, then
-#             the stage from a copy under /tmp
+#   vm        the VM stage once the native build and the Windows suite are done,
+#             then the stage from a copy under /tmp and the systemd guest
 # A step's output goes to build/results/STEP.log (its end is shown when it
 # fails); the summary gives each step's time and processor time.
 #
@@ -219,8 +219,12 @@ tests_lane() {
 # packages the native suite's packaging checks built.
 vm_lane() {
   # Without the Windows build the stage still runs, and counts the Windows
-  # scenario as failed.
+  # scenario as failed. The guests start once the Windows suite has ended:
+  # two emulated processors beside Wine's timed tests (the settings writers'
+  # lock waits, the driver's key state) would load the two cores past what
+  # those tests allow for.
   after windows-build
+  after windows-tests || true
   if after linux-build; then
     step vm xml:vm.xml bash tests/vm/run-vm-stage.sh --build "$root/build/linux" \
       --windows "$root/build/windows" --junit "$results/vm.xml"

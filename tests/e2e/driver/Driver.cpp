@@ -469,6 +469,8 @@ bool ProgramDriver::ClickWithCtrl(int id, const std::function<bool()>& holdUntil
   const bool clicked = Click(id);
   if (clicked) WaitUntil(holdUntil, timeoutMs);
   SendKey(VK_CONTROL, false);
+  // Likewise the release: a click sent at once could still find Ctrl down.
+  Sleep(500);
   return clicked;
 }
 
