@@ -47,7 +47,7 @@ uhid_rule_off() {
 updated_by_service() {
   local before
   before=$(records_of "$2" | grep -c . || true)
-  plug "$1" --serial "$2"
+  plug "$1" "serial $2"
   local node
   node=$(ls /dev/hidraw*)
   node_for_group() { [ "$(stat -c '%U %G %a' "$node")" = "root ovgauge 660" ]; }
@@ -107,7 +107,7 @@ scenario_systemd_stop() {
       read -r stopped _ </proc/uptime && echo "$stopped" >"$work/stopped" &&
       systemctl stop "$sd_unit" && read -r done _ </proc/uptime && echo "$done" >"$work/stop-done" ) &
   local stopper=$!
-  plug a --serial OVG-VM-0102
+  plug a "serial OVG-VM-0102"
   wait "$stopper" || fail "the update did not begin, or systemctl stop failed"
   echo "stop request at $(cat "$work/stopped") s, the service ended at $(cat "$work/stop-done") s"
   systemctl show -p Result -p ExecMainStatus -p ExecMainCode "$sd_unit"
@@ -176,7 +176,7 @@ scenario_systemd_usb_gauge() {
   [ ! -e /run/udev/rules.d/70-orvane-gauge.rules ] || fail "a rewritten rule is left in /run/udev/rules.d"
   local before
   before=$(records_of OVG-VM-0201 | grep -c . || true)
-  plug u --serial OVG-VM-0201 --transport usb
+  plug u --transport usb "serial OVG-VM-0201"
   usb_node_checks "$(ls /dev/hidraw*)" OVG-VM-0201
   wait_until 120 records_for OVG-VM-0201 $((before + 1)) || { service_journal; fail "no record of the USB gauge in the journal"; }
   records_of OVG-VM-0201 | tail -n 1 >"$work/record"
@@ -218,7 +218,7 @@ scenario_systemd_seat_user() {
   loginctl list-sessions --no-legend
   id ovgseat
   ! id -nG ovgseat | grep -qw ovgauge || fail "ovgseat is in the group ovgauge"
-  plug u --serial OVG-VM-0202 --transport usb
+  plug u --transport usb "serial OVG-VM-0202"
   local node
   node=$(ls /dev/hidraw*)
   usb_node_checks "$node" OVG-VM-0202
