@@ -18,6 +18,7 @@
 #include "base/Text.h"
 #include "support/Files.h"
 #include "support/TempFolder.h"
+#include "support/Wait.h"
 
 namespace ovg::cli {
 
@@ -76,12 +77,7 @@ class BackgroundRun {
   std::string OutPath() const { return folder_.File("out.txt"); }
   // Waits until standard error holds the text or the time is up.
   bool AwaitErr(const std::string& text, std::chrono::milliseconds most = std::chrono::seconds(20)) const {
-    const auto deadline = std::chrono::steady_clock::now() + most;
-    while (!ErrHas(text)) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
+    return ovg::test::WaitFor([&] { return ErrHas(text); }, most);
   }
 
   int Join() {

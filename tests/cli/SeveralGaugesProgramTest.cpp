@@ -16,6 +16,7 @@
 #include "app/CarriedImages.h"
 #include "cli/OvgaugeRun.h"
 #include "support/CarriedFigures.h"
+#include "support/Wait.h"
 
 namespace {
 
@@ -290,12 +291,7 @@ class BackgroundProgram {
   // Waits until standard output satisfies ready or the time is up.
   bool AwaitOut(const std::function<bool(const std::string&)>& ready,
                 std::chrono::seconds most = std::chrono::seconds(30)) const {
-    const auto deadline = std::chrono::steady_clock::now() + most;
-    while (!ready(ReadBytes(out_))) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
+    return ovg::test::WaitFor([&] { return ready(ReadBytes(out_)); }, most);
   }
 
   // Sends the signal and waits for the program to end.

@@ -14,6 +14,7 @@
 #include "cli/OvgaugeRun.h"
 #include "front/cli/SimulatedSource.h"
 #include "support/CarriedFigures.h"
+#include "support/Wait.h"
 
 namespace ovg::cli {
 namespace {
@@ -173,10 +174,7 @@ TEST(GaugeHeldByAnotherProgram, IsRefusedAsBusyAndWatchWaitsForIt) {
   // Two more looks: the first of them found the gauge still held, or there
   // would be no second.
   const auto looked = opens();
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (opens() < looked + 2 && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  ovg::test::WaitFor([&] { return opens() >= looked + 2; }, std::chrono::seconds(20));
   ASSERT_GE(opens(), looked + 2) << "the watch did not look at the held gauge again";
   EXPECT_TRUE(run.WaitForResults(1, std::chrono::milliseconds(0)).empty()) << "no result while it is held";
   EXPECT_TRUE(source.Gauge(0).Records().empty());
