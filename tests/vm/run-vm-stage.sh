@@ -107,21 +107,7 @@ for image in "$bios" "$flash"; do
   [ -z "$image" ] || folders+=("$(dirname "$(realpath -m "$image")")")
 done
 [ ${#wine[@]} -eq 0 ] || folders+=("$windows")
-share_options=()
-: >"$ird/shares"
-while read -r folder; do
-  [ -d "$folder" ] || continue
-  inside=
-  while read -r tag shared; do
-    case $folder/ in "$shared"/*) inside=1 ;; esac
-  done <"$ird/shares"
-  [ -z "$inside" ] || continue
-  tag=share$(wc -l <"$ird/shares")
-  printf '%s %s\n' "$tag" "$folder" >>"$ird/shares"
-  # QEMU's option syntax doubles a comma inside a value.
-  share_options+=(-fsdev "local,id=$tag,path=${folder//,/,,},security_model=none,readonly=on,multidevs=remap"
-                  -device "virtio-9p-pci,fsdev=$tag,mount_tag=$tag")
-done < <(printf '%s\n' "${folders[@]}" | awk '{ print length, $0 }' | sort -n | cut -d' ' -f2-)
+vm_share_folders "${folders[@]}"
 printf '%s\n' "$source_dir/tests/vm/guest.sh" >"$ird/script"
 (cd "$ird" && find . | cpio -o -H newc --quiet | gzip -1) >"$vm/initramfs.gz" || finish "cannot pack the initramfs"
 

@@ -65,3 +65,25 @@ vm_count() {
   vm_passed=$((total - failures))
   vm_failed=$failures
 }
+
+# vm_share_folders FOLDER...: sets share_options to QEMU's read-only 9p shares
+# of the folders, one share each except a folder inside another one, and lists
+# them ("TAG FOLDER") in $ird/shares for the guest to mount at the same paths.
+vm_share_folders() {
+  local folder inside tag shared
+  share_options=()
+  : >"$ird/shares"
+  while read -r folder; do
+    [ -d "$folder" ] || continue
+    inside=
+    while read -r tag shared; do
+      case $folder/ in "$shared"/*) inside=1 ;; esac
+    done <"$ird/shares"
+    [ -z "$inside" ] || continue
+    tag=share$(wc -l <"$ird/shares")
+    printf '%s %s\n' "$tag" "$folder" >>"$ird/shares"
+    # QEMU's option syntax doubles a comma inside a value.
+    share_options+=(-fsdev "local,id=$tag,path=${folder//,/,,},security_model=none,readonly=on,multidevs=remap"
+                    -device "virtio-9p-pci,fsdev=$tag,mount_tag=$tag")
+  done < <(printf '%s\n' "$@" | awk '{ print length, $0 }' | sort -n | cut -d' ' -f2-)
+}
