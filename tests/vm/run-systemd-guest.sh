@@ -85,16 +85,8 @@ echo "systemd guest: kernel $kernel, $("$qemu" --version | head -n 1), packages:
 
 modules=/lib/modules/$version/kernel
 ird=$vm/initramfs
-mkdir -p "$ird/bin" "$ird/modules" "$ird/proc" "$ird/sys" "$ird/dev"
-cp "$busybox" "$ird/bin/busybox"
-for m in virtio_ring virtio virtio_pci_legacy_dev virtio_pci_modern_dev virtio_pci \
-         netfs fscache 9pnet 9pnet_virtio 9p overlay; do
-  path=$(find "$modules" -name "$m.ko" | head -n 1)
-  [ -n "$path" ] || finish "module $m.ko missing under $modules"
-  cp "$path" "$ird/modules/"
-done
-cp "$source_dir/tests/vm/init-systemd.sh" "$ird/init"
-chmod 755 "$ird/init"
+vm_initramfs_base "$source_dir/tests/vm/init-systemd.sh" virtio_ring virtio virtio_pci_legacy_dev virtio_pci_modern_dev \
+  virtio_pci netfs fscache 9pnet 9pnet_virtio 9p overlay
 bios=$(sed -n 's/^OVG_BIOS_IMAGE:[A-Z]*=//p' "$build/CMakeCache.txt")
 flash=$(sed -n 's/^OVG_FLASH_IMAGE:[A-Z]*=//p' "$build/CMakeCache.txt")
 

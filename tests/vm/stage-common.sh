@@ -87,3 +87,19 @@ vm_share_folders() {
                     -device "virtio-9p-pci,fsdev=$tag,mount_tag=$tag")
   done < <(printf '%s\n' "$@" | awk '{ print length, $0 }' | sort -n | cut -d' ' -f2-)
 }
+
+# vm_initramfs_base INIT MODULE...: lays out the initramfs in $ird with
+# busybox, the kernel modules named (from $modules) and INIT as its init.
+vm_initramfs_base() {
+  local init=$1 m path
+  shift
+  mkdir -p "$ird/bin" "$ird/modules" "$ird/proc" "$ird/sys" "$ird/dev"
+  cp "$busybox" "$ird/bin/busybox"
+  for m; do
+    path=$(find "$modules" -name "$m.ko" | head -n 1)
+    [ -n "$path" ] || finish "module $m.ko missing under $modules"
+    cp "$path" "$ird/modules/"
+  done
+  cp "$init" "$ird/init"
+  chmod 755 "$ird/init"
+}
