@@ -37,6 +37,26 @@ class HandleCloser {
   HANDLE handle_;
 };
 
+// Another process may hold the file for a moment: a second instance of the
+// program replacing it, a virus scanner or the search indexer reading it.
+// Such a refusal is tried again for up to a second before it counts; any
+// other error counts at once. attempt returns true when done, false with
+// the system's error set when not.
+template <class Attempt>
+bool RetryWhileHeldByOthers(Attempt attempt, bool accessDeniedToo) {
+  for (int waited = 0;; waited += 10) {
+    if (attempt()) return true;
+    const DWORD error = GetLastError();
+    const bool held = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
+                      (accessDeniedToo && error == ERROR_ACCESS_DENIED);
+    if (!held || waited >= 1000) {
+      SetLastError(error);
+      return false;
+    }
+    Sleep(10);
+  }
+}
+
 std::string WithDelimiter(std::string dir) {
   if (!dir.empty() && dir.back() != '\\' && dir.back() != '/') dir += '\\';
   return dir;
@@ -92,9 +112,15 @@ bool IsReadOnlyFile(const std::string& path) {
 
 std::string ReadWholeFile(const std::string& path) {
   // Others may read the file meanwhile, but not change it under us.
-  const HANDLE file =
-      CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) throw EFOpenError(OpenErrorText(path, ErrorText(GetLastError())));
+  HANDLE file = INVALID_HANDLE_VALUE;
+  const bool opened = RetryWhileHeldByOthers(
+      [&] {
+        file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
+        return file != INVALID_HANDLE_VALUE;
+      },
+      false);
+  if (!opened) throw EFOpenError(OpenErrorText(path, ErrorText(GetLastError())));
   HandleCloser closer(file);
   std::string content;
   char buffer[4096];
@@ -212,7 +238,14 @@ void TempFile::Commit() {
   const auto file = reinterpret_cast<HANDLE>(handle_);
   if (!FlushFileBuffers(file)) throw EFCreateError(CreateErrorText(target_, ErrorText(GetLastError())));
   Close();
-  if (!MoveFileExA(path_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+  // A reader of the old file (another instance, a scanner) keeps it from
+  // being replaced while it has it open: wait for it as for a sharer.
+  const bool replaced = RetryWhileHeldByOthers(
+      [&] {
+        return MoveFileExA(path_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+      },
+      true);
+  if (!replaced) {
     throw EFCreateError(CreateErrorText(target_, ErrorText(GetLastError())));
   }
   committed_ = true;

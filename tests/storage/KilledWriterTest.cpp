@@ -18,6 +18,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ChildProcess.h"
@@ -205,7 +206,9 @@ TEST(TwoClosingWriters, LeaveTheWholeFileOfOne) {
     }
     // Both wait for the signal; then they close together.
     for (long n : sequences) {
-      while (!files::PathExists(folder.File("ready-" + std::to_string(n)))) test::SleepMicroseconds(200);
+      while (!files::PathExists(folder.File("ready-" + std::to_string(n)))) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
     }
     std::ofstream(go) << "go\n";
     for (auto& writer : writers) ASSERT_EQ(writer->Wait(), 0);

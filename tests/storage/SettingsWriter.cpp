@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <fstream>
 #include <random>
 #include <string>
@@ -18,11 +19,14 @@
 #include "storage/IniFiles.h"
 #include "storage/FileAccess.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int Run(int argc, char** argv) {
   if (argc == 5) {
     std::ofstream(argv[3]) << "ready\n";
-    while (!ovg::files::PathExists(argv[4])) {
-    }
+    // Polled, not spun: two writers and the test spinning would starve each
+    // other of a two-core machine's processors.
+    while (!ovg::files::PathExists(argv[4])) std::this_thread::sleep_for(std::chrono::microseconds(100));
     // Pauses of random length between the steps, as a window takes
     // between its close messages, let the two closes interleave in every
     // order.
@@ -42,4 +46,17 @@ int main(int argc, char** argv) {
   stored.SetText(ovg::files::PathExists(file) ? ovg::files::ReadWholeFile(file) : std::string());
   long n = ovg::test::SequenceOfPlace(stored.ReadString("Main", "NormPos", "")) + 1;
   for (;;) ovg::test::RunCloseSequence(file, n++);
+}
+
+}  // namespace
+
+// A failed write ends the writer with its message and status 3, so the test
+// shows why rather than a bare abort.
+int main(int argc, char** argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "ovg_settings_writer: %s\n", e.what());
+    return 3;
+  }
 }

@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <cstdio>
 #include <stdexcept>
 
 #include "ChildProcess.h"
@@ -31,7 +32,14 @@ ChildProcess::~ChildProcess() {
 bool ChildProcess::Kill() {
   const auto process = reinterpret_cast<HANDLE>(handle_);
   TerminateProcess(process, kKilledExitCode);
-  WaitForSingleObject(process, INFINITE);
+  // A process that outlives its termination this long is a fault of its
+  // own, reported as such rather than as the test's time running out.
+  if (WaitForSingleObject(process, 60000) != WAIT_OBJECT_0) {
+    std::fprintf(stderr, "the child process did not end within 60 s of its termination\n");
+    CloseHandle(process);
+    handle_ = -1;
+    return false;
+  }
   DWORD code = 0;
   GetExitCodeProcess(process, &code);
   CloseHandle(process);
