@@ -14,6 +14,7 @@ std::optional<ListedGauge> ClaimGauge(THidDeviceController& controller, THidDevi
   listed.serial = NarrowText(device.SerialNumber());
   listed.text = gauge::ListName(listed.serial);
   listed.path = device.PnPInfo().DevicePath;
+  listed.port = device.PnPInfo().Port;
   return listed;
 }
 

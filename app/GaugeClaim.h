@@ -16,6 +16,7 @@ struct ListedGauge {
   std::string serial;            // as read; empty when the gauge has none
   std::string text;              // the name it is listed under
   std::string path;
+  std::string port;  // the USB port; empty when the platform cannot tell
 };
 
 // When the device at this index of the running pass is a gauge, claims it

@@ -31,4 +31,11 @@ inline bool IsGauge(const THidAttributes& attributes) {
 // kSerialMissing when it has none.
 inline std::string ListName(const std::string& serial) { return serial.empty() ? kSerialMissing : serial; }
 
+// A gauge as reports name it: its list name, with the USB port it is plugged
+// into where that is known ("OVG-0001 (port 1-1.3)"), so that two gauges
+// without a serial number can be told apart.
+inline std::string Label(const std::string& listName, const std::string& port) {
+  return port.empty() ? listName : listName + " (port " + port + ")";
+}
+
 }  // namespace ovg::gauge

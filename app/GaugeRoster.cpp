@@ -11,6 +11,7 @@ RosterEntry EntryOf(const ListedGauge& gauge, bool readWrite) {
   entry.key = entry.serialMissing ? gauge.path : gauge.serial;
   entry.name = gauge.text;
   entry.path = gauge.path;
+  entry.port = gauge.port;
   entry.readWrite = readWrite;
   return entry;
 }
@@ -23,7 +24,6 @@ void GaugeRoster::Publish(std::vector<RosterEntry> entries) {
   const auto awayNow = [&](const std::string& key) {
     return std::none_of(entries.begin(), entries.end(), [&](const RosterEntry& e) { return e.key == key; });
   };
-  const bool someAway = std::any_of(awaited_.begin(), awaited_.end(), awayNow);
   for (auto& entry : entries) {
     const auto before =
         std::find_if(entries_.begin(), entries_.end(), [&](const RosterEntry& e) { return e.key == entry.key; });
@@ -31,8 +31,12 @@ void GaugeRoster::Publish(std::vector<RosterEntry> entries) {
       entry.pendingReturn = before->pendingReturn;
     } else {
       // A gauge without serial arrives while an awaited gauge is away: it
-      // may be that one, back from its restart.
-      entry.pendingReturn = entry.serialMissing && someAway;
+      // may be that one, back from its restart. One back under a key that is
+      // awaited itself (a gauge without serial at the same path) is that
+      // gauge, nobody else's.
+      entry.pendingReturn = entry.serialMissing && !awaited_.contains(entry.key) && std::any_of(awaited_.begin(), awaited_.end(), [&](const auto& a) {
+                              return awayNow(a.first) && MayReturnAs(entry, a.second);
+                            });
     }
   }
   for (const auto& before : entries_) {
@@ -40,6 +44,16 @@ void GaugeRoster::Publish(std::vector<RosterEntry> entries) {
   }
   entries_ = std::move(entries);
   PairReturns();
+}
+
+void GaugeRoster::AwaitReturn(const std::string& key) {
+  const auto listed = std::find_if(entries_.begin(), entries_.end(), [&](const RosterEntry& e) { return e.key == key; });
+  awaited_[key] = listed == entries_.end() ? std::string() : listed->port;
+}
+
+bool GaugeRoster::MayReturnAs(const RosterEntry& entry, const std::string& awaitedPort) {
+  // A gauge comes back from its restart where it was plugged in.
+  return entry.port.empty() || awaitedPort.empty() || entry.port == awaitedPort;
 }
 
 void GaugeRoster::EndAwait(const std::string& key) {
@@ -60,7 +74,8 @@ void GaugeRoster::PairReturns() {
   for (auto& entry : entries_) {
     if (!entry.pendingReturn) continue;
     std::vector<std::string> away;
-    for (const auto& key : awaited_) {
+    for (const auto& [key, port] : awaited_) {
+      if (!MayReturnAs(entry, port)) continue;
       const bool taken =
           std::any_of(returnedAs_.begin(), returnedAs_.end(), [&](const auto& p) { return p.second == key; });
       if (!Listed(key) && !taken) away.push_back(key);
@@ -75,9 +90,36 @@ void GaugeRoster::PairReturns() {
   }
 }
 
-std::optional<RosterEntry> GaugeRoster::Find(const std::string& serial) const {
+bool GaugeSelector::Matches(const RosterEntry& entry) const {
+  const bool serial = entry.key == text || entry.name == text;
+  // A gauge whose port is unknown is at no port, not at the empty one.
+  const bool port = !entry.port.empty() && entry.port == text;
+  switch (by) {
+    case By::Serial:
+      return serial;
+    case By::Port:
+      return port;
+    case By::SerialOrPort:
+      return serial || port;
+  }
+  return false;
+}
+
+std::string GaugeSelector::NoneConnected() const {
+  switch (by) {
+    case By::Serial:
+      return "no gauge with serial number " + text + " is connected";
+    case By::Port:
+      return "no gauge is connected at port " + text;
+    case By::SerialOrPort:
+      break;
+  }
+  return "no gauge with serial number or port " + text + " is connected";
+}
+
+std::optional<RosterEntry> GaugeRoster::Find(const GaugeSelector& selector) const {
   for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
-    if (it->key == serial || it->name == serial) return *it;
+    if (selector.Matches(*it)) return *it;
   }
   return std::nullopt;
 }

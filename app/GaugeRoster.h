@@ -20,6 +20,7 @@ struct RosterEntry {
   std::string key;   // the serial number, or the path of a gauge without one
   std::string name;  // the name it is listed under
   std::string path;
+  std::string port;  // the USB port; empty when unknown
   bool serialMissing = false;
   bool readWrite = true;  // this user may open it for reading and writing
   // The key of a gauge awaited after its update that this one, arriving
@@ -32,6 +33,21 @@ struct RosterEntry {
   std::string Serial() const { return serialMissing ? std::string() : key; }
 };
 
+// How a gauge is named on a command line: by its serial number (or the name
+// it is listed under), by the USB port it is plugged into, or by either (an
+// allow-list of a bench, where a port stands for whatever gauge is plugged
+// into it).
+struct GaugeSelector {
+  enum class By { Serial, Port, SerialOrPort };
+  By by = By::Serial;
+  std::string text;
+
+  bool Matches(const RosterEntry& entry) const;
+  // Why nothing matched: "no gauge with serial number X is connected".
+  std::string NoneConnected() const;
+  bool operator==(const GaugeSelector&) const = default;
+};
+
 // The entry of a gauge claimed in a pass.
 RosterEntry EntryOf(const ListedGauge& gauge, bool readWrite);
 
@@ -41,17 +57,18 @@ class GaugeRoster {
   void Publish(std::vector<RosterEntry> entries);
   const std::vector<RosterEntry>& Entries() const { return entries_; }
 
-  // The gauge with this serial number (or list name); of two with the same
-  // one, the one listed last.
-  std::optional<RosterEntry> Find(const std::string& serial) const;
+  // The gauge the selector names; of two it names, the one listed last (the
+  // window's list does the same with two gauges of one serial number).
+  std::optional<RosterEntry> Find(const GaugeSelector& selector) const;
   // The keys of the gauges that were missing from a pass since the last
   // call, even where a later pass lists them again.
   std::set<std::string> TakeDepartures() { return std::exchange(departed_, {}); }
 
   // After its update a gauge is awaited: one that arrives without a serial
   // number while it is away is taken as its return (and is no new plug),
-  // once no other awaited gauge that is away could be the one.
-  void AwaitReturn(const std::string& key) { awaited_.insert(key); }
+  // once no other awaited gauge that is away could be the one. Where both
+  // ports are known, only a gauge at the awaited one's port can be it.
+  void AwaitReturn(const std::string& key);
   void EndAwait(const std::string& key);
   // The awaited gauge as it is listed now: under its key, or as the gauge
   // without a serial number that came back in its place.
@@ -59,10 +76,13 @@ class GaugeRoster {
 
  private:
   bool Listed(const std::string& key) const;
+  // Whether the gauge, arriving without a serial number, may be the awaited
+  // gauge at this port coming back.
+  static bool MayReturnAs(const RosterEntry& entry, const std::string& awaitedPort);
   void PairReturns();
 
   std::vector<RosterEntry> entries_;
-  std::set<std::string> awaited_;
+  std::map<std::string, std::string> awaited_;  // key -> the port it was at
   std::set<std::string> departed_;
   std::map<std::string, std::string> returnedAs_;  // key of a gauge without serial -> awaited key
 };

@@ -45,11 +45,12 @@ class EControllerError : public Exception {
 inline constexpr const char* kDeviceCannotBeOpened = "Device cannot be opened";
 inline constexpr const char* kDeviceCannotBeIdentified = "Device cannot be identified";
 
-// Where an interface was found: the identity of its device node and the path
-// to open it by.
+// Where an interface was found: the identity of its device node, the path
+// to open it by and the USB port it is plugged into (empty when unknown).
 struct THidPnPInfo {
   std::uint32_t DeviceInstance = 0;
   std::string DevicePath;
+  std::string Port;
 };
 
 // Reads input reports for one claimed device and hands them, one at a time,

@@ -118,7 +118,7 @@ std::vector<std::unique_ptr<THidDevice>> THidDeviceController::Scan() {
   // identified raises out of the pass, and the candidates built so far go
   // with the vector, none of them listed.
   for (const HidInterfaceEntry& entry : interfaces) {
-    auto info = std::make_unique<THidPnPInfo>(THidPnPInfo{entry.DeviceInstance, entry.DevicePath});
+    auto info = std::make_unique<THidPnPInfo>(THidPnPInfo{entry.DeviceInstance, entry.DevicePath, entry.Port});
     candidates.push_back(std::make_unique<THidDevice>(std::move(info), this));
   }
   return candidates;

@@ -23,11 +23,15 @@ struct THidAttributes {
 };
 
 // One present HID interface as the platform lists it: the instance number of
-// the device node behind it (the identity by which passes match devices) and
-// the path that Open accepts.
+// the device node behind it (the identity by which passes match devices), the
+// path that Open accepts, and the USB port it is plugged into, written the
+// way the kernel names a USB device ("1-1.3": bus 1, port 1, then port 3 of
+// the hub there). The port is empty where the platform cannot tell (a gauge
+// on no USB bus, a system that gives no location).
 struct HidInterfaceEntry {
   std::uint32_t DeviceInstance = 0;
   std::string DevicePath;
+  std::string Port;
 };
 
 // An open interface. Windows stores its HANDLE here, Linux its descriptor.

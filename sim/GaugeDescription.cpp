@@ -171,6 +171,14 @@ class Parser {
     } else if (key.text == "no-serial") {
       Expect(w, 0, 0, "nothing");
       description_.serial = std::string();
+    } else if (key.text == "port") {
+      Expect(w, 1, 1, "a port path BUS-PORT[.PORT...]");
+      // The characters of port names on both systems, nothing that could
+      // break the location path the stand-in makes of it.
+      if (w[1].text.find_first_not_of("0123456789ABCDEFabcdef.:-") != std::string_view::npos) {
+        Bad(w[1], Text("'", w[1].text, "' is not a port path"));
+      }
+      description_.port = std::string(w[1].text);
     } else if (key.text == "vid" || key.text == "pid" || key.text == "version") {
       Expect(w, 1, 1, "a 16-bit number");
       const auto value = static_cast<std::uint16_t>(Number(w[1], 0xFFFF));

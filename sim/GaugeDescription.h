@@ -61,6 +61,9 @@ struct GaugeDescription {
   std::uint16_t vendorId = gauge::kVendorId;
   std::uint16_t productId = gauge::kProductId;
   std::uint16_t versionNumber = 0x0100;
+  // The USB port it is plugged into ("1-1.3"); empty: the transport's own
+  // (a kernel gauge is where the kernel puts it) or none.
+  std::string port;
   std::optional<std::pair<std::uint8_t, std::uint8_t>> bootLoader;
   std::optional<std::pair<std::uint8_t, std::uint8_t>> requiredTool;
   // Every report takes this long before the gauge answers.

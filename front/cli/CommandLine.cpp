@@ -21,7 +21,7 @@ constexpr long long kMostSimulatedMs = 600000;
 constexpr long long kMostSimulatedGauges = 64;
 
 constexpr CommandSpec kCommands[] = {
-    {Command::List, "list", "the connected gauges, one serial number per line"},
+    {Command::List, "list", "the connected gauges, one per line: serial number, then the USB port where known"},
     {Command::Info, "info", "the gauge's boot-loader, BIOS and database versions beside the images'"},
     {Command::Update, "update", "write the images the gauge needs, then set its clock and contrast"},
     {Command::Set, "set", "set the gauge's clock and contrast only"},
@@ -58,18 +58,45 @@ std::string Join(const std::vector<std::string>& words, const char* separator) {
 
 std::string ApplySimulate(Options& o, const OptionValue& v);
 
+// --serial S and --port P: one more gauge to act on, each named once.
+std::string ChooseGauge(Options& o, GaugeSelector selector, const char* option, const char* what) {
+  if (std::find(o.gauges.begin(), o.gauges.end(), selector) != o.gauges.end()) {
+    return std::string(option) + ": " + what + " " + selector.text + " is given twice";
+  }
+  o.gauges.push_back(std::move(selector));
+  return {};
+}
+
+// --only A,B: serial numbers or ports, a comma between them.
+std::string ApplyOnly(Options& o, const OptionValue& v) {
+  std::size_t start = 0;
+  for (std::size_t item = 1;; ++item) {
+    const auto comma = v.text->find(',', start);
+    std::string text = v.text->substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    if (text.find_first_not_of(" \t") == std::string::npos) {
+      return "--only: item " + std::to_string(item) + " of '" + *v.text + "' is empty";
+    }
+    GaugeSelector selector{GaugeSelector::By::SerialOrPort, std::move(text)};
+    if (std::find(o.only.begin(), o.only.end(), selector) == o.only.end()) o.only.push_back(std::move(selector));
+    if (comma == std::string::npos) return {};
+    start = comma + 1;
+  }
+}
+
 // In the order of the usage text; options with the same commands form one
 // group there.
 constexpr OptionSpec kOptions[] = {
     {"--serial", "", ValueKind::Required, "S", "a serial number", kGaugeChoice, 1, 0,
      "the gauge with serial number S (needed when several are connected); update and set take it more than once for "
      "several gauges",
-     [](Options& o, const OptionValue& v) -> std::string {
-       if (std::find(o.serials.begin(), o.serials.end(), *v.text) != o.serials.end()) {
-         return "--serial: serial number " + *v.text + " is given twice";
-       }
-       o.serials.push_back(*v.text);
-       return {};
+     [](Options& o, const OptionValue& v) {
+       return ChooseGauge(o, {GaugeSelector::By::Serial, *v.text}, "--serial", "serial number");
+     }},
+    {"--port", "", ValueKind::Required, "P", "a USB port path", kGaugeChoice, 1, 0,
+     "the gauge plugged into USB port P, as list shows it (1-1.3), also one without a serial number; update and "
+     "set take it more than once for several gauges",
+     [](Options& o, const OptionValue& v) {
+       return ChooseGauge(o, {GaugeSelector::By::Port, *v.text}, "--port", "port");
      }},
     {"--every", "", ValueKind::None, "", "", kUpdateSet, 1, 0, "every connected gauge, each on its own thread",
      [](Options& o, const OptionValue&) { return Flag(&Options::every, true, o); }},
@@ -97,6 +124,10 @@ constexpr OptionSpec kOptions[] = {
        o.databaseFile = *v.text;
        return {};
      }},
+    {"--only", "", ValueKind::Required, "LIST", "serial numbers or ports", Of(Command::Watch), 1, 0,
+     "take up only the gauges LIST names, a comma-separated list of serial numbers and USB ports; the others are "
+     "left alone",
+     ApplyOnly},
     {"--wait", "", ValueKind::Number, "[SECONDS]", "a number of seconds", Of(Command::Update), 0, kMostWaitSeconds,
      "wait for a gauge to be plugged in, up to SECONDS ({range}; no limit without SECONDS or with 0)",
      [](Options& o, const OptionValue& v) -> std::string {
@@ -306,10 +337,10 @@ class Parser {
         return;
       }
     }
-    if (o.command == Command::Info && o.serials.size() > 1) {
-      result_.error = "info takes one --serial";
-    } else if (o.every && !o.serials.empty()) {
-      result_.error = "--every and --serial exclude each other";
+    if (o.command == Command::Info && o.gauges.size() > 1) {
+      result_.error = "info takes one --serial or --port";
+    } else if (o.every && !o.gauges.empty()) {
+      result_.error = std::string("--every and ") + (Given("--serial") ? "--serial" : "--port") + " exclude each other";
     }
   }
 
@@ -406,7 +437,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) { return
 bool SeveralGauges(const Options& options) {
   if (options.command == Command::Watch) return true;
   const bool updateOrSet = options.command == Command::Update || options.command == Command::Set;
-  return updateOrSet && (options.every || options.serials.size() > 1);
+  return updateOrSet && (options.every || options.gauges.size() > 1);
 }
 
 std::string UsageText() {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/ContrastRange.h"
+#include "app/GaugeRoster.h"
 
 namespace ovg::cli {
 
@@ -18,7 +19,10 @@ enum class Command { None, List, Info, Update, Set, Watch };
 
 struct Options {
   Command command = Command::None;
-  std::vector<std::string> serials;  // --serial, each at most once
+  // --serial and --port in the order given, each at most once.
+  std::vector<GaugeSelector> gauges;
+  // watch --only: the serial numbers and ports it takes up; empty: every gauge.
+  std::vector<GaugeSelector> only;
   bool every = false;                // update, set: every connected gauge
   bool all = false;          // update: write both images whatever the gauge holds
   bool setClock = true;      // update, set: set the gauge's clock
@@ -98,7 +102,7 @@ struct ParseResult {
 };
 
 // Whether the command works on several gauges at once: watch always, update
-// and set with --every or more than one --serial.
+// and set with --every or more than one --serial or --port.
 bool SeveralGauges(const Options& options);
 
 ParseResult ParseCommandLine(const std::vector<std::string>& arguments);

@@ -68,9 +68,9 @@ std::vector<GaugeEntry> ConnectedGauges::Entries() const {
   return roster_.Entries();
 }
 
-std::optional<GaugeEntry> ConnectedGauges::Find(const std::string& serial) const {
+std::optional<GaugeEntry> ConnectedGauges::Find(const GaugeSelector& selector) const {
   std::lock_guard lock(mutex_);
-  return roster_.Find(serial);
+  return roster_.Find(selector);
 }
 
 std::set<std::string> ConnectedGauges::TakeDepartures() {

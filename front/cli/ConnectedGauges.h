@@ -45,9 +45,9 @@ class ConnectedGauges {
 
   // --- Any thread -----------------------------------------------------------
   std::vector<GaugeEntry> Entries() const;
-  // The gauge with this serial number (or list name); the last listed wins,
-  // as in the window's list.
-  std::optional<GaugeEntry> Find(const std::string& serial) const;
+  // The gauge the selector names; the last listed wins, as in the window's
+  // list.
+  std::optional<GaugeEntry> Find(const GaugeSelector& selector) const;
   // Counts the change passes; WaitForChange waits until it differs from
   // seen (then updates seen) or the deadline passes (then false).
   std::uint64_t Generation() const;

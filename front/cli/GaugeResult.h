@@ -25,6 +25,7 @@ struct GaugeInfo {
 struct GaugeResult {
   std::string command;  // "info", "update" or "set"
   std::string serial;   // the name the gauge is listed under
+  std::string port;     // the USB port it is plugged into; empty when unknown
   Versions before;
   Versions after;       // "?" where a run stopped half-way left it unknown
   // From the updater's record of the run: the images written completely,

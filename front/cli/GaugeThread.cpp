@@ -213,9 +213,10 @@ const char* CommandName(Command command) {
 }
 
 GaugeThread::GaugeThread(const GaugeThreadContext& context, GaugeEntry gauge)
-    : context_(context), gauge_(std::move(gauge)), row_(context.report.Begin(gauge_.name)) {
+    : context_(context), gauge_(std::move(gauge)), row_(context.report.Begin(gauge::Label(gauge_.name, gauge_.port))) {
   result_.command = CommandName(context.options.command);
   result_.serial = gauge_.name;
+  result_.port = gauge_.port;
   thread_ = std::thread([this] { Run(); });
 }
 

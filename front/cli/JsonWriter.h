@@ -19,6 +19,10 @@ class JsonObject {
   JsonObject& Add(const std::string& name, const std::vector<std::string>& values);
   JsonObject& Add(const std::string& name, const JsonObject& value);
   JsonObject& AddNull(const std::string& name);
+  // A text that may be unknown: null when empty.
+  JsonObject& AddTextOrNull(const std::string& name, const std::string& value) {
+    return value.empty() ? AddNull(name) : Add(name, value);
+  }
 
   // The object, braces included.
   std::string Text() const { return "{" + members_ + "}"; }

@@ -64,8 +64,9 @@ const char* PartName(UpdatePart part) {
 std::string ResultJson(const GaugeResult& r) {
   const std::vector<std::string> written = Written(r);
   JsonObject json;
-  json.Add("serial", r.serial)
-      .Add("command", r.command)
+  json.Add("serial", r.serial);
+  json.AddTextOrNull("port", r.port);
+  json.Add("command", r.command)
       .Add("before", VersionsJson(r.before))
       .Add("after", VersionsJson(r.after))
       .Add("written", written);
@@ -87,7 +88,7 @@ std::string SummaryTable(const std::vector<GaugeResult>& results) {
   const std::vector<std::string> heads{"SERIAL", "BEFORE", "AFTER", "RESULT", "SECONDS"};
   std::vector<std::vector<std::string>> rows;
   for (const auto& r : results) {
-    rows.push_back({r.serial, r.before.bios + "/" + r.before.database, r.after.bios + "/" + r.after.database,
+    rows.push_back({gauge::Label(r.serial, r.port), r.before.bios + "/" + r.before.database, r.after.bios + "/" + r.after.database,
                     r.message, Seconds(r.seconds)});
   }
   std::vector<std::size_t> widths;
@@ -115,7 +116,7 @@ std::string SummaryTable(const std::vector<GaugeResult>& results) {
 
 std::string ResultLine(const GaugeResult& r) {
   // The message of a gauge another program held names the gauge itself.
-  std::string line = r.busy ? r.message : r.serial + ": " + r.message;
+  std::string line = r.busy ? r.message : gauge::Label(r.serial, r.port) + ": " + r.message;
   if (r.ok && (r.checkedAfter || r.command != "update")) line += ", BIOS " + r.after.bios + ", database " + r.after.database;
   return line + " (" + Seconds(r.seconds) + " s)";
 }
@@ -128,14 +129,14 @@ bool AppendServiceRecords(const std::string& file, const std::vector<GaugeResult
   if (!log) return false;
   if (fresh) {
     log << CsvLine({"date", "command", "serial", "bootloader", "bios_before", "database_before", "bios_after",
-                    "database_after", "clock_set", "contrast_set", "result", "written"})
+                    "database_after", "clock_set", "contrast_set", "result", "written", "port"})
         << "\r\n";
   }
   const std::string date = Timestamp();
   for (const auto& r : results) {
     log << CsvLine({date, r.command, r.serial, r.before.boot, r.before.bios, r.before.database, r.after.bios,
                     r.after.database, r.clockSet ? "yes" : "no",
-                    r.contrastSet >= 0 ? std::to_string(r.contrastSet) : "no", r.message, Joined(Written(r))})
+                    r.contrastSet >= 0 ? std::to_string(r.contrastSet) : "no", r.message, Joined(Written(r)), r.port})
         << "\r\n";
   }
   return static_cast<bool>(log.flush());

@@ -113,11 +113,16 @@ class CommandExecution {
       for (std::size_t i = 0; i < gauges.size(); ++i) {
         json += i == 0 ? "" : ", ";
         json += "{\"serial\": " + JsonString(gauges[i].Serial()) + ", \"listed_as\": " + JsonString(gauges[i].name) +
-                ", \"path\": " + JsonString(gauges[i].path) + "}";
+                ", \"path\": " + JsonString(gauges[i].path) +
+                ", \"port\": " + (gauges[i].port.empty() ? "null" : JsonString(gauges[i].port)) + "}";
       }
       std::fprintf(console_.out, "%s]}\n", json.c_str());
     } else {
-      for (const auto& gauge : gauges) std::fprintf(console_.out, "%s\n", gauge.name.c_str());
+      // The port after a tab, where it is known: the name stays the whole
+      // first field even with blanks in it.
+      for (const auto& gauge : gauges) {
+        std::fprintf(console_.out, "%s%s\n", gauge.name.c_str(), gauge.port.empty() ? "" : ("\t" + gauge.port).c_str());
+      }
     }
     if (gauges.empty()) PrintNotFoundAdvice();
     return kExitOk;
@@ -207,12 +212,12 @@ class CommandExecution {
     if (!options_.waitSeconds) return;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(*options_.waitSeconds);
     auto present = [&] {
-      if (options_.serials.empty()) return !gauges_.Entries().empty();
-      return std::all_of(options_.serials.begin(), options_.serials.end(),
-                         [&](const std::string& s) { return gauges_.Find(s).has_value(); });
+      if (options_.gauges.empty()) return !gauges_.Entries().empty();
+      return std::all_of(options_.gauges.begin(), options_.gauges.end(),
+                         [&](const GaugeSelector& s) { return gauges_.Find(s).has_value(); });
     };
     if (present()) return;
-    report_->Note(options_.serials.size() > 1 ? "Waiting for the gauges to be plugged in..."
+    report_->Note(options_.gauges.size() > 1 ? "Waiting for the gauges to be plugged in..."
                                               : "Waiting for a gauge to be plugged in...");
     while (!present() && !Stopping()) {
       if (*options_.waitSeconds > 0 && std::chrono::steady_clock::now() >= deadline) return;
@@ -224,7 +229,7 @@ class CommandExecution {
   // cannot start. One gauge: the one named, or the only one connected.
   bool Choose(std::vector<GaugeEntry>& targets, int& status) {
     const auto connected = gauges_.Entries();
-    if (options_.every || (options_.serials.empty() && connected.size() <= 1)) {
+    if (options_.every || (options_.gauges.empty() && connected.size() <= 1)) {
       targets = connected;
       if (targets.empty()) {
         PrintNotFoundAdvice();
@@ -232,22 +237,26 @@ class CommandExecution {
       }
       return !targets.empty();
     }
-    if (options_.serials.empty()) {
+    if (options_.gauges.empty()) {
       std::string names;
-      for (const auto& g : connected) names += "\n  " + g.name;
-      status = Fail("several gauges are connected; choose one with --serial:" + names, kExitUsage);
+      for (const auto& g : connected) names += "\n  " + gauge::Label(g.name, g.port);
+      status = Fail("several gauges are connected; choose one with --serial or --port:" + names, kExitUsage);
       return false;
     }
-    for (const auto& serial : options_.serials) {
-      if (auto gauge = gauges_.Find(serial)) {
-        targets.push_back(*gauge);
+    for (const auto& selector : options_.gauges) {
+      if (auto gauge = gauges_.Find(selector)) {
+        // A gauge named twice (by its serial number and by its port) is
+        // worked on once.
+        const bool chosen = std::any_of(targets.begin(), targets.end(),
+                                        [&](const GaugeEntry& g) { return g.key == gauge->key; });
+        if (!chosen) targets.push_back(*gauge);
         continue;
       }
       GaugeResult missing;
       missing.command = CommandName(options_.command);
-      missing.serial = serial;
-      missing.message = "no gauge with serial number " + serial + " is connected";
-      report_->Finish(report_->Begin(serial), missing);
+      missing.serial = selector.text;
+      missing.message = selector.NoneConnected();
+      report_->Finish(report_->Begin(selector.text), missing);
       Collect(missing);
     }
     return true;
@@ -294,6 +303,12 @@ class CommandExecution {
     waitingNoted_.erase(key);
   }
 
+  // watch --only: whether the bench takes this gauge up.
+  bool OnAllowList(const GaugeEntry& gauge) const {
+    return options_.only.empty() || std::any_of(options_.only.begin(), options_.only.end(),
+                                                [&](const GaugeSelector& s) { return s.Matches(gauge); });
+  }
+
   void TakeNewPlugs() {
     // A gauge pulled out and plugged in again between two looks is a new
     // plug too; one that left while its run went on (or since it ended) was
@@ -314,6 +329,10 @@ class CommandExecution {
       if (gauge.pendingReturn) continue;  // taken up once it is known whose return it is
       if (!handled_.insert(gauge.key).second) continue;
       if (!gauge.returnOf.empty()) continue;  // a restarted gauge, its run reports it
+      if (!OnAllowList(gauge)) {
+        report_->Note(gauge::Label(gauge.name, gauge.port) + ": not on the --only list, left alone");
+        continue;
+      }
       if (lateReturns_.erase(gauge.key) > 0) {
         report_->Note(gauge.name + ": back after its update, not updated again");
         continue;

@@ -53,6 +53,7 @@ SimulatedSource::SimulatedSource(const Options& options) {
     hid.ProductID = description.productId;
     hid.VersionNumber = description.versionNumber;
     hid.SerialUnits = gauge->SerialNumber();
+    hid.Port = description.port;
     links_.push_back(std::make_unique<Link>(*gauge, latency_, description));
     hid.Backend = links_.back().get();
     interfaces_.push_back(hid);

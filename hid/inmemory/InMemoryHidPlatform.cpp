@@ -282,7 +282,7 @@ bool InMemoryHidPlatform::ListInterfaces(std::vector<HidInterfaceEntry>& interfa
   Record("ListInterfaces");
   interfaces.clear();
   if (enumerationFails_) return false;
-  for (const Plugged& p : interfaces_) interfaces.push_back({p.config.Instance, p.config.Path});
+  for (const Plugged& p : interfaces_) interfaces.push_back({p.config.Instance, p.config.Path, p.config.Port});
   return true;
 }
 

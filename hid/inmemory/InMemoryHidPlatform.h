@@ -45,6 +45,8 @@ struct InMemoryHidInterface {
   // Receives GetFeature and SetFeature; null makes every feature call fail.
   FeatureReportDevice* Backend = nullptr;
   std::uint16_t InputReportLength = 0;
+  // The USB port it is plugged into; empty: none known.
+  std::string Port;
 };
 
 class InMemoryHidPlatform : public HidPlatform {

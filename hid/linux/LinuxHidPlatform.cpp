@@ -335,7 +335,11 @@ bool LinuxHidPlatform::ListInterfaces(std::vector<HidInterfaceEntry>& interfaces
       const char* devnode = udev_device_get_devnode(node.get());
       udev_device* hid = HidParent(node.get());
       if (devnode == nullptr || hid == nullptr) continue;
-      interfaces.push_back({Fnv1a(udev_device_get_syspath(hid)), devnode});
+      // The USB device's own name is its port path; a gauge on no USB bus
+      // (UHID) has none.
+      udev_device* usb = UsbDeviceParent(node.get());
+      const char* port = usb == nullptr ? nullptr : udev_device_get_sysname(usb);
+      interfaces.push_back({Fnv1a(udev_device_get_syspath(hid)), devnode, port == nullptr ? "" : port});
     }
   }
   udev_enumerate_unref(enumerate);

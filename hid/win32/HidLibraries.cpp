@@ -21,6 +21,11 @@ bool Resolve(HMODULE module, const char* name, Pointer& pointer) {
 }
 
 bool ResolveSetupTable(HMODULE m, SetupApiTable& t) {
+  if (!Resolve(m, "CM_Get_Parent", t.GetParent) ||
+      !Resolve(m, "CM_Get_DevNode_Registry_PropertyA", t.GetDevNodeRegistryPropertyA)) {
+    t.GetParent = nullptr;
+    t.GetDevNodeRegistryPropertyA = nullptr;
+  }
   return Resolve(m, "SetupDiGetClassDevsA", t.GetClassDevsA) &&
          Resolve(m, "SetupDiEnumDeviceInterfaces", t.EnumDeviceInterfaces) &&
          Resolve(m, "SetupDiGetDeviceInterfaceDetailA", t.GetDeviceInterfaceDetailA) &&

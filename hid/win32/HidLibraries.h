@@ -9,6 +9,7 @@
 #include <windows.h>
 
 extern "C" {
+#include <cfgmgr32.h>
 #include <hidsdi.h>
 #include <setupapi.h>
 }
@@ -20,6 +21,10 @@ struct SetupApiTable {
   decltype(&SetupDiEnumDeviceInterfaces) EnumDeviceInterfaces = nullptr;
   decltype(&SetupDiGetDeviceInterfaceDetailA) GetDeviceInterfaceDetailA = nullptr;
   decltype(&SetupDiDestroyDeviceInfoList) DestroyDeviceInfoList = nullptr;
+  // Where a device is plugged in. Optional: a library without them binds all
+  // the same, and no gauge's port is known.
+  decltype(&CM_Get_Parent) GetParent = nullptr;
+  decltype(&CM_Get_DevNode_Registry_PropertyA) GetDevNodeRegistryPropertyA = nullptr;
 };
 
 struct HidTable {

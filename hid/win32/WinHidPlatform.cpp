@@ -3,9 +3,11 @@
 #include <dbt.h>
 
 #include <atomic>
+#include <string>
 #include <vector>
 
 #include "hid/ProcessHidLock.h"
+#include "hid/UsbLocation.h"
 #include "hid/win32/HidLibraries.h"
 
 namespace ovg::win32 {
@@ -33,6 +35,37 @@ VOID CALLBACK ReadCompleted(DWORD error, DWORD bytes, LPOVERLAPPED overlapped) {
   state->error = error;
   state->bytes = bytes;
   state->pending = false;
+}
+
+// How far up from a HID interface's node its USB device may be: the HID
+// node, the interface of a composite device, the device.
+constexpr int kLevelsToUsbDevice = 3;
+
+// The USB port of the device behind a HID node: the first node on the way up
+// whose location paths lead to a USB port. Empty where the library gives no
+// location (Wine, for one).
+std::string UsbPortOf(const SetupApiTable& setup, DEVINST node) {
+  if (setup.GetParent == nullptr || setup.GetDevNodeRegistryPropertyA == nullptr) return {};
+  for (int level = 0; level < kLevelsToUsbDevice; ++level) {
+    ULONG type = 0;
+    ULONG size = 0;
+    if (setup.GetDevNodeRegistryPropertyA(node, CM_DRP_LOCATION_PATHS, &type, nullptr, &size, 0) ==
+            CR_BUFFER_SMALL &&
+        size > 0) {
+      std::string paths(size, '\0');
+      if (setup.GetDevNodeRegistryPropertyA(node, CM_DRP_LOCATION_PATHS, &type, paths.data(), &size, 0) ==
+              CR_SUCCESS &&
+          type == REG_MULTI_SZ) {
+        paths.resize(size < paths.size() ? size : paths.size());
+        std::string port = PortFromLocationPaths(paths);
+        if (!port.empty()) return port;
+      }
+    }
+    DEVINST parent = 0;
+    if (setup.GetParent(&parent, node, 0) != CR_SUCCESS) break;
+    node = parent;
+  }
+  return {};
 }
 
 using CancelIoExFunction = BOOL(WINAPI*)(HANDLE, LPOVERLAPPED);
@@ -199,7 +232,8 @@ bool WinHidPlatform::ListInterfaces(std::vector<HidInterfaceEntry>& interfaces) 
     auto* detail = reinterpret_cast<SP_DEVICE_INTERFACE_DETAIL_DATA_A*>(buffer.data());
     detail->cbSize = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_A);
     if (!setup.GetDeviceInterfaceDetailA(set, &interfaceData, detail, needed, nullptr, &deviceInfo)) continue;
-    interfaces.push_back({static_cast<std::uint32_t>(deviceInfo.DevInst), detail->DevicePath});
+    interfaces.push_back(
+        {static_cast<std::uint32_t>(deviceInfo.DevInst), detail->DevicePath, UsbPortOf(setup, deviceInfo.DevInst)});
   }
   setup.DestroyDeviceInfoList(set);
   return true;

@@ -188,11 +188,96 @@ TEST(SeveralGauges, TheLogRecordsEveryGauge) {
   EXPECT_EQ(lines[0].rfind("date,command,serial,", 0), 0u);
   const std::string text = ReadBytes(log);
   const std::string carried = CarriedBios() + "," + CarriedDatabase();
-  EXPECT_NE(text.find(",update,OVG-SIM-0001,v1.2,v1.4,v0.9," + carried + ",yes,no,OK,bios database\r"),
+  EXPECT_NE(text.find(",update,OVG-SIM-0001,v1.2,v1.4,v0.9," + carried + ",yes,no,OK,bios database,\r"),
             std::string::npos)
       << text;
-  EXPECT_NE(text.find(",update,OVG-SIM-0002,v1.2,v1.4,v0.9,?,?,no,no,Biosflash Program Error,\r"), std::string::npos);
-  EXPECT_NE(text.find(",update,OVG-SIM-0003,v1.2," + carried + "," + carried + ",yes,no,OK,\r"), std::string::npos);
+  EXPECT_NE(text.find(",update,OVG-SIM-0002,v1.2,v1.4,v0.9,?,?,no,no,Biosflash Program Error,,\r"), std::string::npos);
+  EXPECT_NE(text.find(",update,OVG-SIM-0003,v1.2," + carried + "," + carried + ",yes,no,OK,,\r"), std::string::npos);
+}
+
+// A bench of two gauges on two ports, one of them without a serial number,
+// a third whose port is unknown and a device of another kind on a fourth
+// port. The port stands in every output and chooses gauges; a port that
+// holds no gauge is refused with nothing sent.
+constexpr const char* kPortBench =
+    "--simulate=\"serial A; port 1-1.3\",\"no-serial; port 1-2\",\"serial C\",\"vid 0x1234; port 1-4\"";
+
+TEST(SeveralGauges, PortsAreShownForEachGauge) {
+  ProgramRun run = Ovgauge(std::string(kPortBench) + " list");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "A\t1-1.3\nSERIAL IS MISSING\t1-2\nC\n");
+
+  run = Ovgauge(std::string(kPortBench) + " --json list");
+  ASSERT_EQ(run.status, 0) << run.err;
+  const Json listed = JsonReader(run.out).Parse();
+  const Json& gauges = listed["gauges"];
+  ASSERT_EQ(gauges.size(), 3u) << run.out;
+  EXPECT_EQ(gauges[std::size_t{0}]["port"].str(), "1-1.3");
+  EXPECT_EQ(gauges[std::size_t{1}]["port"].str(), "1-2");
+  EXPECT_EQ(gauges[std::size_t{1}]["serial"].str(), "");
+  EXPECT_TRUE(gauges[std::size_t{2}]["port"].null());
+
+  run = Ovgauge(std::string(kPortBench) + " info --port 1-2");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out.rfind("Gauge SERIAL IS MISSING (port 1-2)\n", 0), 0u) << run.out;
+
+  // The live lines, the summary and the service record of an update.
+  const auto log = TempDir() / "ports.csv";
+  std::filesystem::remove(log);
+  run = Ovgauge(std::string(kPortBench) + " update --every --no-clock --log \"" + log.string() + "\"");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(CountLines(run.out, "A (port 1-1.3): OK, BIOS " + CarriedBios()), 1) << run.out;
+  EXPECT_EQ(CountLines(run.out, "SERIAL IS MISSING (port 1-2): Writing Bios"), 11) << run.out;
+  EXPECT_NE(Squeezed(run.out).find("\nC v1.4/v0.9 " + CarriedPair() + " OK"), std::string::npos) << run.out;
+  const std::string records = ReadBytes(log);
+  EXPECT_NE(records.find(",written,port\r\n"), std::string::npos) << records;
+  EXPECT_NE(records.find(",update,A,v1.2,v1.4,v0.9,"), std::string::npos) << records;
+  EXPECT_NE(records.find(",OK,bios database,1-1.3\r"), std::string::npos) << records;
+  EXPECT_NE(records.find(",OK,bios database,1-2\r"), std::string::npos) << records;
+  EXPECT_NE(records.find(",OK,bios database,\r"), std::string::npos) << "C, its port unknown: " << records;
+}
+
+TEST(SeveralGauges, PortsChooseTheGaugesToWorkOn) {
+  struct Case {
+    const char* args;
+    int status;
+    std::vector<std::pair<std::string, std::string>> results;  // the JSON results: port, message
+    const char* inErr;  // nullptr: nothing to look for
+  };
+  const Case cases[] = {
+      {"update --port 1-2", 0, {{"1-2", "OK"}}, nullptr},
+      {"set --port 1-1.3 --port 1-2", 0, {{"1-1.3", "OK"}, {"1-2", "OK"}}, nullptr},
+      // Named twice, by serial number and by port: one run.
+      {"update --serial A --port 1-1.3", 0, {{"1-1.3", "OK"}}, nullptr},
+      // No gauge there: an empty port, a port with another device, a serial
+      // number given as a port, and the gauge whose port is unknown.
+      {"update --port 1-9", 1, {{"", "no gauge is connected at port 1-9"}}, nullptr},
+      {"update --port 1-4", 1, {{"", "no gauge is connected at port 1-4"}}, nullptr},
+      {"update --port A", 1, {{"", "no gauge is connected at port A"}}, nullptr},
+      {"set --port 1-2 --port 1-9", 1, {{"1-2", "OK"}, {"", "no gauge is connected at port 1-9"}}, nullptr},
+      {"info --port 1-4", 1, {}, "ovgauge: no gauge is connected at port 1-4"},
+      {"update", 2, {}, "choose one with --serial or --port:\n  A (port 1-1.3)\n  SERIAL IS MISSING (port 1-2)\n  C\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    const ProgramRun run = Ovgauge(std::string(kPortBench) + " --trace --json " + c.args);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    std::vector<std::pair<std::string, std::string>> results;
+    for (const auto& line : Lines(run.out)) {
+      const Json r = JsonReader(line).Parse();
+      results.emplace_back(r["port"].null() ? "" : r["port"].str(), r["message"].str());
+    }
+    std::sort(results.begin(), results.end());
+    auto expected = c.results;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(results, expected) << run.out;
+    if (c.inErr) {
+      EXPECT_NE(run.err.find(c.inErr), std::string::npos) << run.err;
+    }
+    // Only the gauges chosen were spoken to: one identification each.
+    const auto ok = std::count_if(expected.begin(), expected.end(), [](const auto& r) { return r.second == "OK"; });
+    EXPECT_EQ(CountLines(run.err, "trace ") > 0, ok > 0) << run.err;
+  }
 }
 
 TEST(SeveralGauges, ImageFilesAreWrittenAndComparedInsteadOfTheCarriedOnes) {
@@ -335,6 +420,23 @@ TEST(SeveralGauges, WatchUpdatesEachGaugeOnceAndEndsCleanlyOnSigint) {
     EXPECT_EQ(CountLines(run.err, serial), 1) << run.err;
   }
   EXPECT_NE(run.err.find("SERIAL        BEFORE"), std::string::npos) << run.err;
+}
+
+TEST(SeveralGauges, WatchTakesUpOnlyTheGaugesOfItsAllowList) {
+  // The allow-list names one gauge by its port (the one without a serial
+  // number) and one by its serial number; the gauge left out is plugged in
+  // first, so it has been met by the time the other two have their results.
+  BackgroundProgram program(std::string(kPortBench) + " --simulate-interval 200 --json watch --only 1-2,C");
+  ASSERT_TRUE(program.AwaitOut([](const std::string& out) { return Lines(out).size() >= 2; }))
+      << program.Stop(SIGKILL).err;
+  const ProgramRun run = program.Stop(SIGINT);
+  EXPECT_EQ(run.status, 0) << run.err;
+  const auto results = ResultsBySerial(run.out);
+  ASSERT_EQ(Lines(run.out).size(), 2u) << run.out;
+  EXPECT_EQ(results.at("SERIAL IS MISSING")["port"].str(), "1-2");
+  EXPECT_EQ(results.at("C")["message"].str(), "OK");
+  EXPECT_EQ(CountLines(run.err, "A (port 1-1.3): not on the --only list, left alone"), 1) << run.err;
+  EXPECT_EQ(CountLines(run.err, "A (port 1-1.3): Writing"), 0) << run.err;
 }
 
 TEST(SeveralGauges, WatchWithoutGaugesEndsOnSigtermWithNothingDone) {

@@ -10,7 +10,7 @@ completion=$1 ovgauge=$2
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir "$work/real" "$work/none" "$work/stub" "$work/files"
+mkdir "$work/real" "$work/none" "$work/stub" "$work/ports" "$work/files"
 ln -s "$ovgauge" "$work/real/ovgauge"
 # Stand-in for a machine without gauges: what ovgauge says, on standard error.
 cat >"$work/none/ovgauge" <<'STUB'
@@ -20,7 +20,9 @@ exit 1
 STUB
 # Stand-in for one gauge without a serial number beside one with.
 printf '#!/bin/sh\nprintf "SERIAL IS MISSING\\nA1B2C3\\n"\n' >"$work/stub/ovgauge"
-chmod +x "$work/none/ovgauge" "$work/stub/ovgauge"
+# Stand-in for three gauges with their ports after a tab, one port unknown.
+printf '#!/bin/sh\nprintf "SERIAL IS MISSING\\t1-2\\nA1B2C3\\t1-1.3\\nB4\\n"\n' >"$work/ports/ovgauge"
+chmod +x "$work/none/ovgauge" "$work/stub/ovgauge" "$work/ports/ovgauge"
 touch "$work/files/BIOS.bin" "$work/files/FLASH.bin"
 
 source /usr/share/bash-completion/bash_completion
@@ -90,6 +92,10 @@ cases=(
   "real|ovgauge --simulate=up-to-date,refuses-block info --serial |$serials_simulated"
   "real|ovgauge --simulate=up-to-date,refuses-block update --serial OVG-SIM-0001 --serial OVG-SIM-0002|OVG-SIM-0002"
   "stub|ovgauge info --serial |A1B2C3"
+  "ports|ovgauge info --serial |A1B2C3 B4"
+  "ports|ovgauge update --serial A1B2C3 --port |1-1.3 1-2"
+  "ports|ovgauge watch --only A1B2C3,|A1B2C3,1-1.3 A1B2C3,1-2 A1B2C3,A1B2C3 A1B2C3,B4"
+  "ports|ovgauge watch --only 1-1.3 --a|--all"
   "none|ovgauge update --serial |"
   "none|ovgauge in|info"
   "/nonexistent|ovgauge update --serial |"

@@ -16,7 +16,7 @@ TEST(GaugeDescription, ReadsEveryKindOfClause) {
       "# a comment\r\nserial  OVG 7 \r\nno-bios\nvid 0x1234\npid 42\nversion 0x0200\nboot 1.3\nrequires 2.0\n"
       "latency 4\nfail data-read 2\nvanish status-read 9 # the ninth\nrefuse 4 * 0x4600 result=7 nth=3\n"
       "fail-command 20\nvanish-command 1 5\nstall data-write 50 3000\nwithhold command 2\nrestart 700 old-versions\n"
-      "power-cut data-write 7\npower-cut-command 14 * * nth=2\npower-back 250\n");
+      "power-cut data-write 7\npower-cut-command 14 * * nth=2\npower-back 250\nport 3-1.4\n");
   EXPECT_EQ(d.serial, std::optional<std::string>("OVG 7 ")) << "the rest of the line, blanks included";
   EXPECT_EQ(d.state, GaugeState::NoBios);
   EXPECT_EQ(d.vendorId, 0x1234);
@@ -25,6 +25,7 @@ TEST(GaugeDescription, ReadsEveryKindOfClause) {
   EXPECT_EQ(d.bootLoader, (std::pair<std::uint8_t, std::uint8_t>(1, 3)));
   EXPECT_EQ(d.requiredTool, (std::pair<std::uint8_t, std::uint8_t>(2, 0)));
   EXPECT_EQ(d.latency.count(), 4);
+  EXPECT_EQ(d.port, "3-1.4");
 
   ASSERT_EQ(d.faults.size(), 7u);
   EXPECT_EQ(d.faults[0].action, GaugeFault::Action::Fail);
@@ -151,6 +152,9 @@ TEST(GaugeDescription, RefusesWhatItCannotReadWithItsPlace) {
       {"power-cut data-write", 1, 21, "a report kind and a count"},
       {"power-cut-command 4 result=7", 1, 21, "unknown word 'result=7'"},
       {"power-back soon", 1, 12, "not a number"},
+      {"port", 1, 5, "a port path"},
+      {"port 1-1 2", 1, 10, "no more"},
+      {"port 1-(1)", 1, 6, "'1-(1)' is not a port path"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
