@@ -172,6 +172,31 @@ TEST_F(OvgaugeExe, RefusesWhatItMustWithOneLine) {
   EXPECT_TRUE(Contains(run.err, "--every and --serial exclude each other")) << run.err;
 }
 
+// Two gauges on two ports and one whose port the setup library does not
+// know: the ports come from the location paths of each gauge's USB device,
+// and --port chooses by them with nothing sent to the others.
+TEST_F(OvgaugeExe, ShowsAndChoosesGaugesByTheirPorts) {
+  farm_->Plug(1, Gauge("OVG-E2E-0001", "port 1-1.3\n"));
+  farm_->Plug(2, Gauge("OVG-E2E-0002", "port 2-1\n"));
+  farm_->Plug(3, Gauge("OVG-E2E-0003"));
+  ExeRun run = Run("list");
+  EXPECT_EQ(run.status, 0u) << run.err;
+  EXPECT_EQ(run.out, "OVG-E2E-0001\t1-1.3\nOVG-E2E-0002\t2-1\nOVG-E2E-0003\n");
+
+  run = Run("--json update --port 2-1 --no-clock");
+  EXPECT_EQ(run.status, 0u) << run.err;
+  ASSERT_EQ(Lines(run.out).size(), 1u) << run.out;
+  EXPECT_TRUE(Contains(run.out, "\"serial\": \"OVG-E2E-0002\", \"port\": \"2-1\"")) << run.out;
+  EXPECT_TRUE(HoldsCarriedImages("OVG-E2E-0002"));
+  EXPECT_TRUE(farm_->Log("OVG-E2E-0001").empty()) << "nothing reached the gauge at another port";
+  EXPECT_TRUE(farm_->Log("OVG-E2E-0003").empty()) << "nothing reached the gauge at another port";
+
+  run = Run("update --port 1-9");
+  EXPECT_EQ(run.status, 1u) << run.err;
+  EXPECT_TRUE(Contains(run.out + run.err, "no gauge is connected at port 1-9")) << run.out << run.err;
+  EXPECT_TRUE(farm_->Log("OVG-E2E-0001").empty());
+}
+
 // The gauge description that ovgauge --simulate and the VM stage run as
 // well: one watch, whose first update the power cut ends; the gauge comes
 // back without a BIOS and is brought back whole. (The stand-in's gauges live

@@ -46,20 +46,34 @@ std::string Hex(std::uint32_t value) {
   return text;
 }
 
-// The first gadget controller: dummy_hcd's, when its module is loaded.
-std::string FirstController() {
-  DIR* dir = opendir("/sys/class/udc");
-  if (!dir) Fail("no USB gadget controller (/sys/class/udc; load dummy_hcd)");
-  std::string name;
-  while (dirent* entry = readdir(dir)) {
-    if (entry->d_name[0] != '.') {
-      name = entry->d_name;
-      break;
+std::vector<std::string> Entries(const char* folder) {
+  std::vector<std::string> names;
+  if (DIR* dir = opendir(folder)) {
+    while (dirent* entry = readdir(dir)) {
+      if (entry->d_name[0] != '.') names.emplace_back(entry->d_name);
     }
+    closedir(dir);
   }
-  closedir(dir);
-  if (name.empty()) throw std::runtime_error("no USB gadget controller in /sys/class/udc (load dummy_hcd)");
-  return name;
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The first gadget controller no other gadget is bound to: dummy_hcd's, when
+// its module is loaded. Each of its controllers (num=N) has a host side of
+// its own, so each gauge plugged this way gets a USB port of its own.
+std::string FreeController() {
+  const auto controllers = Entries("/sys/class/udc");
+  if (controllers.empty()) Fail("no USB gadget controller in /sys/class/udc (load dummy_hcd)");
+  std::vector<std::string> taken;
+  for (const auto& gadget : Entries(kGadgets)) {
+    std::ifstream udc(std::string(kGadgets) + "/" + gadget + "/UDC");
+    std::string name;
+    if (std::getline(udc, name) && !name.empty()) taken.push_back(name);
+  }
+  for (const auto& controller : controllers) {
+    if (std::find(taken.begin(), taken.end(), controller) == taken.end()) return controller;
+  }
+  Fail("every USB gadget controller is taken (load dummy_hcd with num= more)");
 }
 
 #pragma pack(push, 1)
@@ -108,7 +122,7 @@ SpeedDescriptors ForSpeed(std::uint16_t reportLength, std::uint16_t packet, std:
 
 UsbGadgetDevice::UsbGadgetDevice(std::string name)
     : name_(std::move(name)),
-      udc_(FirstController()),
+      udc_(FreeController()),
       gadget_(std::string(kGadgets) + "/" + name_),
       functionfs_("/dev/ffs-" + name_) {}
 

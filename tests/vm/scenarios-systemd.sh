@@ -154,9 +154,10 @@ EDITOR
 
 # Gauges as USB devices: a gadget on dummy_hcd's controller, enumerated by
 # the kernel like a plugged gauge (usbhid, the USB device's IDs and serial
-# number in its udev attributes). The package's rule applies as shipped.
+# number in its udev attributes). The package's rule applies as shipped. Two
+# controllers, each with a bus of its own: two gauges on two ports.
 usb_gadget_on() {
-  modprobe dummy_hcd
+  modprobe dummy_hcd num=2
   modprobe usb_f_fs
   [ -d /sys/kernel/config/usb_gadget ] || mount -t configfs none /sys/kernel/config
   ls /sys/class/udc
@@ -193,6 +194,79 @@ scenario_systemd_usb_gauge() {
   unplug u
   holds_carried u
   closed_last u
+}
+
+# usb_port NODE: the USB port of a hidraw node's gauge as the kernel names its
+# USB device (the sysfs folder above the node called BUS-PORT[.PORT...]).
+usb_port() {
+  local dir
+  dir=$(readlink -f "/sys/class/hidraw/${1##*/}/device")
+  while [ "$dir" != / ]; do
+    [[ ${dir##*/} =~ ^[0-9]+-[0-9]+(\.[0-9]+)*$ ]] && { echo "${dir##*/}"; return; }
+    dir=${dir%/*}
+  done
+  fail "no USB device above $1"
+}
+# sets_of NAME: how many feature reports the gauge was sent so far.
+sets_of() { grep -c ' set ' "$work/$1.log" || true; }
+
+# Two USB gauges on two ports, one without a serial number: list and --json
+# show each one's port as the kernel names its USB device, --port updates
+# the gauge at that port alone (the one without serial number too), and a
+# port without a gauge is refused with nothing sent. The service, if
+# installed, is stopped meanwhile, so that the gauges are left to the test.
+scenario_systemd_usb_ports() {
+  local service=inactive
+  systemctl -q is-active "$sd_unit" 2>/dev/null && service=active
+  trap 'unplug_all; [ "$service" = inactive ] || systemctl start "$sd_unit"' EXIT
+  [ "$service" = inactive ] || systemctl stop "$sd_unit"
+  usb_gadget_on
+  [ "$(ls /sys/class/udc | wc -l)" -ge 2 ] || fail "fewer than two gadget controllers: $(ls /sys/class/udc)"
+  plug s --transport usb "serial OVG-VM-0301"
+  plug n --transport usb "no-serial"
+  local node port_s='' port_n=''
+  for node in /dev/hidraw*; do
+    if udevadm info -a -n "$node" | grep -q 'ATTRS{serial}=="OVG-VM-0301"'; then
+      port_s=$(usb_port "$node")
+    else
+      port_n=$(usb_port "$node")
+    fi
+  done
+  echo "ports: OVG-VM-0301 at $port_s, the gauge without serial number at $port_n"
+  [ -n "$port_s" ] && [ -n "$port_n" ] && [ "$port_s" != "$port_n" ] || fail "the two gauges are not on two ports"
+
+  run_ovgauge list
+  expect_status 0
+  [ "$(sort "$work/out")" = "$(printf 'OVG-VM-0301\t%s\nSERIAL IS MISSING\t%s\n' "$port_s" "$port_n" | sort)" ] ||
+    fail "list does not show each gauge with its port"
+  run_ovgauge --json list
+  expect_status 0
+  expect_out "\"serial\": \"OVG-VM-0301\", \"listed_as\": \"OVG-VM-0301\", \"path\": "
+  expect_out "\"port\": \"$port_s\""
+  expect_out "\"port\": \"$port_n\""
+
+  local before_s
+  before_s=$(sets_of s)
+  run_ovgauge --json update --port "$port_n" --no-clock
+  expect_status 0
+  [ "$(grep -c . "$work/out")" -eq 1 ] || fail "not one result"
+  expect_out "\"serial\": \"SERIAL IS MISSING\", \"port\": \"$port_n\""
+  expect_out '"result": "ok"'
+  [ "$(sets_of s)" -eq "$before_s" ] || fail "the gauge at the other port was sent reports"
+
+  run_ovgauge --json info --port "$port_s"
+  expect_status 0
+  expect_out "\"serial\": \"OVG-VM-0301\", \"port\": \"$port_s\""
+
+  before_s=$(sets_of s)
+  local before_n
+  before_n=$(sets_of n)
+  run_ovgauge update --port 9-9
+  expect_status 1
+  expect_err "ovgauge: no gauge is connected at port 9-9"
+  [ "$(sets_of s)" -eq "$before_s" ] && [ "$(sets_of n)" -eq "$before_n" ] || fail "a gauge was sent reports"
+  unplug s
+  unplug n
 }
 
 # The user at the machine (a logind session on seat0, from an autologin on

@@ -3,14 +3,22 @@
 // file, with device-instance number N and path nodes\N.hid. Every other
 // device class is empty. Record sizes are checked the way the platform's
 // library checks them, so a caller that passes a wrong size fails here too.
+//
+// The device tree above a HID node N is its USB device, node N + kUsbNode,
+// and nothing more. As on the platform, the HID node has no location of its
+// own; the USB device's location paths come from the port its description
+// gives ("port 1-1.3" is PCIROOT(0)#PCI(1)#USBROOT(0)#USB(1)#USB(3)), and a
+// gauge described without a port has none.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "farm/FarmLayout.h"
+#include "sim/GaugeDescription.h"
 
 namespace {
 
@@ -49,6 +57,13 @@ constexpr DWORD kSpdrpDeviceDesc = 0x00;
 constexpr DWORD kSpdrpHardwareId = 0x01;
 constexpr DWORD kSpdrpMfg = 0x0B;
 constexpr std::uint32_t kSetMagic = 0x5E7D1CE5;
+constexpr DWORD kUsbNode = 0x10000;
+constexpr DWORD kCmDrpLocationPaths = 0x24;
+constexpr DWORD kCrSuccess = 0x00;
+constexpr DWORD kCrInvalidPointer = 0x03;
+constexpr DWORD kCrNoSuchDevnode = 0x0D;
+constexpr DWORD kCrBufferSmall = 0x1A;
+constexpr DWORD kCrNoSuchValue = 0x25;
 
 struct Entry {
   unsigned instance;
@@ -177,9 +192,69 @@ BOOL RegistryProperty(HANDLE handle, DevInfoData* devInfo, DWORD property, DWORD
   return TRUE;
 }
 
+bool Plugged(DWORD instance) {
+  const auto plugged = ovg::e2e::PluggedInstances(FarmRoot());
+  return std::find(plugged.begin(), plugged.end(), instance) != plugged.end();
+}
+
+// "1-1.3" -> "PCIROOT(0)#PCI(1)#USBROOT(0)#USB(1)#USB(3)", with the NULs
+// that end the list. Empty for a gauge without a port (or whose file cannot
+// be read now).
+std::string LocationPaths(DWORD instance) {
+  std::string text;
+  if (!ovg::e2e::ReadWholeFile(ovg::e2e::GaugeFilePath(FarmRoot(), instance), text)) return {};
+  std::string port;
+  try {
+    port = ovg::ParseGaugeDescription(text).port;
+  } catch (const ovg::GaugeDescriptionError&) {
+    return {};
+  }
+  const auto dash = port.find('-');
+  if (dash == std::string::npos) return {};
+  std::string path = "PCIROOT(0)";
+  for (std::size_t start = 0; start < dash;) {
+    const auto dot = std::min(port.find('.', start), dash);
+    path += "#PCI(" + port.substr(start, dot - start) + ")";
+    start = dot + 1;
+  }
+  path += "#USBROOT(0)";
+  for (std::size_t start = dash + 1; start <= port.size();) {
+    const auto dot = std::min(port.find('.', start), port.size());
+    path += "#USB(" + port.substr(start, dot - start) + ")";
+    start = dot + 1;
+  }
+  return path + '\0' + '\0';
+}
+
 }  // namespace
 
 extern "C" {
+
+__declspec(dllexport) DWORD WINAPI CM_Get_Parent(DWORD* parent, DWORD node, ULONG) {
+  if (parent == nullptr) return kCrInvalidPointer;
+  if (node >= kUsbNode || !Plugged(node)) return kCrNoSuchDevnode;
+  *parent = node + kUsbNode;
+  return kCrSuccess;
+}
+
+__declspec(dllexport) DWORD WINAPI CM_Get_DevNode_Registry_PropertyA(DWORD node, ULONG property, ULONG* type,
+                                                                     void* buffer, ULONG* length, ULONG) {
+  if (length == nullptr) return kCrInvalidPointer;
+  const DWORD instance = node >= kUsbNode ? node - kUsbNode : node;
+  if (!Plugged(instance)) return kCrNoSuchDevnode;
+  if (node < kUsbNode || property != kCmDrpLocationPaths) return kCrNoSuchValue;
+  const std::string paths = LocationPaths(instance);
+  if (paths.empty()) return kCrNoSuchValue;
+  const auto needed = static_cast<ULONG>(paths.size());
+  if (type != nullptr) *type = REG_MULTI_SZ;
+  if (buffer == nullptr || *length < needed) {
+    *length = needed;
+    return kCrBufferSmall;
+  }
+  std::memcpy(buffer, paths.data(), needed);
+  *length = needed;
+  return kCrSuccess;
+}
 
 __declspec(dllexport) HANDLE WINAPI SetupDiGetClassDevsA(const GUID* guid, const char*, HWND, DWORD flags) {
   return NewSet(guid, flags);
