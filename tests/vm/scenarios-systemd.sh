@@ -216,10 +216,11 @@ sets_of() { grep -c ' set ' "$work/$1.log" || true; }
 # port without a gauge is refused with nothing sent. The service, if
 # installed, is stopped meanwhile, so that the gauges are left to the test.
 scenario_systemd_usb_ports() {
-  local service=inactive
-  systemctl -q is-active "$sd_unit" 2>/dev/null && service=active
-  trap 'unplug_all; [ "$service" = inactive ] || systemctl start "$sd_unit"' EXIT
-  [ "$service" = inactive ] || systemctl stop "$sd_unit"
+  # Not local: the trap runs after the function has returned.
+  ports_service=inactive
+  systemctl -q is-active "$sd_unit" 2>/dev/null && ports_service=active
+  trap 'unplug_all; [ "$ports_service" = inactive ] || systemctl start "$sd_unit"' EXIT
+  [ "$ports_service" = inactive ] || systemctl stop "$sd_unit"
   usb_gadget_on
   [ "$(ls /sys/class/udc | wc -l)" -ge 2 ] || fail "fewer than two gadget controllers: $(ls /sys/class/udc)"
   plug s --transport usb "serial OVG-VM-0301"
