@@ -86,7 +86,7 @@ class PortableWindowDriver final : public IWindowDriver, private IWindowShell {
   // Turns of the message loop, each a tenth of a second of the test's
   // clock: what the gauges' restarts bring, the HID notices, the retry
   // timer's ticks.
-  bool RunUntil(const std::function<bool()>& done) override {
+  bool RunUntil(const std::function<bool()>& done, bool) override {
     for (int turn = 0; turn < 1200; ++turn) {
       if (done()) return true;
       now_ += 100ms;

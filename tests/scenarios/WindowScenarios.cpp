@@ -260,7 +260,7 @@ void RunScenario(IWindowDriver& driver, const WindowScenario& scenario) {
         EXPECT_EQ(driver.Close(), step.closes);
         break;
       case Kind::Expect: {
-        const bool shown = driver.RunUntil([&] { return Shows(step.view, driver.View()); });
+        const bool shown = driver.RunUntil([&] { return Shows(step.view, driver.View()); }, step.view.list.has_value());
         if (shown) break;
         const WindowView seen = driver.View();
         Compare("status", step.view.status, seen.status);
@@ -277,7 +277,7 @@ void RunScenario(IWindowDriver& driver, const WindowScenario& scenario) {
         FAIL() << "the window did not show what the step expects";
       }
       case Kind::ExpectGauge: {
-        const bool held = driver.RunUntil([&] { return Holds(step.holds, driver.Gauge(step.gauge)); });
+        const bool held = driver.RunUntil([&] { return Holds(step.holds, driver.Gauge(step.gauge)); }, false);
         if (held) break;
         const GaugeView seen = driver.Gauge(step.gauge);
         Compare("holds the carried BIOS", step.holds.carriedBios, seen.carriedBios);

@@ -105,8 +105,10 @@ class IWindowDriver {
   virtual WindowView View() = 0;
   virtual GaugeView Gauge(unsigned gauge) = 0;
   // Lets the window run until done() holds, at most as long as the driver
-  // allows for a story's step; the result is done()'s last answer.
-  virtual bool RunUntil(const std::function<bool()>& done) = 0;
+  // allows for a story's step; the result is done()'s last answer. With
+  // `listing`, the window is to show the gauges on the bus now: a driver
+  // whose system may drop a device-change notice repeats it.
+  virtual bool RunUntil(const std::function<bool()>& done, bool listing) = 0;
 };
 
 // Tells the story on the driver, with the test framework's assertions.
