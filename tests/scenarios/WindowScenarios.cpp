@@ -223,6 +223,7 @@ const std::vector<WindowScenario>& WindowScenarios() {
 }
 
 void RunScenario(IWindowDriver& driver, const WindowScenario& scenario) {
+  if (const std::string why = driver.CannotDrive(scenario); !why.empty()) GTEST_SKIP() << why;
   int number = 0;
   for (const ScenarioStep& step : scenario.steps) {
     SCOPED_TRACE(::testing::Message() << "step " << ++number);
