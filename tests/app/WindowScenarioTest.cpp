@@ -52,13 +52,13 @@ class PortableWindowDriver final : public IWindowDriver, private IWindowShell {
         break;
     }
   }
-  CloseDuringAction PressAndCloseDuring(WindowButton button, const std::string& during) override {
+  CloseDuringAction PressAndCloseDuring(WindowButton button, const std::vector<std::string>& during) override {
     CloseDuringAction answer;
     os.onPump = [&] {
-      if (answer.asked || screen.status.value != during) return;
-      answer.asked = true;
-      answer.refused = !CloseWindow();
-      answer.saidWhy = screen.status.value == WindowProgram::kCloseRefusedText;
+      if (answer.asked == during.size() || screen.status.value != during[answer.asked]) return;
+      ++answer.asked;
+      answer.refused = !CloseWindow() && answer.refused;
+      answer.saidWhy = screen.status.value == WindowProgram::kCloseRefusedText && answer.saidWhy;
     };
     Press(button);
     os.onPump = nullptr;

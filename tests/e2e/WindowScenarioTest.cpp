@@ -85,19 +85,23 @@ class WineWindowDriver final : public IWindowDriver {
   }
   void Release(unsigned gauge) override { holds_.erase(gauge); }
   void Press(WindowButton button) override { EXPECT_TRUE(app_->Click(Id(button))) << app_->Error(); }
-  CloseDuringAction PressAndCloseDuring(WindowButton button, const std::string& during) override {
+  CloseDuringAction PressAndCloseDuring(WindowButton button, const std::vector<std::string>& during) override {
     CloseDuringAction answer;
     if (!app_->Click(Id(button))) {
       ADD_FAILURE() << app_->Error();
       return answer;
     }
-    answer.asked = WaitUntil([&] { return app_->StatusText() == during; }, kStepMs);
-    if (!answer.asked) return answer;
-    // As the close box asks.
-    PostMessageA(app_->Window(), WM_CLOSE, 0, 0);
     const std::string refused = WindowProgram::kCloseRefusedText;
-    answer.saidWhy = WaitUntil([&] { return app_->StatusText() == refused || !Open(); }, 10000) && Open();
-    answer.refused = Open();
+    for (const std::string& text : during) {
+      if (!WaitUntil([&] { return app_->StatusText() == text; }, kStepMs)) return answer;
+      ++answer.asked;
+      // As the close box asks.
+      PostMessageA(app_->Window(), WM_CLOSE, 0, 0);
+      answer.saidWhy = WaitUntil([&] { return app_->StatusText() == refused || !Open(); }, 10000) && Open() &&
+                       answer.saidWhy;
+      answer.refused = Open() && answer.refused;
+      if (!answer.refused) return answer;
+    }
     return answer;
   }
   bool Close() override { return app_->Close(); }

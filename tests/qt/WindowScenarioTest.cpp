@@ -59,14 +59,14 @@ class QtWindowDriver final : public IWindowDriver {
   }
   // The close is asked from the event loop, as the close box would while
   // the run goes on.
-  CloseDuringAction PressAndCloseDuring(WindowButton button, const std::string& during) override {
+  CloseDuringAction PressAndCloseDuring(WindowButton button, const std::vector<std::string>& during) override {
     CloseDuringAction answer;
     QTimer watcher;
     QObject::connect(&watcher, &QTimer::timeout, [&] {
-      if (answer.asked || Status() != during) return;
-      answer.asked = true;
-      answer.refused = !Window().close() && Window().isVisible();
-      answer.saidWhy = Status() == WindowProgram::kCloseRefusedText;
+      if (answer.asked == during.size() || Status() != during[answer.asked]) return;
+      ++answer.asked;
+      answer.refused = !Window().close() && Window().isVisible() && answer.refused;
+      answer.saidWhy = Status() == WindowProgram::kCloseRefusedText && answer.saidWhy;
     });
     watcher.start(0);
     Press(button);

@@ -24,8 +24,8 @@ ScenarioStep Unplug(unsigned gauge) { return {.kind = Kind::Unplug, .gauge = gau
 ScenarioStep Hold(unsigned gauge) { return {.kind = Kind::Hold, .gauge = gauge}; }
 ScenarioStep Release(unsigned gauge) { return {.kind = Kind::Release, .gauge = gauge}; }
 ScenarioStep Press(WindowButton button) { return {.kind = Kind::Press, .button = button}; }
-ScenarioStep PressAndClose(WindowButton button, std::string during) {
-  return {.kind = Kind::PressAndClose, .text = std::move(during), .button = button};
+ScenarioStep PressAndClose(WindowButton button, std::vector<std::string> during) {
+  return {.kind = Kind::PressAndClose, .during = std::move(during), .button = button};
 }
 ScenarioStep Close(bool closes) { return {.kind = Kind::Close, .closes = closes}; }
 ScenarioStep Expect(WindowView view) { return {.kind = Kind::Expect, .view = std::move(view)}; }
@@ -78,7 +78,8 @@ std::vector<WindowScenario> MakeTable() {
        {Plug(1, "serial OVG-BOTH; needs-update"), Start(), Expect(Identified("OVG-BOTH", oldBios, oldDatabase)),
         Press(WindowButton::Start),
         // After a BIOS write START UPDATE waits for the next identification.
-        Expect({.status = std::string(text::kOk), .start = false, .exit = true}), ExpectGauge(1, updatedOnce)}},
+        Expect({.status = std::string(text::kOk), .start = false, .exit = true}),
+        ExpectGauge(1, {.carriedBios = true, .carriedDatabase = true, .updatesEnded = 1, .clockSet = true})}},
       {"UpdateOfTheBiosOnly",
        {Plug(1, "serial OVG-NOBIOS; no-bios"), Start(),
         Expect({.status = std::string(kUpdateAgain), .bios = std::string(text::kNoBios), .database = database,
@@ -107,6 +108,11 @@ std::vector<WindowScenario> MakeTable() {
                 .start = true}),
         Press(WindowButton::Start), Expect({.status = std::string(text::kOk), .exit = true}),
         ExpectGauge(1, {.carriedBios = true, .carriedDatabase = true})}},
+      {"AGaugeVanishingMidDatabaseIsListedNoMore",
+       {Plug(1, "serial OVG-VANISH-DB; needs-update; vanish data-write 200"), Start(),
+        Expect(Identified("OVG-VANISH-DB", oldBios, oldDatabase)), Press(WindowButton::Start),
+        Expect({.status = std::string(text::kDataflashUploadError)}),
+        Expect(NothingIdentified(List{}, std::nullopt)), ExpectGauge(1, {.updatesEnded = 0})}},
       {"AGaugePluggedInAfterTheStartAndASecondOne",
        {Start(), Expect(NothingIdentified(List{}, std::string())), Plug(1, "serial OVG-HOT-A; up-to-date"),
         Expect(Identified("OVG-HOT-A", bios, database)), Plug(2, "serial OVG-HOT-B; needs-update"),
@@ -121,9 +127,9 @@ std::vector<WindowScenario> MakeTable() {
         Expect(Identified("OVG-BUSY", oldBios, oldDatabase)), Press(WindowButton::Start),
         Expect({.status = std::string(text::kOk)}), ExpectGauge(1, updatedOnce)}},
       {"CloseDuringAnUpdateIsRefusedAndTheUpdateEnds",
-       {Plug(1, "serial OVG-CLOSE; needs-update; latency 8"), Start(),
+       {Plug(1, "serial OVG-CLOSE; needs-update; latency 3"), Start(),
         Expect(Identified("OVG-CLOSE", oldBios, oldDatabase)),
-        PressAndClose(WindowButton::Start, text::kWritingDatabase),
+        PressAndClose(WindowButton::Start, {text::kWritingBios, text::kWritingDatabase}),
         // The run's own last word comes back once it has ended.
         Expect({.status = std::string(text::kOk), .exit = true, .open = true}), ExpectGauge(1, updatedOnce),
         Close(true)}},
@@ -250,8 +256,10 @@ void RunScenario(IWindowDriver& driver, const WindowScenario& scenario) {
         driver.Press(step.button);
         break;
       case Kind::PressAndClose: {
-        const CloseDuringAction answer = driver.PressAndCloseDuring(step.button, step.text);
-        ASSERT_TRUE(answer.asked) << "the status never read \"" << step.text << "\" during " << ButtonName(step.button);
+        const CloseDuringAction answer = driver.PressAndCloseDuring(step.button, step.during);
+        ASSERT_EQ(answer.asked, step.during.size())
+            << "the status never read \"" << (answer.asked < step.during.size() ? step.during[answer.asked] : "")
+            << "\" during " << ButtonName(step.button);
         EXPECT_TRUE(answer.refused) << "the window closed during " << ButtonName(step.button);
         EXPECT_TRUE(answer.saidWhy) << "the status panel did not say \"" << WindowProgram::kCloseRefusedText << "\"";
         if (!answer.refused) return;

@@ -6,6 +6,7 @@
 // button, ask the window to close, look at what it shows and at what the
 // gauge holds); each window has a driver that does the steps its own way
 // and says so when it cannot do one.
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -37,9 +38,9 @@ struct GaugeView {
 
 // What happened when the window was asked to close during a gauge action.
 struct CloseDuringAction {
-  bool asked = false;      // the status reached the text at which to ask
-  bool refused = false;    // the window did not close
-  bool saidWhy = false;    // its status panel said why
+  std::size_t asked = 0;  // how many of the texts at which to ask the status reached
+  bool refused = true;    // the window never closed
+  bool saidWhy = true;    // its status panel said why each time
 };
 
 struct ScenarioStep {
@@ -51,7 +52,7 @@ struct ScenarioStep {
     Hold,          // gauge: another program takes its lock
     Release,       // gauge: and lets it go
     Press,         // button
-    PressAndClose, // button, text: the status at which the close is asked
+    PressAndClose, // button, during: the statuses at which the close is asked
     Close,         // closes: whether the window is expected to close
     Expect,        // view: waited for
     ExpectGauge,   // gauge, holds: waited for
@@ -59,6 +60,7 @@ struct ScenarioStep {
   Kind kind;
   unsigned gauge = 0;
   std::string text;
+  std::vector<std::string> during;
   WindowButton button = WindowButton::Start;
   bool closes = false;
   WindowView view;
@@ -96,9 +98,9 @@ class IWindowDriver {
   virtual void Hold(unsigned gauge) = 0;
   virtual void Release(unsigned gauge) = 0;
   virtual void Press(WindowButton button) = 0;
-  // Presses the button and, once the status panel reads `during`, asks the
-  // window to close while the action goes on.
-  virtual CloseDuringAction PressAndCloseDuring(WindowButton button, const std::string& during) = 0;
+  // Presses the button and, each time the status panel reads the next of
+  // `during`, asks the window to close while the action goes on.
+  virtual CloseDuringAction PressAndCloseDuring(WindowButton button, const std::vector<std::string>& during) = 0;
   // Asks the window to close as its close box does; true when it closed.
   virtual bool Close() = 0;
 
