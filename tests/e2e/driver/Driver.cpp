@@ -462,15 +462,30 @@ bool ProgramDriver::Click(int id) {
 
 bool ProgramDriver::ClickWithCtrl(int id, const std::function<bool()>& holdUntil, int timeoutMs) {
   SetForegroundWindow(window_);
-  SendKey(VK_CONTROL, true);
   // The key reaches the program's input state when its GUI thread takes the
-  // key message from its queue; the click must come after that.
-  Sleep(500);
-  const bool clicked = Click(id);
+  // key message from its queue; the click must come after that, and the
+  // next click after the release has been taken likewise. Attached to that
+  // thread's input, this thread sees the same key state, and waits for it.
+  const DWORD self = GetCurrentThreadId();
+  const DWORD program = GetWindowThreadProcessId(window_, nullptr);
+  if (!AttachThreadInput(self, program, TRUE)) {
+    error_ = "cannot share the program's input state: error " + std::to_string(GetLastError());
+    return false;
+  }
+  const auto ctrlSeen = [](bool down) {
+    return WaitUntil([down] { return (GetKeyState(VK_CONTROL) < 0) == down; }, kMessageTimeoutMs);
+  };
+  SendKey(VK_CONTROL, true);
+  bool clicked = ctrlSeen(true);
+  if (!clicked) error_ = "the program did not take the Ctrl key";
+  clicked = clicked && Click(id);
   if (clicked) WaitUntil(holdUntil, timeoutMs);
   SendKey(VK_CONTROL, false);
-  // Likewise the release: a click sent at once could still find Ctrl down.
-  Sleep(500);
+  if (!ctrlSeen(false) && clicked) {
+    error_ = "the program did not take the Ctrl key's release";
+    clicked = false;
+  }
+  AttachThreadInput(self, program, FALSE);
   return clicked;
 }
 
