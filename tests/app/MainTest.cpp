@@ -26,7 +26,6 @@ namespace {
 
 using test::Carried;
 
-using test::Button;
 using test::Debug;
 using test::Os;
 using test::Screen;
