@@ -4,12 +4,14 @@
 #include <dbt.h>
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
 #include "farm/FarmLayout.h"
 #include "sim/GaugeDescription.h"
+#include "support/Wait.h"
 
 namespace ovg::e2e {
 namespace {
@@ -105,12 +107,7 @@ ScenarioPlace MakeScenarioPlace(const std::string& prefix) {
 }
 
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs, int pollMs) {
-  const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(timeoutMs);
-  for (;;) {
-    if (condition()) return true;
-    if (GetTickCount64() >= end) return condition();
-    Sleep(static_cast<DWORD>(pollMs));
-  }
+  return test::WaitFor(condition, std::chrono::milliseconds(timeoutMs), std::chrono::milliseconds(pollMs));
 }
 
 // --- FarmDriver ---------------------------------------------------------------

@@ -18,8 +18,8 @@ namespace ovg::e2e {
 // A Unix path (as CMake passes it) in the form Wine's programs open: Z:\...
 std::string WindowsPath(const std::string& path);
 
-// Polls the condition every pollMs until it holds or timeoutMs have passed;
-// the result is the condition's last value.
+// Polls the condition every pollMs until it holds or timeoutMs have passed
+// (the tests' one wait, ovg::test::WaitFor); false when the time is up.
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs, int pollMs = 50);
 
 // The test's side of the device farm (see farm/FarmLayout.h).
