@@ -86,7 +86,7 @@ std::vector<WindowScenario> MakeTable() {
                 .start = true}),
         Press(WindowButton::Start), Expect({.status = std::string(text::kOk), .exit = true}),
         ExpectGauge(1, updatedOnce)}},
-      {"UpdateOfAnUpToDateGaugeWritesNothing",
+      {"UpdateOfAnUpToDateGaugeOnlyEndsTheRun",
        {Plug(1, "serial OVG-NOTHING; up-to-date"), Start(), Expect(Identified("OVG-NOTHING", bios, database)),
         Press(WindowButton::Start), Expect({.status = std::string(text::kOk), .start = true, .exit = true}),
         ExpectGauge(1, updatedOnce)}},
