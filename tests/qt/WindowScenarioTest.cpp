@@ -45,7 +45,7 @@ class QtWindowDriver final : public IWindowDriver {
     program_ = std::make_unique<qt::GuiProgram>(hid_);
     // The in-memory platform's notices arrive where the event loop runs.
     program_->Platform().SetOnPump([this] { hid_.DispatchPending(); });
-    program_->Platform().SetOnErrorBox([this](const std::string& text, const std::string& caption) {
+    program_->Platform().SetOnErrorBox([](const std::string& text, const std::string& caption) {
       ADD_FAILURE() << "error box: " << caption << ": " << text;
     });
     program_->Start();
