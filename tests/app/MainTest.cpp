@@ -367,18 +367,11 @@ TEST_F(MainTest, TheGaugeBackFromItsUpdateIsShownAgainOverAnother) {
   EXPECT_EQ(os.retryTimerMs, 0u);
 }
 
-TEST_F(MainTest, CtrlWritesBothAndAClockErrorFromSetReachesTheErrorBox) {
+TEST_F(MainTest, AClockErrorFromSetReachesTheErrorBox) {
   SimulatedGauge& gauge = AddGauge(u"G1", 1);
   SimulatedGauge::MakeUpToDate(gauge, CarriedImageBytes(CarriedImage::Bios), CarriedImageBytes(CarriedImage::Flash));
   Plug(1);
   Start();
-  gauge.ClearRecords();
-  os.ctrl = true;
-  Click(&TMain::ButStartClick);
-  const auto commands = WorkCommands(gauge);
-  EXPECT_EQ(std::count_if(commands.begin(), commands.end(), [](auto c) { return c.code == 6; }), Carried().flashPages);
-  EXPECT_EQ(std::count_if(commands.begin(), commands.end(), [](auto c) { return c.code == 4; }), Carried().biosBlocks + 1);
-
   gauge.ClearRecords();
   gauge.RefuseCommand({cmd::kSetClock, std::uint16_t{1}});
   Click(&TMain::ButSetClick);

@@ -39,7 +39,8 @@ class PortableWindowDriver final : public IWindowDriver, private IWindowShell {
   void Unplug(unsigned gauge) override { gauges_.Unplug(gauge); }
   void Hold(unsigned gauge) override { gauges_.Hold(gauge); }
   void Release(unsigned gauge) override { gauges_.Release(gauge); }
-  void Press(WindowButton button) override {
+  void Press(WindowButton button, bool ctrl) override {
+    os.ctrl = ctrl;
     switch (button) {
       case WindowButton::Start:
         program_->ButStartClick();
@@ -51,6 +52,7 @@ class PortableWindowDriver final : public IWindowDriver, private IWindowShell {
         program_->ButExitClick();
         break;
     }
+    os.ctrl = false;
   }
   CloseDuringAction PressAndCloseDuring(WindowButton button, const std::vector<std::string>& during) override {
     CloseDuringAction answer;
@@ -60,7 +62,7 @@ class PortableWindowDriver final : public IWindowDriver, private IWindowShell {
       answer.refused = !CloseWindow() && answer.refused;
       answer.saidWhy = screen.status.value == WindowProgram::kCloseRefusedText && answer.saidWhy;
     };
-    Press(button);
+    Press(button, false);
     os.onPump = nullptr;
     return answer;
   }

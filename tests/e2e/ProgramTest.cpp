@@ -386,30 +386,6 @@ TEST_F(ProgramTest, UpdateWritesBothImagesAndTheReplugShowsUpToDate) {
   EXPECT_EQ(app.Text(kIdLabSDDb), test::Carried().DatabaseLabel());
 }
 
-TEST_F(ProgramTest, CtrlWritesBothImagesIntoAnUpToDateGauge) {
-  farm_->Plug(1, Gauge("OVG-CTRL", "up-to-date"));
-  ProgramDriver& app = Start();
-  ASSERT_TRUE(WaitForIdentified()) << app.StatusText();
-  ASSERT_EQ(app.StatusText(), "Your Orvane-Gauge is up to date");
-  const auto countDataWrites = [&] {
-    int n = 0;
-    for (const auto& line : farm_->Log("OVG-CTRL")) n += line.rfind("set 1 ", 0) == 0;
-    return n;
-  };
-  // Without Ctrl nothing is written, but the run still ends.
-  ASSERT_TRUE(app.Click(kIdButStart)) << app.Error();
-  ASSERT_TRUE(WaitUntil([&] { return farm_->Info("OVG-CTRL")["updates_ended"] == "1"; }, kUpdateMs));
-  EXPECT_EQ(countDataWrites(), 0);
-  // With Ctrl both images go in: the BIOS blocks (the first block's report
-  // twice) and the database pages.
-  ASSERT_TRUE(app.ClickWithCtrl(kIdButStart, [&] {
-    return countDataWrites() > 0 || farm_->Info("OVG-CTRL")["updates_ended"] == "2";
-  })) << app.Error();
-  ASSERT_TRUE(WaitUntil([&] { return farm_->Info("OVG-CTRL")["updates_ended"] == "2"; }, kUpdateMs))
-      << app.StatusText();
-  EXPECT_EQ(countDataWrites(), static_cast<int>(1 + test::Carried().biosBlocks + test::Carried().flashPages));
-}
-
 // --- Errors in the middle of a run ------------------------------------------------
 
 TEST_F(ProgramTest, ErrorsMidRunShowTheirMessageAndStopTheRun) {

@@ -84,7 +84,16 @@ class WineWindowDriver final : public IWindowDriver {
     EXPECT_TRUE(holds_[gauge].Held());
   }
   void Release(unsigned gauge) override { holds_.erase(gauge); }
-  void Press(WindowButton button) override { EXPECT_TRUE(app_->Click(Id(button))) << app_->Error(); }
+  // With Ctrl, the key is held until the click's handler has shown that it
+  // began (its status changed).
+  void Press(WindowButton button, bool ctrl) override {
+    if (!ctrl) {
+      EXPECT_TRUE(app_->Click(Id(button))) << app_->Error();
+      return;
+    }
+    const std::string before = app_->StatusText();
+    EXPECT_TRUE(app_->ClickWithCtrl(Id(button), [&] { return app_->StatusText() != before; })) << app_->Error();
+  }
   CloseDuringAction PressAndCloseDuring(WindowButton button, const std::vector<std::string>& during) override {
     CloseDuringAction answer;
     if (!app_->Click(Id(button))) {
@@ -131,6 +140,7 @@ class WineWindowDriver final : public IWindowDriver {
     return {.carriedBios = StartsWith(farm_->Bios(serial), CarriedImageBytes(CarriedImage::Bios)),
             .carriedDatabase = StartsWith(farm_->Flash(serial), CarriedImageBytes(CarriedImage::Flash)),
             .updatesEnded = std::max(number("updates_ended"), 0),
+            .dataWrites = DataWrites(serial),
             .contrast = number("stored_contrast"),
             .clockSet = number("clock_second") >= 0};
   }
@@ -172,6 +182,12 @@ class WineWindowDriver final : public IWindowDriver {
     if (app_ == nullptr) return;
     changed_ = true;
     FarmDriver::AnnounceDeviceChange();
+  }
+  // The data reports in the gauge's log: "set 1 ..." lines.
+  int DataWrites(const std::string& serial) const {
+    int count = 0;
+    for (const std::string& line : farm_->Log(serial)) count += line.rfind("set 1 ", 0) == 0 ? 1 : 0;
+    return count;
   }
   bool Open() const { return app_->Running() && IsWindowVisible(app_->Window()); }
   // The lamp as it is painted: green when a gauge is identified, red when

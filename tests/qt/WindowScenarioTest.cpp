@@ -54,8 +54,8 @@ class QtWindowDriver final : public IWindowDriver {
   void Unplug(unsigned gauge) override { gauges_.Unplug(gauge); }
   void Hold(unsigned gauge) override { gauges_.Hold(gauge); }
   void Release(unsigned gauge) override { gauges_.Release(gauge); }
-  void Press(WindowButton button) override {
-    QTest::mouseClick(Window().Control(Id(button)), Qt::LeftButton);
+  void Press(WindowButton button, bool ctrl) override {
+    QTest::mouseClick(Window().Control(Id(button)), Qt::LeftButton, ctrl ? Qt::ControlModifier : Qt::NoModifier);
   }
   // The close is asked from the event loop, as the close box would while
   // the run goes on.
@@ -69,7 +69,7 @@ class QtWindowDriver final : public IWindowDriver {
       answer.saidWhy = Status() == WindowProgram::kCloseRefusedText && answer.saidWhy;
     });
     watcher.start(0);
-    Press(button);
+    Press(button, false);
     watcher.stop();
     return answer;
   }

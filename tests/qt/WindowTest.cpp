@@ -150,23 +150,6 @@ TEST_F(QtWindowTest, AnUpdateOfBothImagesKeepsTheWindowAnswering) {
   EXPECT_TRUE(errorBoxes.empty());
 }
 
-TEST_F(QtWindowTest, CtrlHeldOnStartUpdateWritesBothImages) {
-  SimulatedGauge& gauge = UpToDateGauge(u"G1", 1);
-  Plug(1);
-  Start();
-  gauge.ClearRecords();
-  Click(kIdButStart);
-  const auto plain = WorkCommands(gauge);
-  EXPECT_EQ(std::count_if(plain.begin(), plain.end(), [](auto c) { return c.code == cmd::kBios; }), 0);
-  Window().Control(kIdButStart)->setEnabled(true);
-  gauge.ClearRecords();
-  Click(kIdButStart, Qt::ControlModifier);
-  const auto commands = WorkCommands(gauge);
-  EXPECT_EQ(std::count_if(commands.begin(), commands.end(), [](auto c) { return c.code == 6; }), Carried().flashPages);
-  EXPECT_EQ(std::count_if(commands.begin(), commands.end(), [](auto c) { return c.code == 4; }),
-            Carried().biosBlocks + 1);
-}
-
 TEST_F(QtWindowTest, ARefusedBlockBeepsAndLeavesExitOff) {
   SimulatedGauge& gauge = AddGauge(u"G1", 1);
   SimulatedGauge::MakeNeedingBothImages(gauge);

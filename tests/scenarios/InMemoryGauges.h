@@ -85,6 +85,7 @@ class InMemoryGauges {
     return {.carriedBios = gauge.HoldsBios(CarriedImageBytes(CarriedImage::Bios)),
             .carriedDatabase = gauge.HoldsDataFlash(CarriedImageBytes(CarriedImage::Flash)),
             .updatesEnded = ended,
+            .dataWrites = static_cast<int>(gauge.DataWrites().size()),
             .contrast = contrast ? int{*contrast} : -1,
             .clockSet = gauge.ClockField(0).has_value()};
   }

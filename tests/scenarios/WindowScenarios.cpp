@@ -24,6 +24,7 @@ ScenarioStep Unplug(unsigned gauge) { return {.kind = Kind::Unplug, .gauge = gau
 ScenarioStep Hold(unsigned gauge) { return {.kind = Kind::Hold, .gauge = gauge}; }
 ScenarioStep Release(unsigned gauge) { return {.kind = Kind::Release, .gauge = gauge}; }
 ScenarioStep Press(WindowButton button) { return {.kind = Kind::Press, .button = button}; }
+ScenarioStep PressWithCtrl(WindowButton button) { return {.kind = Kind::Press, .button = button, .ctrl = true}; }
 ScenarioStep PressAndClose(WindowButton button, std::vector<std::string> during) {
   return {.kind = Kind::PressAndClose, .during = std::move(during), .button = button};
 }
@@ -90,6 +91,15 @@ std::vector<WindowScenario> MakeTable() {
        {Plug(1, "serial OVG-NOTHING; up-to-date"), Start(), Expect(Identified("OVG-NOTHING", bios, database)),
         Press(WindowButton::Start), Expect({.status = std::string(text::kOk), .start = true, .exit = true}),
         ExpectGauge(1, updatedOnce)}},
+      // Ctrl on START UPDATE writes both images whatever the gauge holds:
+      // the BIOS blocks (the first block's report twice) and the database
+      // pages.
+      {"CtrlWritesBothImagesIntoAnUpToDateGauge",
+       {Plug(1, "serial OVG-CTRL; up-to-date"), Start(), Expect(Identified("OVG-CTRL", bios, database)),
+        Press(WindowButton::Start), ExpectGauge(1, {.updatesEnded = 1, .dataWrites = 0}),
+        Expect({.status = std::string(text::kOk), .start = true}), PressWithCtrl(WindowButton::Start),
+        ExpectGauge(1, {.updatesEnded = 2,
+                        .dataWrites = static_cast<int>(1 + carried.biosBlocks + carried.flashPages)})}},
       {"SetSendsTheClockAndTheContrast",
        {Settings("[CONFIG]\r\nSETCLOCK=TRUE\r\nSETCONTRAST=TRUE\r\nCONTRAST=33\r\n"),
         Plug(1, "serial OVG-SET; up-to-date"), Start(), Expect(Identified("OVG-SET", bios, database)),
@@ -195,7 +205,8 @@ bool Shows(const WindowView& want, const WindowView& seen) {
 
 bool Holds(const GaugeView& want, const GaugeView& seen) {
   return Agrees(want.carriedBios, seen.carriedBios) && Agrees(want.carriedDatabase, seen.carriedDatabase) &&
-         Agrees(want.updatesEnded, seen.updatesEnded) && Agrees(want.contrast, seen.contrast) &&
+         Agrees(want.updatesEnded, seen.updatesEnded) && Agrees(want.dataWrites, seen.dataWrites) &&
+         Agrees(want.contrast, seen.contrast) &&
          Agrees(want.clockSet, seen.clockSet);
 }
 
@@ -253,7 +264,7 @@ void RunScenario(IWindowDriver& driver, const WindowScenario& scenario) {
         driver.Release(step.gauge);
         break;
       case Kind::Press:
-        driver.Press(step.button);
+        driver.Press(step.button, step.ctrl);
         break;
       case Kind::PressAndClose: {
         const CloseDuringAction answer = driver.PressAndCloseDuring(step.button, step.during);
@@ -292,6 +303,7 @@ void RunScenario(IWindowDriver& driver, const WindowScenario& scenario) {
         Compare("holds the carried BIOS", step.holds.carriedBios, seen.carriedBios);
         Compare("holds the carried database", step.holds.carriedDatabase, seen.carriedDatabase);
         Compare("updates ended", step.holds.updatesEnded, seen.updatesEnded);
+        Compare("data reports written", step.holds.dataWrites, seen.dataWrites);
         Compare("stored contrast", step.holds.contrast, seen.contrast);
         Compare("clock set", step.holds.clockSet, seen.clockSet);
         FAIL() << "gauge " << step.gauge << " does not hold what the step expects";

@@ -32,6 +32,7 @@ struct WindowView {
 struct GaugeView {
   std::optional<bool> carriedBios, carriedDatabase;  // holds the carried image
   std::optional<int> updatesEnded;                   // closing commands 1/5 received
+  std::optional<int> dataWrites;                     // data reports received (BIOS blocks, database pages)
   std::optional<int> contrast;                       // the contrast it stored; -1: none
   std::optional<bool> clockSet;
 };
@@ -51,7 +52,7 @@ struct ScenarioStep {
     Unplug,        // gauge
     Hold,          // gauge: another program takes its lock
     Release,       // gauge: and lets it go
-    Press,         // button
+    Press,         // button, ctrl: with the Ctrl key held
     PressAndClose, // button, during: the statuses at which the close is asked
     Close,         // closes: whether the window is expected to close
     Expect,        // view: waited for
@@ -62,6 +63,7 @@ struct ScenarioStep {
   std::string text;
   std::vector<std::string> during;
   WindowButton button = WindowButton::Start;
+  bool ctrl = false;
   bool closes = false;
   WindowView view;
   GaugeView holds;
@@ -97,7 +99,7 @@ class IWindowDriver {
   virtual void Unplug(unsigned gauge) = 0;
   virtual void Hold(unsigned gauge) = 0;
   virtual void Release(unsigned gauge) = 0;
-  virtual void Press(WindowButton button) = 0;
+  virtual void Press(WindowButton button, bool ctrl) = 0;
   // Presses the button and, each time the status panel reads the next of
   // `during`, asks the window to close while the action goes on.
   virtual CloseDuringAction PressAndCloseDuring(WindowButton button, const std::vector<std::string>& during) = 0;
