@@ -88,30 +88,17 @@ class ProgramTest : public ::testing::Test {
     FarmDriver::AnnounceDeviceChange();
   }
 
-  // Waits for what a device change leads to. A notice that reaches the
-  // program while it is still busy with the previous pass is dropped (the
-  // system repeats its notices while device nodes settle), so when nothing
-  // has happened after a while the change is announced again.
-  bool WaitForChange(const std::function<bool()>& condition, int timeoutMs) {
-    constexpr int kRepeatMs = 3000;
-    for (int waited = 0; waited < timeoutMs; waited += kRepeatMs) {
-      if (WaitUntil(condition, std::min(kRepeatMs, timeoutMs - waited))) return true;
-      FarmDriver::AnnounceDeviceChange();
-    }
-    return condition();
-  }
-  // (Not for messages of a running update: a repeated notice would be
-  // handled right after the run and clear the status panel.)
   bool WaitForStatus(const std::string& text, int timeoutMs) {
     return WaitUntil([&] { return app_->StatusText() == text; }, timeoutMs);
   }
   // Identification ends with the lamp on and START UPDATE enabled, or with
   // the buttons disabled and a message.
   bool WaitForIdentified(int timeoutMs = kIdentifyMs) {
-    return WaitForChange([&] { return app_->Enabled(kIdButSet) && app_->Text(kIdLabSDBios) != "---"; }, timeoutMs);
+    return WaitForDeviceChange([&] { return app_->Enabled(kIdButSet) && app_->Text(kIdLabSDBios) != "---"; },
+                               timeoutMs);
   }
   bool WaitForEmptyList() {
-    return WaitForChange([&] { return app_->ListEntries(kIdCbDevices).empty(); }, kIdentifyMs);
+    return WaitForDeviceChange([&] { return app_->ListEntries(kIdCbDevices).empty(); }, kIdentifyMs);
   }
 
   PixelCount Colours(int controlId) {

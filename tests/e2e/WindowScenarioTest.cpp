@@ -33,10 +33,6 @@ using e2e::WaitUntil;
 // A step waits at most this long: a whole update with slow reports, or a
 // gauge's return after the wait for it has ended.
 constexpr int kStepMs = 120000;
-// A device-change notice that reaches the program while it is busy with
-// the previous pass is dropped (the system repeats its notices while device
-// nodes settle): where nothing has happened after this long, it is repeated.
-constexpr int kRepeatNoticeMs = 3000;
 
 bool StartsWith(const std::vector<std::uint8_t>& area, const std::vector<std::uint8_t>& image) {
   return area.size() >= image.size() && std::equal(image.begin(), image.end(), area.begin());
@@ -145,17 +141,12 @@ class WineWindowDriver final : public IWindowDriver {
             .clockSet = number("clock_second") >= 0};
   }
 
+  // The change is announced again only where the window is to show the bus
+  // or a plug is not yet shown: not while a run may still be going on.
   bool RunUntil(const std::function<bool()>& done, bool listing) override {
-    for (int waited = 0; waited < kStepMs; waited += kRepeatNoticeMs) {
-      if (WaitUntil(done, kRepeatNoticeMs)) {
-        changed_ = false;
-        return true;
-      }
-      // Not while a run may still be going on: a notice repeated then would
-      // be handled right after it and take the place of its last message.
-      if (listing || changed_) FarmDriver::AnnounceDeviceChange();
-    }
-    return done();
+    const bool shown = listing || changed_ ? e2e::WaitForDeviceChange(done, kStepMs) : WaitUntil(done, kStepMs);
+    if (shown) changed_ = false;
+    return shown;
   }
 
  private:

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 #include <dbt.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -108,6 +109,15 @@ ScenarioPlace MakeScenarioPlace(const std::string& prefix) {
 
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs, int pollMs) {
   return test::WaitFor(condition, std::chrono::milliseconds(timeoutMs), std::chrono::milliseconds(pollMs));
+}
+
+bool WaitForDeviceChange(const std::function<bool()>& condition, int timeoutMs, int pollMs) {
+  constexpr int kRepeatMs = 3000;
+  for (int waited = 0; waited < timeoutMs; waited += kRepeatMs) {
+    if (WaitUntil(condition, std::min(kRepeatMs, timeoutMs - waited), pollMs)) return true;
+    FarmDriver::AnnounceDeviceChange();
+  }
+  return condition();
 }
 
 // --- FarmDriver ---------------------------------------------------------------
