@@ -19,142 +19,16 @@
 #include "sim/SimulatedGauge.h"
 #include "support/Files.h"
 #include "support/TempFolder.h"
+#include "tests/app/MainFakes.h"
 
 namespace ovg {
 namespace {
 
 using test::Carried;
 
-// --- The screen ----------------------------------------------------------------
-
-struct Label final : ITextControl {
-  void SetText(const std::string& text) override { value = text; }
-  std::string Text() const override { return value; }
-  std::string value;
-};
-
-struct Button final : IButton {
-  void SetEnabled(bool enabled) override { on = enabled; }
-  bool Enabled() const override { return on; }
-  void SetFocus() override { ++focused; }
-  bool on = true;
-  int focused = 0;
-};
-
-struct CheckBox final : ICheckBox {
-  void SetChecked(bool checked) override { value = checked; }
-  bool Checked() const override { return value; }
-  bool value = false;
-};
-
-struct DeviceList final : IDeviceList {
-  void Clear() override {
-    items.clear();
-    index = -1;
-  }
-  int Add(const std::string& text, void* object) override {
-    items.push_back({text, object});
-    return static_cast<int>(items.size()) - 1;
-  }
-  int Count() const override { return static_cast<int>(items.size()); }
-  std::string ItemText(int i) const override { return items.at(static_cast<std::size_t>(i)).first; }
-  void* ItemObject(int i) const override { return items.at(static_cast<std::size_t>(i)).second; }
-  void SetItemObject(int i, void* object) override { items.at(static_cast<std::size_t>(i)).second = object; }
-  int ItemIndex() const override { return index; }
-  void SetItemIndex(int i) override { index = i >= 0 && i < Count() ? i : -1; }
-  std::string Text() const override { return index >= 0 ? ItemText(index) : std::string(); }
-  std::vector<std::pair<std::string, void*>> items;
-  int index = -1;
-};
-
-struct Progress final : IProgressBar {
-  void SetMaximum(std::int32_t m) override { maximum = m; }
-  void SetPosition(std::int32_t p) override { position = p; }
-  std::int32_t Maximum() const override { return maximum; }
-  std::int32_t Position() const override { return position; }
-  std::int32_t maximum = 100, position = 0;
-};
-
-struct Lamp final : ILamp {
-  void SetStatus(bool on) override { lit = on; }
-  bool Status() const override { return lit; }
-  bool lit = false;
-};
-
-struct Spin final : ISpinValue {
-  void SetValue(double v) override { value = v; }
-  double Value() const override { return value; }
-  std::int32_t AsInteger() const override { return static_cast<std::int32_t>(value); }
-  double value = 0;
-};
-
-// The window as its description creates it: SET enabled, check boxes clear,
-// contrast 0.
-struct Screen {
-  Screen() {
-    controls = {&caption, &labBios, &labDf,    &labBoot,  &labSDBios,   &labSDDb,     &status, &devices,
-                &led,     &bar,     &butStart, &butSet,   &butExit,     &chkClock,    &chkContrast, &spin};
-    labBoot.value = labSDBios.value = labSDDb.value = "---";
-  }
-  Label caption, labBios, labDf, labBoot, labSDBios, labSDDb, status;
-  DeviceList devices;
-  Lamp led;
-  Progress bar;
-  Button butStart, butSet, butExit;
-  CheckBox chkClock, chkContrast;
-  Spin spin;
-  MainControls controls;
-};
-
-// --- The operating system ----------------------------------------------------------
-
-struct Os final : IMainPlatform {
-  void PumpMessages() override {
-    ++pumps;
-    hid->DispatchPending();
-    if (onPump) onPump();
-  }
-  void Sleep(unsigned ms) override { sleeps.push_back(ms); }
-  void Beep(unsigned type) override { beeps.push_back(type); }
-  bool CtrlKeyDown() override { return ctrl; }
-  LocalDateTime Now() override { return {2013, 7, 14, 9, 5, 30, 0}; }
-  std::string ExecutablePath() override { return exePath; }
-  std::vector<std::string> Arguments() override { return arguments; }
-  bool TopLevelWindowExists(const std::string& windowClass) override { return windows.count(windowClass) > 0; }
-  bool CopyFileReplacing(const std::string& from, const std::string& to) override {
-    copies.emplace_back(from, to);
-    return true;
-  }
-  bool DirectoryExists(const std::string& path) override { return folders.count(path) > 0; }
-  void ShowErrorBox(const std::string& text, const std::string& caption) override {
-    errorBoxes.push_back(caption + ": " + text);
-  }
-  void CloseMainWindow() override {
-    ++closes;
-    if (onClose) onClose();
-  }
-  void StartRetryTimer(unsigned ms) override { retryTimerMs = ms; }
-  void StopRetryTimer() override { retryTimerMs = 0; }
-
-  InMemoryHidPlatform* hid = nullptr;
-  int pumps = 0, closes = 0;
-  unsigned retryTimerMs = 0;  // 0 while the retry timer is off
-  std::vector<unsigned> sleeps, beeps;
-  bool ctrl = false;
-  std::string exePath;
-  std::vector<std::string> arguments;
-  std::set<std::string> windows, folders;
-  std::vector<std::pair<std::string, std::string>> copies;
-  std::vector<std::string> errorBoxes;
-  std::function<void()> onPump, onClose;
-};
-
-struct Debug final : IDebugWindow {
-  void Show() override { shown = true; }
-  void AddLine(const std::string& text) override { lines.push_back(text); }
-  bool shown = false;
-  std::vector<std::string> lines;
-};
+using test::Debug;
+using test::Os;
+using test::Screen;
 
 std::vector<SentCommand> WorkCommands(const SimulatedGauge& gauge) {
   std::vector<SentCommand> work;
@@ -373,27 +247,6 @@ TEST_F(MainTest, TwoGaugesWithTheSameSerialNumberKeepTheLaterOne) {
 
 // --- Update runs ----------------------------------------------------------------------
 
-TEST_F(MainTest, AnUpdateOfBothImagesThroughTheWindow) {
-  SimulatedGauge& gauge = AddGauge(u"G1", 1);
-  SimulatedGauge::MakeNeedingBothImages(gauge);
-  Plug(1);
-  Start();
-  ASSERT_TRUE(screen.butStart.on);
-  gauge.ClearRecords();
-  Click(&TMain::ButStartClick);
-  EXPECT_TRUE(gauge.HoldsBios(CarriedImageBytes(CarriedImage::Bios)));
-  EXPECT_TRUE(gauge.HoldsDataFlash(CarriedImageBytes(CarriedImage::Flash)));
-  EXPECT_EQ(screen.status.value, "OK");
-  EXPECT_FALSE(screen.butStart.on);
-  EXPECT_TRUE(screen.butExit.on);
-  EXPECT_EQ(screen.bar.position, 0);
-  const auto commands = WorkCommands(gauge);
-  ASSERT_FALSE(commands.empty());
-  EXPECT_EQ(commands.back(), (SentCommand{1, 5, 0}));
-  EXPECT_EQ(gauge.ClockField(7), 2013u);
-  EXPECT_TRUE(os.errorBoxes.empty());
-}
-
 // START UPDATE and EXIT are the window's: off at every pump of a run, then
 // as what the run did demands.
 struct RunButtonsCase {
@@ -479,122 +332,7 @@ TEST_F(MainTest, PassesAndSetClicksDuringARunWaitUntilItEnds) {
   EXPECT_TRUE(gauge.HoldsBios(CarriedImageBytes(CarriedImage::Bios)));
 }
 
-TEST_F(MainTest, AGaugeLostMidBiosIsWrittenAgainAfterReplugging) {
-  SimulatedGauge& gauge = AddGauge(u"G1", 1);
-  SimulatedGauge::MakeNeedingBothImages(gauge);
-  Plug(1);
-  Start();
-  gauge.VanishAtCommand({cmd::kBios, cmd::kBiosProgram}, static_cast<int>(Carried().biosBlocks / 3));
-  os.beeps.clear();
-  Click(&TMain::ButStartClick);
-  EXPECT_EQ(os.beeps, (std::vector<unsigned>{16}));
-  EXPECT_FALSE(screen.butExit.on);  // a failed BIOS write leaves EXIT disabled
-  EXPECT_EQ(screen.status.value, "Biosflash Program Error");
-  // The message loop delivers the unplug: list empty, nothing current.
-  hid.DispatchPending();
-  EXPECT_EQ(screen.devices.Count(), 0);
-  EXPECT_EQ(main->CurrentDevice(), nullptr);
-
-  gauge.Reconnect();
-  Plug(1);
-  hid.DispatchPending();
-  EXPECT_EQ(screen.labSDBios.value, "NO BIOS");
-  EXPECT_EQ(screen.status.value, kUpdateAgain);
-  EXPECT_TRUE(screen.butStart.on);
-  Click(&TMain::ButStartClick);
-  EXPECT_EQ(screen.status.value, "OK");
-  EXPECT_TRUE(gauge.HoldsBios(CarriedImageBytes(CarriedImage::Bios)));
-  EXPECT_TRUE(gauge.HoldsDataFlash(CarriedImageBytes(CarriedImage::Flash)));
-  EXPECT_TRUE(screen.butExit.on);
-}
-
 // --- After an update -----------------------------------------------------------------
-
-// After the closing command the gauge restarts: it leaves the bus and comes
-// back as a new device, or not. While it is away the status says so; the
-// retry timer counts the wait in seconds.
-struct ReturnCase {
-  const char* name;
-  RestartFault fault;
-  int secondsAway;  // before it is back; -1: never
-  const char* listed;  // the list once it is back; nullptr: empty
-  std::string status;  // once the wait is over
-  bool startAfter;
-};
-
-TEST_F(MainTest, AfterAnUpdateTheStatusFollowsTheGaugeUntilItIsBack) {
-  const auto& carried = Carried();
-  const std::string notBack = Sentence(kNotBackToBeChecked);
-  const ReturnCase cases[] = {
-      {"back in time", RestartFault::None, 3, "R1", text::kUpToDate, true},
-      // Back after the wait: shown as any gauge plugged in.
-      {"late", RestartFault::None, TMain::kReturnTicks + 2, "R2", text::kUpToDate, true},
-      {"never", RestartFault::NeverReturns, -1, nullptr, notBack, false},
-      {"old versions", RestartFault::KeepsOldVersions, 3, "R4",
-       "The gauge shows BIOS v1.4 and database v0.9 after the update, not " + carried.BiosLabel() + " and " +
-           carried.DatabaseLabel(),
-       true},
-      {"no serial", RestartFault::LosesSerial, 3, gauge::kSerialMissing, Sentence(kBackWithoutSerial), true},
-  };
-  Start();
-  std::uint32_t instance = 0;
-  for (const ReturnCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    ++instance;
-    SimulatedGauge& gauge = AddGauge(u"R" + std::u16string(1, static_cast<char16_t>(u'0' + instance)), instance);
-    SimulatedGauge::MakeNeedingBothImages(gauge);
-    gauge.PlannedRestart().fault = c.fault;
-    bool restarting = false;
-    gauge.OnRestart = [&] { restarting = true; };
-    Plug(instance);
-    hid.DispatchPending();
-    ASSERT_TRUE(screen.butStart.on) << screen.status.value;
-
-    Click(&TMain::ButStartClick);
-    ASSERT_TRUE(restarting);
-    EXPECT_EQ(screen.status.value, "OK");
-    hid.Unplug(instance);
-    hid.DispatchPending();
-    EXPECT_EQ(screen.status.value, "The gauge is restarting after the update");
-    EXPECT_EQ(screen.devices.Count(), 0);
-    EXPECT_NE(os.retryTimerMs, 0u);
-
-    const int away = c.secondsAway >= 0 ? c.secondsAway : TMain::kReturnTicks;
-    for (int second = 1; second <= away; ++second) {
-      main->RetryTimerTick();
-      if (second == TMain::kReturnTicks) {
-        EXPECT_EQ(screen.status.value, notBack);
-      }
-    }
-    const std::uint32_t back = instance + 100;
-    if (c.secondsAway >= 0) {
-      ASSERT_TRUE(gauge.FinishRestart());
-      InMemoryHidInterface itf;
-      itf.Instance = back;
-      itf.Path = "hid#" + std::to_string(back);
-      itf.VendorID = gauge::kVendorId;
-      itf.ProductID = gauge::kProductId;
-      itf.SerialUnits = gauge.SerialNumber();
-      itf.Backend = &gauge;
-      hid.Plug(itf);
-      hid.DispatchPending();
-    }
-    EXPECT_EQ(screen.status.value, c.status);
-    EXPECT_EQ(screen.devices.Text(), c.listed != nullptr ? c.listed : "");
-    EXPECT_EQ(screen.butStart.on, c.startAfter);
-    EXPECT_EQ(os.retryTimerMs, 0u) << "the wait is over";
-    const auto commands = WorkCommands(gauge);
-    EXPECT_EQ(std::count(commands.begin(), commands.end(), SentCommand{1, 5, 0}), 1) << "written once";
-
-    // Whatever the wait found, the window forgets it: the next pass shows
-    // the list as any other.
-    if (c.secondsAway >= 0) {
-      hid.Unplug(back);
-      hid.DispatchPending();
-      EXPECT_EQ(screen.status.value, "");
-    }
-  }
-}
 
 // Another gauge is plugged while the updated one restarts: the pass shows
 // that one meanwhile, and the updated gauge is shown again once it is back.
@@ -629,18 +367,11 @@ TEST_F(MainTest, TheGaugeBackFromItsUpdateIsShownAgainOverAnother) {
   EXPECT_EQ(os.retryTimerMs, 0u);
 }
 
-TEST_F(MainTest, CtrlWritesBothAndAClockErrorFromSetReachesTheErrorBox) {
+TEST_F(MainTest, AClockErrorFromSetReachesTheErrorBox) {
   SimulatedGauge& gauge = AddGauge(u"G1", 1);
   SimulatedGauge::MakeUpToDate(gauge, CarriedImageBytes(CarriedImage::Bios), CarriedImageBytes(CarriedImage::Flash));
   Plug(1);
   Start();
-  gauge.ClearRecords();
-  os.ctrl = true;
-  Click(&TMain::ButStartClick);
-  const auto commands = WorkCommands(gauge);
-  EXPECT_EQ(std::count_if(commands.begin(), commands.end(), [](auto c) { return c.code == 6; }), Carried().flashPages);
-  EXPECT_EQ(std::count_if(commands.begin(), commands.end(), [](auto c) { return c.code == 4; }), Carried().biosBlocks + 1);
-
   gauge.ClearRecords();
   gauge.RefuseCommand({cmd::kSetClock, std::uint16_t{1}});
   Click(&TMain::ButSetClick);

@@ -114,11 +114,8 @@ class GaugeLockTest : public ::testing::Test {
   }
 
   bool WaitIdentified() {
-    for (int waited = 0; waited < kIdentifyMs; waited += 3000) {
-      if (WaitUntil([&] { return app_->Enabled(kIdButStart) && app_->Text(kIdLabSDBios) != "---"; }, 3000)) return true;
-      FarmDriver::AnnounceDeviceChange();
-    }
-    return false;
+    return WaitForDeviceChange([&] { return app_->Enabled(kIdButStart) && app_->Text(kIdLabSDBios) != "---"; },
+                               kIdentifyMs);
   }
 
   int LogCount(const std::string& prefix) const {

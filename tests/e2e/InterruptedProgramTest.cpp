@@ -82,11 +82,8 @@ class InterruptedProgramTest : public ::testing::Test {
 
   // Until the window shows the gauge and START UPDATE can be pressed.
   static bool Identified(ProgramDriver& app) {
-    for (int waited = 0; waited < kIdentifyMs; waited += 3000) {
-      if (WaitUntil([&] { return app.Enabled(kIdButStart) && app.Text(kIdLabSDBios) != "---"; }, 3000)) return true;
-      FarmDriver::AnnounceDeviceChange();
-    }
-    return false;
+    return WaitForDeviceChange([&] { return app.Enabled(kIdButStart) && app.Text(kIdLabSDBios) != "---"; },
+                               kIdentifyMs);
   }
 
   // A whole update in a fresh program: START UPDATE, then until the gauge has

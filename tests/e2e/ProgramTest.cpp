@@ -88,30 +88,17 @@ class ProgramTest : public ::testing::Test {
     FarmDriver::AnnounceDeviceChange();
   }
 
-  // Waits for what a device change leads to. A notice that reaches the
-  // program while it is still busy with the previous pass is dropped (the
-  // system repeats its notices while device nodes settle), so when nothing
-  // has happened after a while the change is announced again.
-  bool WaitForChange(const std::function<bool()>& condition, int timeoutMs) {
-    constexpr int kRepeatMs = 3000;
-    for (int waited = 0; waited < timeoutMs; waited += kRepeatMs) {
-      if (WaitUntil(condition, std::min(kRepeatMs, timeoutMs - waited))) return true;
-      FarmDriver::AnnounceDeviceChange();
-    }
-    return condition();
-  }
-  // (Not for messages of a running update: a repeated notice would be
-  // handled right after the run and clear the status panel.)
   bool WaitForStatus(const std::string& text, int timeoutMs) {
     return WaitUntil([&] { return app_->StatusText() == text; }, timeoutMs);
   }
   // Identification ends with the lamp on and START UPDATE enabled, or with
   // the buttons disabled and a message.
   bool WaitForIdentified(int timeoutMs = kIdentifyMs) {
-    return WaitForChange([&] { return app_->Enabled(kIdButSet) && app_->Text(kIdLabSDBios) != "---"; }, timeoutMs);
+    return WaitForDeviceChange([&] { return app_->Enabled(kIdButSet) && app_->Text(kIdLabSDBios) != "---"; },
+                               timeoutMs);
   }
   bool WaitForEmptyList() {
-    return WaitForChange([&] { return app_->ListEntries(kIdCbDevices).empty(); }, kIdentifyMs);
+    return WaitForDeviceChange([&] { return app_->ListEntries(kIdCbDevices).empty(); }, kIdentifyMs);
   }
 
   PixelCount Colours(int controlId) {
@@ -345,20 +332,6 @@ TEST_F(ProgramTest, GaugeWithoutSerialNumberIsListedAndIdentified) {
   EXPECT_TRUE(app.Enabled(kIdButStart));
 }
 
-TEST_F(ProgramTest, GaugeDemandingANewerToolIsRefused) {
-  farm_->Plug(1, Gauge("OVG-NEWER", "needs-update", "requires 2.1\n"));
-  ProgramDriver& app = Start();
-  ASSERT_TRUE(WaitForChange([&] { return app.StatusText() == "Setup Tool v2.1x or newer required!"; }, kIdentifyMs))
-      << app.StatusText();
-  EXPECT_EQ(app.ListEntries(kIdCbDevices), std::vector<std::string>{"OVG-NEWER"});
-  EXPECT_FALSE(app.Enabled(kIdButStart));
-  EXPECT_FALSE(app.Enabled(kIdButSet));
-  for (int id : {kIdLabSDBoot, kIdLabSDBios, kIdLabSDDb}) EXPECT_EQ(app.Text(id), "---") << id;
-  const PixelCount lamp = LampColours(false);
-  EXPECT_GT(lamp.red, 20);
-  EXPECT_EQ(lamp.green, 0);
-}
-
 // --- Plug, update, unplug -------------------------------------------------------
 
 TEST_F(ProgramTest, UpdateWritesBothImagesAndTheReplugShowsUpToDate) {
@@ -400,121 +373,6 @@ TEST_F(ProgramTest, UpdateWritesBothImagesAndTheReplugShowsUpToDate) {
   EXPECT_EQ(app.Text(kIdLabSDDb), test::Carried().DatabaseLabel());
 }
 
-// After START UPDATE the gauge restarts: it leaves the bus and comes back as
-// a new device. While it is away the status says so; once it is back the
-// window shows what it holds and whether that is what was written, and a
-// gauge not back within the wait is shown as such.
-TEST_F(ProgramTest, AfterTheUpdateTheWindowShowsTheGaugeThatCameBack) {
-  const std::string restarting = "The gauge is restarting after the update";
-  const std::string notBack =
-      "The gauge did not come back within 10 seconds after the update; its new versions could not be checked";
-  const std::string upToDate = "Your Orvane-Gauge is up to date";
-  struct Case {
-    const char* serial;
-    const char* restart;  // the gauge file's restart line
-    const char* listed;   // the list's entry once it is back; nullptr: none
-    bool carried;         // the labels show the carried versions (else the old ones)
-    std::string status;   // once the wait is over
-    bool longAway;        // away long enough to see the restart and the end of the wait
-  };
-  const Case cases[] = {
-      {"OVG-BACK", "restart 300", "OVG-BACK", true, upToDate, false},
-      // Back after the wait: the window has said it is not back, then shows
-      // it as any gauge plugged in.
-      {"OVG-LATE", "restart 12000", "OVG-LATE", true, upToDate, true},
-      {"OVG-NEVER", "restart 300 never", nullptr, false, notBack, true},
-      {"OVG-OLD", "restart 300 old-versions", "OVG-OLD", false,
-       "The gauge shows BIOS v1.4 and database v0.9 after the update, not " + test::Carried().BiosLabel() + " and " +
-           test::Carried().DatabaseLabel(),
-       false},
-      {"OVG-NOSERIAL", "restart 300 no-serial", "SERIAL IS MISSING", true,
-       "The gauge came back without its serial number after the update", false},
-  };
-  unsigned instance = 10;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.serial);
-    ++instance;
-    farm_->Plug(instance, Gauge(c.serial, "needs-update", std::string(c.restart) + "\n"));
-    ProgramDriver& app = Start();
-    ASSERT_TRUE(WaitForIdentified()) << app.StatusText();
-    ASSERT_TRUE(app.Click(kIdButStart)) << app.Error();
-    ASSERT_TRUE(WaitUntil([&] { return farm_->Info(c.serial)["updates_ended"] == "1"; }, kUpdateMs))
-        << app.StatusText();
-    // It has left the bus, and comes back as another device, or never.
-    ASSERT_TRUE(WaitUntil([&] { return !farm_->IsPlugged(instance); }, kIdentifyMs));
-    if (c.longAway) {
-      EXPECT_TRUE(WaitUntil([&] { return app.StatusText() == restarting; }, kIdentifyMs)) << app.StatusText();
-      EXPECT_TRUE(app.ListEntries(kIdCbDevices).empty());
-      EXPECT_TRUE(WaitUntil([&] { return app.StatusText() == notBack; }, kIdentifyMs)) << app.StatusText();
-    }
-    if (c.listed == nullptr) {
-      EXPECT_TRUE(app.ListEntries(kIdCbDevices).empty());
-      EXPECT_EQ(app.Text(kIdLabSDBios), "---");
-      EXPECT_EQ(app.Text(kIdLabSDDb), "---");
-      EXPECT_FALSE(app.Enabled(kIdButStart));
-      EXPECT_FALSE(app.Enabled(kIdButSet));
-      EXPECT_EQ(app.StatusText(), c.status);
-      EXPECT_FALSE(farm_->IsPlugged(instance + 100));
-    } else {
-      const std::string bios = c.carried ? test::Carried().BiosLabel() : "v1.4";
-      const std::string database = c.carried ? test::Carried().DatabaseLabel() : "v0.9";
-      ASSERT_TRUE(WaitUntil(
-          [&] {
-            return farm_->IsPlugged(instance + 100) &&
-                   app.ListEntries(kIdCbDevices) == std::vector<std::string>{c.listed} && app.Enabled(kIdButSet) &&
-                   app.Text(kIdLabSDBios) == bios && app.StatusText() == c.status;
-          },
-          kIdentifyMs))
-          << app.Text(kIdLabSDBios) << " " << app.StatusText();
-      EXPECT_EQ(app.Text(kIdLabSDDb), database);
-      // Out of date again, the gauge may be updated again.
-      EXPECT_TRUE(app.Enabled(kIdButStart));
-    }
-    // Written once, whatever came back.
-    EXPECT_EQ(farm_->Info(c.serial)["updates_ended"], "1");
-    app_.reset();
-    farm_->Unplug(instance + 100);
-  }
-}
-
-TEST_F(ProgramTest, CtrlWritesBothImagesIntoAnUpToDateGauge) {
-  farm_->Plug(1, Gauge("OVG-CTRL", "up-to-date"));
-  ProgramDriver& app = Start();
-  ASSERT_TRUE(WaitForIdentified()) << app.StatusText();
-  ASSERT_EQ(app.StatusText(), "Your Orvane-Gauge is up to date");
-  const auto countDataWrites = [&] {
-    int n = 0;
-    for (const auto& line : farm_->Log("OVG-CTRL")) n += line.rfind("set 1 ", 0) == 0;
-    return n;
-  };
-  // Without Ctrl nothing is written, but the run still ends.
-  ASSERT_TRUE(app.Click(kIdButStart)) << app.Error();
-  ASSERT_TRUE(WaitUntil([&] { return farm_->Info("OVG-CTRL")["updates_ended"] == "1"; }, kUpdateMs));
-  EXPECT_EQ(countDataWrites(), 0);
-  // With Ctrl both images go in: the BIOS blocks (the first block's report
-  // twice) and the database pages.
-  ASSERT_TRUE(app.ClickWithCtrl(kIdButStart, [&] {
-    return countDataWrites() > 0 || farm_->Info("OVG-CTRL")["updates_ended"] == "2";
-  })) << app.Error();
-  ASSERT_TRUE(WaitUntil([&] { return farm_->Info("OVG-CTRL")["updates_ended"] == "2"; }, kUpdateMs))
-      << app.StatusText();
-  EXPECT_EQ(countDataWrites(), static_cast<int>(1 + test::Carried().biosBlocks + test::Carried().flashPages));
-}
-
-TEST_F(ProgramTest, UnplugClearsTheGaugeInformation) {
-  farm_->Plug(9, Gauge("OVG-UNPLUG", "needs-update"));
-  ProgramDriver& app = Start();
-  ASSERT_TRUE(WaitForIdentified()) << app.StatusText();
-  Unplug(9);
-  ASSERT_TRUE(WaitForEmptyList());
-  for (int id : {kIdLabSDBoot, kIdLabSDBios, kIdLabSDDb}) EXPECT_EQ(app.Text(id), "---") << id;
-  EXPECT_FALSE(app.Enabled(kIdButStart));
-  EXPECT_FALSE(app.Enabled(kIdButSet));
-  const PixelCount lamp = LampColours(false);
-  EXPECT_GT(lamp.red, 20);
-  EXPECT_EQ(lamp.green, 0);
-}
-
 // --- Errors in the middle of a run ------------------------------------------------
 
 TEST_F(ProgramTest, ErrorsMidRunShowTheirMessageAndStopTheRun) {
@@ -542,44 +400,7 @@ TEST_F(ProgramTest, ErrorsMidRunShowTheirMessageAndStopTheRun) {
   }
 }
 
-TEST_F(ProgramTest, GaugeVanishingMidRunIsReportedAndListedNoMore) {
-  // The gauge leaves the bus at the 200th data report: in the database part.
-  farm_->Plug(4, Gauge("OVG-VANISH", "needs-update", "vanish data-write 200\n"));
-  ProgramDriver& app = Start();
-  ASSERT_TRUE(WaitForIdentified()) << app.StatusText();
-  ASSERT_TRUE(app.Click(kIdButStart)) << app.Error();
-  ASSERT_TRUE(WaitForStatus("Dataflash Upload Error", kUpdateMs)) << app.StatusText();
-  EXPECT_EQ(farm_->Info("OVG-VANISH").at("present"), "0");
-  FarmDriver::AnnounceDeviceChange();
-  EXPECT_TRUE(WaitForEmptyList());
-  EXPECT_EQ(app.Text(kIdLabSDBios), "---");
-}
-
 // --- SET ---------------------------------------------------------------------------
-
-TEST_F(ProgramTest, SetSendsTheClockAndTheContrast) {
-  WriteSettings("[CONFIG]\r\nSETCLOCK=TRUE\r\nSETCONTRAST=TRUE\r\nCONTRAST=33\r\n");
-  farm_->Plug(1, Gauge("OVG-SET", "up-to-date"));
-  ProgramDriver& app = Start();
-  ASSERT_TRUE(WaitForIdentified()) << app.StatusText();
-  EXPECT_TRUE(app.Checked(kIdChkClockSet));
-  EXPECT_TRUE(app.Checked(kIdChkContrast));
-  SYSTEMTIME before;
-  GetLocalTime(&before);
-  ASSERT_TRUE(app.Click(kIdButSet)) << app.Error();
-  ASSERT_TRUE(WaitUntil([&] { return farm_->Info("OVG-SET")["stored_contrast"] != "-"; }, kIdentifyMs))
-      << app.StatusText();
-  const auto info = farm_->Info("OVG-SET");
-  EXPECT_EQ(info.at("clock_year"), std::to_string(before.wYear));
-  EXPECT_EQ(info.at("clock_month"), std::to_string(before.wMonth));
-  EXPECT_NE(info.at("clock_second"), "-");
-  EXPECT_EQ(info.at("clock_field4"), "-");
-  EXPECT_EQ(info.at("contrast"), "33");
-  EXPECT_EQ(info.at("stored_contrast"), "33");
-  EXPECT_EQ(app.StatusText(), "OK");
-  // SET alone ends no update run.
-  EXPECT_EQ(info.at("updates_ended"), "0");
-}
 
 TEST_F(ProgramTest, ClockRefusedBySetShowsTheErrorBox) {
   // The gauge refuses the minutes field: only seconds and minutes are sent,

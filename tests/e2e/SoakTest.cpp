@@ -109,14 +109,8 @@ TEST(WindowSoak, PlugsUpdatesAndNothingGrows) {
   ProgramDriver app(ProgramDriver::Options{place.program, place.work, farm.Root(), {}});
   ASSERT_TRUE(app.Start()) << app.Error();
 
-  // A notice that reaches the program while it is busy with a pass is
-  // dropped (the system repeats its notices): announce again now and then.
-  auto waitForChange = [&](const std::function<bool()>& condition, int timeoutMs) {
-    for (int waited = 0; waited < timeoutMs; waited += 3000) {
-      if (WaitUntil(condition, std::min(3000, timeoutMs - waited), 20)) return true;
-      FarmDriver::AnnounceDeviceChange();
-    }
-    return condition();
+  auto waitForChange = [](const std::function<bool()>& condition, int timeoutMs) {
+    return WaitForDeviceChange(condition, timeoutMs, 20);
   };
 
   const std::string serials[2] = {"OVG-SOAK-A", "OVG-SOAK-B"};

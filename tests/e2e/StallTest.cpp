@@ -48,18 +48,9 @@ class StallTest : public ::testing::Test {
     ASSERT_TRUE(WaitIdentified()) << app_->StatusText();
   }
 
-  // Waits for what a device change leads to; a notice that arrives while
-  // the program is busy with a pass is dropped, so it is announced again.
-  static bool WaitForChange(const std::function<bool()>& condition) {
-    for (int waited = 0; waited < kIdentifyMs; waited += 3000) {
-      if (WaitUntil(condition, 3000)) return true;
-      FarmDriver::AnnounceDeviceChange();
-    }
-    return false;
-  }
-
   bool WaitIdentified() {
-    return WaitForChange([&] { return app_->Enabled(kIdButStart) && app_->Text(kIdLabSDBios) != "---"; });
+    return WaitForDeviceChange([&] { return app_->Enabled(kIdButStart) && app_->Text(kIdLabSDBios) != "---"; },
+                               kIdentifyMs);
   }
 
   bool Stalled(const std::string& serial) const {
@@ -170,7 +161,7 @@ TEST_F(StallTest, AReportNeverAnsweredEndsTheStepWithItsMessageAndTheGaugeIsIden
   // a second time.
   farm_->Unplug(1);
   FarmDriver::AnnounceDeviceChange();
-  ASSERT_TRUE(WaitForChange([&] { return app_->ListEntries(kIdCbDevices).empty(); }));
+  ASSERT_TRUE(WaitForDeviceChange([&] { return app_->ListEntries(kIdCbDevices).empty(); }, kIdentifyMs));
   farm_->Plug(1, "serial OVG-WITHHOLD\nneeds-update\n");
   FarmDriver::AnnounceDeviceChange();
   const auto openings = [&] {

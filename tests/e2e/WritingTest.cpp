@@ -35,12 +35,9 @@ class WritingTest : public ::testing::Test {
     farm_->Plug(1, "serial " + std::string(kSerial) + "\nneeds-update\nlatency 8\n");
     app_ = std::make_unique<ProgramDriver>(ProgramDriver::Options{place.program, place.work, farm_->Root(), {}});
     ASSERT_TRUE(app_->Start()) << app_->Error();
-    bool identified = false;
-    for (int waited = 0; waited < kIdentifyMs && !identified; waited += 3000) {
-      identified = WaitUntil([&] { return app_->Enabled(kIdButStart) && app_->Text(kIdLabSDBios) != "---"; }, 3000);
-      if (!identified) FarmDriver::AnnounceDeviceChange();
-    }
-    ASSERT_TRUE(identified) << app_->StatusText();
+    ASSERT_TRUE(WaitForDeviceChange(
+        [&] { return app_->Enabled(kIdButStart) && app_->Text(kIdLabSDBios) != "---"; }, kIdentifyMs))
+        << app_->StatusText();
   }
 
   // The program's answer to WM_QUERYENDSESSION: TRUE lets the session end.

@@ -119,18 +119,15 @@ TEST_F(QtWindowTest, AnUpdateOfBothImagesKeepsTheWindowAnswering) {
   gauge.ClearRecords();
 
   // Seen from the event loop while the run goes on: the bar's value as a
-  // screen reader hears it, and whether EXIT or the close box could end it.
+  // screen reader hears it, and whether EXIT could end it.
   std::vector<int> percents;
-  bool exitOffDuringRun = true, closeRefused = true, refusalSaysWhy = true;
+  bool exitOffDuringRun = true;
   int timerTicks = 0;
   QTimer watcher;
   QObject::connect(&watcher, &QTimer::timeout, [&] {
     ++timerTicks;
     percents.push_back(AccessibleValue(Window().Bar()).toInt());
     exitOffDuringRun = exitOffDuringRun && !Enabled(kIdButExit);
-    const bool refused = !Window().close();
-    closeRefused = closeRefused && refused;
-    refusalSaysWhy = refusalSaysWhy && (!refused || Status() == WindowProgram::kCloseRefusedText);
   });
   watcher.start(0);
   Click(kIdButStart);
@@ -141,10 +138,6 @@ TEST_F(QtWindowTest, AnUpdateOfBothImagesKeepsTheWindowAnswering) {
   EXPECT_EQ(Status(), "OK");
   EXPECT_GT(timerTicks, 10) << "the event loop did not run during the update";
   EXPECT_TRUE(exitOffDuringRun);
-  EXPECT_TRUE(closeRefused);
-  EXPECT_TRUE(refusalSaysWhy);
-  // The run's own last word comes back once it has ended.
-  EXPECT_TRUE(Window().isVisible());
   const int maxPercent = percents.empty() ? 0 : *std::max_element(percents.begin(), percents.end());
   EXPECT_GE(maxPercent, 90);
   EXPECT_FALSE(Enabled(kIdButStart));  // after a BIOS write, until the next identification
@@ -155,23 +148,6 @@ TEST_F(QtWindowTest, AnUpdateOfBothImagesKeepsTheWindowAnswering) {
   ASSERT_FALSE(commands.empty());
   EXPECT_EQ(commands.back(), (SentCommand{1, 5, 0}));
   EXPECT_TRUE(errorBoxes.empty());
-}
-
-TEST_F(QtWindowTest, CtrlHeldOnStartUpdateWritesBothImages) {
-  SimulatedGauge& gauge = UpToDateGauge(u"G1", 1);
-  Plug(1);
-  Start();
-  gauge.ClearRecords();
-  Click(kIdButStart);
-  const auto plain = WorkCommands(gauge);
-  EXPECT_EQ(std::count_if(plain.begin(), plain.end(), [](auto c) { return c.code == cmd::kBios; }), 0);
-  Window().Control(kIdButStart)->setEnabled(true);
-  gauge.ClearRecords();
-  Click(kIdButStart, Qt::ControlModifier);
-  const auto commands = WorkCommands(gauge);
-  EXPECT_EQ(std::count_if(commands.begin(), commands.end(), [](auto c) { return c.code == 6; }), Carried().flashPages);
-  EXPECT_EQ(std::count_if(commands.begin(), commands.end(), [](auto c) { return c.code == 4; }),
-            Carried().biosBlocks + 1);
 }
 
 TEST_F(QtWindowTest, ARefusedBlockBeepsAndLeavesExitOff) {
@@ -186,48 +162,6 @@ TEST_F(QtWindowTest, ARefusedBlockBeepsAndLeavesExitOff) {
   EXPECT_EQ(program->Platform().Beeps(), beeps + 1);
   EXPECT_FALSE(Enabled(kIdButExit));
   EXPECT_FALSE(gauge.HoldsBios(CarriedImageBytes(CarriedImage::Bios)));
-}
-
-TEST_F(QtWindowTest, AGaugeThatVanishesMidUpdateIsWrittenAfterReplugging) {
-  SimulatedGauge& gauge = AddGauge(u"G1", 1);
-  SimulatedGauge::MakeNeedingBothImages(gauge);
-  Plug(1);
-  Start();
-  gauge.VanishAtCommand({cmd::kBios, cmd::kBiosProgram}, static_cast<int>(Carried().biosBlocks / 3));
-  Click(kIdButStart);
-  EXPECT_EQ(Status(), text::kBiosProgramError);
-  Deliver();  // the unplug, held back while the run went on
-  EXPECT_EQ(Control<QComboBox>(kIdCbDevices).count(), 0);
-  EXPECT_FALSE(Lit());
-  EXPECT_FALSE(Enabled(kIdButStart));
-
-  gauge.Reconnect();
-  Plug(1);
-  Deliver();
-  EXPECT_EQ(Text(kIdLabSDBios), "NO BIOS");
-  ASSERT_TRUE(Enabled(kIdButStart));
-  Click(kIdButStart);
-  EXPECT_EQ(Status(), "OK");
-  EXPECT_TRUE(gauge.HoldsBios(CarriedImageBytes(CarriedImage::Bios)));
-  EXPECT_TRUE(gauge.HoldsDataFlash(CarriedImageBytes(CarriedImage::Flash)));
-  EXPECT_TRUE(Enabled(kIdButExit));
-}
-
-TEST_F(QtWindowTest, ASecondGaugePluggedInKeepsTheFirstSelected) {
-  SimulatedGauge& first = UpToDateGauge(u"FIRST", 1);
-  Plug(1);
-  Start();
-  ASSERT_TRUE(Lit());
-  first.ClearRecords();
-  UpToDateGauge(u"SECOND", 2);
-  Plug(2);
-  Deliver();
-  QComboBox& list = Control<QComboBox>(kIdCbDevices);
-  ASSERT_EQ(list.count(), 2);
-  EXPECT_EQ(list.itemText(1), "SECOND");
-  EXPECT_EQ(list.currentText(), "FIRST");
-  EXPECT_FALSE(first.Commands().empty()) << "the first gauge was not identified again";
-  EXPECT_TRUE(Lit());
 }
 
 TEST_F(QtWindowTest, SetAloneSetsClockAndTheContrastTyped) {

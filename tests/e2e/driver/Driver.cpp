@@ -3,13 +3,16 @@
 #include <commctrl.h>
 #include <dbt.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
 #include "farm/FarmLayout.h"
 #include "sim/GaugeDescription.h"
+#include "support/Wait.h"
 
 namespace ovg::e2e {
 namespace {
@@ -105,12 +108,16 @@ ScenarioPlace MakeScenarioPlace(const std::string& prefix) {
 }
 
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs, int pollMs) {
-  const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(timeoutMs);
-  for (;;) {
-    if (condition()) return true;
-    if (GetTickCount64() >= end) return condition();
-    Sleep(static_cast<DWORD>(pollMs));
+  return test::WaitFor(condition, std::chrono::milliseconds(timeoutMs), std::chrono::milliseconds(pollMs));
+}
+
+bool WaitForDeviceChange(const std::function<bool()>& condition, int timeoutMs, int pollMs) {
+  constexpr int kRepeatMs = 3000;
+  for (int waited = 0; waited < timeoutMs; waited += kRepeatMs) {
+    if (WaitUntil(condition, std::min(kRepeatMs, timeoutMs - waited), pollMs)) return true;
+    FarmDriver::AnnounceDeviceChange();
   }
+  return condition();
 }
 
 // --- FarmDriver ---------------------------------------------------------------
@@ -462,15 +469,30 @@ bool ProgramDriver::Click(int id) {
 
 bool ProgramDriver::ClickWithCtrl(int id, const std::function<bool()>& holdUntil, int timeoutMs) {
   SetForegroundWindow(window_);
-  SendKey(VK_CONTROL, true);
   // The key reaches the program's input state when its GUI thread takes the
-  // key message from its queue; the click must come after that.
-  Sleep(500);
-  const bool clicked = Click(id);
+  // key message from its queue; the click must come after that, and the
+  // next click after the release has been taken likewise. Attached to that
+  // thread's input, this thread sees the same key state, and waits for it.
+  const DWORD self = GetCurrentThreadId();
+  const DWORD program = GetWindowThreadProcessId(window_, nullptr);
+  if (!AttachThreadInput(self, program, TRUE)) {
+    error_ = "cannot share the program's input state: error " + std::to_string(GetLastError());
+    return false;
+  }
+  const auto ctrlSeen = [](bool down) {
+    return WaitUntil([down] { return (GetKeyState(VK_CONTROL) < 0) == down; }, kMessageTimeoutMs);
+  };
+  SendKey(VK_CONTROL, true);
+  bool clicked = ctrlSeen(true);
+  if (!clicked) error_ = "the program did not take the Ctrl key";
+  clicked = clicked && Click(id);
   if (clicked) WaitUntil(holdUntil, timeoutMs);
   SendKey(VK_CONTROL, false);
-  // Likewise the release: a click sent at once could still find Ctrl down.
-  Sleep(500);
+  if (!ctrlSeen(false) && clicked) {
+    error_ = "the program did not take the Ctrl key's release";
+    clicked = false;
+  }
+  AttachThreadInput(self, program, FALSE);
   return clicked;
 }
 

@@ -18,9 +18,17 @@ namespace ovg::e2e {
 // A Unix path (as CMake passes it) in the form Wine's programs open: Z:\...
 std::string WindowsPath(const std::string& path);
 
-// Polls the condition every pollMs until it holds or timeoutMs have passed;
-// the result is the condition's last value.
+// Polls the condition every pollMs until it holds or timeoutMs have passed
+// (the tests' one wait, ovg::test::WaitFor); false when the time is up.
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs, int pollMs = 50);
+
+// Waits for what a device change leads to. A notice that reaches the program
+// while it is still busy with the previous pass is dropped (the system
+// repeats its notices while device nodes settle), so while the condition does
+// not hold the change is announced again every three seconds. Not for the
+// messages of a running update: a notice repeated then is handled right
+// after the run and takes the place of its last message.
+bool WaitForDeviceChange(const std::function<bool()>& condition, int timeoutMs, int pollMs = 50);
 
 // The test's side of the device farm (see farm/FarmLayout.h).
 class FarmDriver {
