@@ -74,8 +74,9 @@ void GaugeRoster::PairReturns() {
   for (auto& entry : entries_) {
     if (!entry.pendingReturn) continue;
     std::vector<std::string> away;
-    for (const auto& [key, port] : awaited_) {
-      if (!MayReturnAs(entry, port)) continue;
+    for (const auto& awaited : awaited_) {
+      const std::string& key = awaited.first;  // named, not bound: a lambda below takes it
+      if (!MayReturnAs(entry, awaited.second)) continue;
       const bool taken =
           std::any_of(returnedAs_.begin(), returnedAs_.end(), [&](const auto& p) { return p.second == key; });
       if (!Listed(key) && !taken) away.push_back(key);
