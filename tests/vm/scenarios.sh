@@ -20,9 +20,10 @@ scenario_info() {
   expect_out "Bios-Version: v1.4     (carried v1.5)"
   expect_out "Database:     v0.9     (carried v1.0)"
   expect_out "An update writes: BIOS database"
+  # A UHID gauge is on no USB bus: it has no port.
   run_ovgauge --json info
   expect_status 0
-  expect_out '"serial": "OVG-VM-0001", "gauge": {"bootloader": "v1.2", "bios": "v1.4", "database": "v0.9"}'
+  expect_out '"serial": "OVG-VM-0001", "port": null, "gauge": {"bootloader": "v1.2", "bios": "v1.4", "database": "v0.9"}'
   expect_out '"update_writes": ["bios", "database"], "up_to_date": false'
 }
 
