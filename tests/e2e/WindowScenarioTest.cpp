@@ -86,15 +86,15 @@ class WineWindowDriver final : public IWindowDriver {
   // began (its status changed).
   void Press(WindowButton button, bool ctrl) override {
     if (!ctrl) {
-      EXPECT_TRUE(app_->Click(Id(button))) << app_->Error();
+      EXPECT_TRUE(app_->Click(ControlOf(button))) << app_->Error();
       return;
     }
     const std::string before = app_->StatusText();
-    EXPECT_TRUE(app_->ClickWithCtrl(Id(button), [&] { return app_->StatusText() != before; })) << app_->Error();
+    EXPECT_TRUE(app_->ClickWithCtrl(ControlOf(button), [&] { return app_->StatusText() != before; })) << app_->Error();
   }
   CloseDuringAction PressAndCloseDuring(WindowButton button, const std::vector<std::string>& during) override {
     CloseDuringAction answer;
-    if (!app_->Click(Id(button))) {
+    if (!app_->Click(ControlOf(button))) {
       ADD_FAILURE() << app_->Error();
       return answer;
     }
@@ -152,17 +152,6 @@ class WineWindowDriver final : public IWindowDriver {
   }
 
  private:
-  static int Id(WindowButton button) {
-    switch (button) {
-      case WindowButton::Start:
-        return kIdButStart;
-      case WindowButton::Set:
-        return kIdButSet;
-      case WindowButton::Exit:
-        break;
-    }
-    return kIdButExit;
-  }
   static void WriteBytesTo(const std::string& path, const std::string& text) {
     HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;

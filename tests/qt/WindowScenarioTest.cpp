@@ -55,7 +55,7 @@ class QtWindowDriver final : public IWindowDriver {
   void Hold(unsigned gauge) override { gauges_.Hold(gauge); }
   void Release(unsigned gauge) override { gauges_.Release(gauge); }
   void Press(WindowButton button, bool ctrl) override {
-    QTest::mouseClick(Window().Control(Id(button)), Qt::LeftButton, ctrl ? Qt::ControlModifier : Qt::NoModifier);
+    QTest::mouseClick(Window().Control(ControlOf(button)), Qt::LeftButton, ctrl ? Qt::ControlModifier : Qt::NoModifier);
   }
   // The close is asked from the event loop, as the close box would while
   // the run goes on.
@@ -109,17 +109,6 @@ class QtWindowDriver final : public IWindowDriver {
   }
 
  private:
-  static MainControlId Id(WindowButton button) {
-    switch (button) {
-      case WindowButton::Start:
-        return kIdButStart;
-      case WindowButton::Set:
-        return kIdButSet;
-      case WindowButton::Exit:
-        break;
-    }
-    return kIdButExit;
-  }
   qt::MainWindow& Window() { return program_->Window(); }
   std::string Status() { return Window().StatusPanel().text().toStdString(); }
   std::string Text(MainControlId id) { return static_cast<QLabel*>(Window().Control(id))->text().toStdString(); }

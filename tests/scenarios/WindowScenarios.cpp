@@ -230,6 +230,18 @@ const char* ButtonName(WindowButton button) {
 
 }  // namespace
 
+ui::MainControlId ControlOf(WindowButton button) {
+  switch (button) {
+    case WindowButton::Start:
+      return ui::kIdButStart;
+    case WindowButton::Set:
+      return ui::kIdButSet;
+    case WindowButton::Exit:
+      break;
+  }
+  return ui::kIdButExit;
+}
+
 bool WindowScenario::Uses(ScenarioStep::Kind kind) const {
   return std::any_of(steps.begin(), steps.end(), [kind](const ScenarioStep& step) { return step.kind == kind; });
 }

@@ -13,9 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "ui/MainLayout.h"
+
 namespace ovg::test {
 
 enum class WindowButton { Start, Set, Exit };
+
+// The window's control of a button, the same in every window.
+ui::MainControlId ControlOf(WindowButton button);
 
 // What the window shows; a field left unset is not looked at.
 struct WindowView {
