@@ -76,7 +76,16 @@ watch_soak() {
   local i serial kind expected=$work/expected csv=$out/watch-soak.csv
   : >"$expected"
   echo "cycle,open_fds,rss_kib" >"$csv"
-  sample() { echo "$1,$(ls "/proc/$watchPid/fd" | wc -l),$(awk '/^VmRSS:/ { print $2 }' "/proc/$watchPid/status")" >>"$csv"; }
+  # Sampled once the watch is idle again: a gauge's thread that is still
+  # ending holds its stack and heap for a moment, which is no growth.
+  threads() { awk '/^Threads:/ { print $2 }' "/proc/$watchPid/status"; }
+  local idle
+  idle=$(threads)
+  watch_idle() { [ "$(threads)" -le "$idle" ]; }
+  sample() {
+    wait_until 30 watch_idle || true
+    echo "$1,$(ls "/proc/$watchPid/fd" | wc -l),$(awk '/^VmRSS:/ { print $2 }' "/proc/$watchPid/status")" >>"$csv"
+  }
   sample 0
   for i in $(seq "$cycles"); do
     serial=$(printf 'OVG-SOAK-%04d' "$i")
