@@ -18,13 +18,13 @@
 #include <optional>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "ChildProcess.h"
 #include "CloseSequence.h"
 #include "support/Files.h"
 #include "support/TempFolder.h"
+#include "support/Wait.h"
 #include "storage/FileAccess.h"
 #include "storage/IniFiles.h"
 
@@ -206,9 +206,10 @@ TEST(TwoClosingWriters, LeaveTheWholeFileOfOne) {
     }
     // Both wait for the signal; then they close together.
     for (long n : sequences) {
-      while (!files::PathExists(folder.File("ready-" + std::to_string(n)))) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      }
+      const std::string ready = folder.File("ready-" + std::to_string(n));
+      ASSERT_TRUE(test::WaitFor([&] { return files::PathExists(ready); }, std::chrono::seconds(60),
+                                std::chrono::milliseconds(1)))
+          << "writer " << n << " never got ready";
     }
     std::ofstream(go) << "go\n";
     for (auto& writer : writers) ASSERT_EQ(writer->Wait(), 0);
