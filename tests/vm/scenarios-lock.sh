@@ -57,11 +57,16 @@ scenario_killed_writer() {
 # memory must stay flat. watch_soak is the short form the stage runs;
 # watch_soak_long the full one (tests/vm/run-vm-stage.sh watch_soak_long).
 # Samples go to watch-soak.csv in the results.
-scenario_watch_soak() { watch_soak 20 5 1024; }
+scenario_watch_soak() { watch_soak 20 10 1024; }
 scenario_watch_soak_long() { watch_soak 300 30 512; }
 
-# watch_soak CYCLES WARM KIB: flat means no more descriptors (up to 2) and
-# no more than KIB more resident memory than after cycle WARM.
+# watch_soak CYCLES WARM KIB: flat means that, against the sample after
+# cycle WARM, the watch holds at most 2 more descriptors after the last
+# cycle and at least one of the last five samples has at most KIB more
+# resident memory. A leak raises every later sample; a sample taken while
+# the heap briefly holds more (a gauge's buffers not yet given back) is one
+# sample, and the next is down again. The warm-up covers every kind
+# of plug (the first vanishing gauge is the tenth) and the heap's arenas.
 watch_soak() {
   local cycles=$1 warm=$2 limit=$3
   watchPid=
@@ -116,10 +121,18 @@ watch_soak() {
   echo "  exit status $status (failed runs make it 1)"
   json_results "$work/out" | cut -d' ' -f1-3 >"$work/results"
   diff -u "$expected" "$work/results" >"$work/diff" || { head -20 "$work/diff"; fail "the JSON lines do not match the plugs one for one"; }
-  # Flat after the warm-up (the heap settles within the first 25 plugs).
-  awk -F, -v w="$warm" -v limit="$limit" 'NR == w + 2 { fd = $2; rss = $3 } NR > w + 2 { if ($2 > mfd) mfd = $2; if ($3 > mrss) mrss = $3 }
-       END { printf "descriptors %s at cycle %s, at most %s after; resident %s KiB at cycle %s, at most %s KiB after\n", fd, w, mfd, rss, w, mrss
-             exit !(mfd <= fd + 2 && mrss <= rss + limit) }' "$csv" || fail "descriptors or memory grow"
+  # Flat after the warm-up (the heap settles within the first 25 plugs of
+  # the long form, the tenth of the short one).
+  local verdict ok
+  verdict=$(awk -F, -v w="$warm" -v limit="$limit" -v last="$cycles" '
+       NR == w + 2 { fd = $2; rss = $3 }
+       NR == last + 2 { lfd = $2 }
+       NR >= last - 2 && NR <= last + 2 { if (lrss == "" || $3 < lrss) lrss = $3 }
+       NR > w + 2 { if ($3 > mrss) mrss = $3 }
+       END { printf "descriptors %s after cycle %s, %s after the last; resident %s KiB after cycle %s, at least %s KiB in the last five samples (at most %s KiB after the warm-up)", fd, w, lfd, rss, w, lrss, mrss
+             exit !(lfd <= fd + 2 && lrss <= rss + limit) }' "$csv") && ok=1 || ok=0
+  echo "$verdict"
+  [ "$ok" = 1 ] || { cat "$csv"; fail "descriptors or memory grow: $verdict"; }
   echo "$cycles plugs, $(grep -c . "$work/out") JSON lines; first and last samples:"
   sed -n '2p;$p' "$csv"
 }
