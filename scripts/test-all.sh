@@ -16,8 +16,9 @@
 #   builds    every compile, one after the other, at a lower priority so that
 #             the tests beside them keep their pace
 #   tests     each configuration's tests once its build is done, then fuzzing
-#   vm        the VM stage once the native build and the Windows suite are done,
-#             then the stage from a copy under /tmp and the systemd guest
+#   vm        the systemd guest once the native suite has built the packages,
+#             the VM stage once the Windows suite is done, then the stage
+#             from a copy under /tmp
 # A step's output goes to build/results/STEP.log (its end is shown when it
 # fails); the summary gives each step's time and processor time.
 #
@@ -214,12 +215,22 @@ tests_lane() {
 # (tests/vm/run-vm-stage.sh). Each scenario counts through vm.xml; a guest
 # that cannot boot is a failed case there, never a skip. The stage must not
 # depend on where the checkout is: two of its scenarios again from a copy
-# under /tmp, built there (tests/vm/run-from-tmp.sh). Then the systemd guest
+# under /tmp, built there (tests/vm/run-from-tmp.sh). The systemd guest
 # (tests/vm/run-systemd-guest.sh): the service bench installed from the
 # packages the native suite's packaging checks built.
 vm_lane() {
+  # The systemd guest first, as soon as the packages are there: one emulated
+  # processor, at the compiles' lower priority, so that the Windows suite's
+  # timed tests beside it keep their pace. It copies the packages as it
+  # starts, long before the reproducibility check builds them again.
+  if after linux-tests; then
+    step vm-systemd xml:vm-systemd.xml nice -n 10 bash tests/vm/run-systemd-guest.sh --build "$root/build/linux" \
+      --junit "$results/vm-systemd.xml"
+  else
+    skip vm-systemd "the native suite, which builds the packages, failed"
+  fi
   # Without the Windows build the stage still runs, and counts the Windows
-  # scenario as failed. The guests start once the Windows suite has ended:
+  # scenario as failed. Its guest starts once the Windows suite has ended:
   # two emulated processors beside Wine's timed tests (the settings writers'
   # lock waits, the driver's key state) would load the two cores past what
   # those tests allow for.
@@ -232,12 +243,6 @@ vm_lane() {
     skip vm "the native build failed"
   fi
   step vm-tmp xml:vm-tmp.xml bash tests/vm/run-from-tmp.sh --junit "$results/vm-tmp.xml"
-  if after linux-tests; then
-    step vm-systemd xml:vm-systemd.xml bash tests/vm/run-systemd-guest.sh --build "$root/build/linux" \
-      --junit "$results/vm-systemd.xml"
-  else
-    skip vm-systemd "the native suite, which builds the packages, failed"
-  fi
 }
 
 builds_lane &
