@@ -23,6 +23,16 @@ echo "guest kernel $(uname -r), $(nproc) CPU"
 [ -d /run/systemd/system ] || /lib/systemd/systemd-udevd --daemon || echo "systemd-udevd did not start"
 
 uptime_s() { cut -d' ' -f1 /proc/uptime; }
+# pause SECONDS: a pause that starts no process (a read that times out on a
+# pipe nobody writes to). Under emulation every fork and exec costs the
+# guest far more than the pause itself, and the waits below pause often.
+mkfifo "$work/.pause" && exec {pause_fd}<>"$work/.pause"
+pause() { read -r -t "$1" -u "$pause_fd" _ || :; }
+# node_count: how many hidraw nodes there are, without a process.
+node_count() {
+  local nodes=(/dev/hidraw*)
+  if [ -e "${nodes[0]}" ]; then echo "${#nodes[@]}"; else echo 0; fi
+}
 
 # --- Virtual gauges ---------------------------------------------------------
 declare -A gaugePid
@@ -32,7 +42,7 @@ plug() {
   local name=$1
   shift
   local before
-  before=$(ls /dev/hidraw* 2>/dev/null | wc -l)
+  before=$(node_count)
   rm -rf "$work/$name.dump"
   "$vgauge" --log "$work/$name.log" --dump "$work/$name.dump" "$@" &
   gaugePid[$name]=$!
@@ -41,12 +51,12 @@ plug() {
 # wait_nodes N: until N hidraw nodes exist and udev has handled them.
 wait_nodes() {
   local i
-  for i in $(seq 100); do
-    [ "$(ls /dev/hidraw* 2>/dev/null | wc -l)" -eq "$1" ] && break
-    sleep 0.1
+  for ((i = 0; i < 100; i++)); do
+    [ "$(node_count)" -eq "$1" ] && break
+    pause 0.1
   done
   udevadm settle -t 10 2>/dev/null
-  [ "$(ls /dev/hidraw* 2>/dev/null | wc -l)" -eq "$1" ]
+  [ "$(node_count)" -eq "$1" ]
 }
 # unplug NAME: ends the gauge, which writes what it holds to NAME.dump.
 unplug() {
@@ -64,7 +74,7 @@ snapshot() {
   kill -USR2 "${gaugePid[$1]}"
   for _ in $(seq 50); do
     [ "$(grep -c ' dumped$' "$work/$1.log" || true)" -gt "$n" ] && return 0
-    sleep 0.1
+    pause 0.1
   done
   return 1
 }
@@ -72,7 +82,6 @@ unplug_all() {
   local name
   for name in "${!gaugePid[@]}"; do unplug "$name"; done
 }
-node_count() { ls /dev/hidraw* 2>/dev/null | wc -l; }
 
 # --- Checks -----------------------------------------------------------------
 # Each check prints why it failed and returns non-zero.
@@ -138,11 +147,11 @@ summary_row() {
 }
 # wait_until SECONDS COMMAND...: until COMMAND succeeds, polling.
 wait_until() {
-  local deadline=$(($(date +%s) + $1))
+  local deadline=$((SECONDS + $1))
   shift
   until "$@"; do
-    [ "$(date +%s)" -lt "$deadline" ] || return 1
-    sleep 0.2
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    pause 0.2
   done
 }
 # runs_of NAME: update runs the gauge took part in, as "begun ended" (BIOS
