@@ -11,14 +11,15 @@
 #   fuzz      each libFuzzer target for 30 s (scripts/run-fuzzers.sh)
 # and ends on one summary line "N passed, N failed".
 #
-# The steps run in three lanes side by side, so that both cores stay busy
+# The steps run in four lanes side by side, so that both cores stay busy
 # while one step waits on emulation, Wine or a test's timer:
 #   builds    every compile, one after the other, at a lower priority so that
 #             the tests beside them keep their pace
 #   tests     each configuration's tests once its build is done, then fuzzing
-#   vm        the systemd guest once the native suite has built the packages,
-#             the VM stage once the Windows suite is done, then the stage
-#             from a copy under /tmp
+#   vm        the VM stage once the Windows suite is done
+#   guests    the systemd guest once the native suite has built the packages,
+#             then the stage from a copy under /tmp, both at the compiles'
+#             lower priority
 # A step's output goes to build/results/STEP.log (its end is shown when it
 # fails); the summary gives each step's time and processor time.
 #
@@ -219,16 +220,6 @@ tests_lane() {
 # (tests/vm/run-systemd-guest.sh): the service bench installed from the
 # packages the native suite's packaging checks built.
 vm_lane() {
-  # The systemd guest first, as soon as the packages are there: one emulated
-  # processor, at the compiles' lower priority, so that the Windows suite's
-  # timed tests beside it keep their pace. It copies the packages as it
-  # starts, long before the reproducibility check builds them again.
-  if after linux-tests; then
-    step vm-systemd xml:vm-systemd.xml nice -n 10 bash tests/vm/run-systemd-guest.sh --build "$root/build/linux" \
-      --junit "$results/vm-systemd.xml"
-  else
-    skip vm-systemd "the native suite, which builds the packages, failed"
-  fi
   # Without the Windows build the stage still runs, and counts the Windows
   # scenario as failed. Its guest starts once the Windows suite has ended:
   # two emulated processors beside Wine's timed tests (the settings writers'
@@ -242,7 +233,21 @@ vm_lane() {
   else
     skip vm "the native build failed"
   fi
-  step vm-tmp xml:vm-tmp.xml bash tests/vm/run-from-tmp.sh --junit "$results/vm-tmp.xml"
+}
+
+# The systemd guest as soon as the packages are there: one emulated
+# processor, at the compiles' lower priority, so that the Windows suite's
+# timed tests beside it keep their pace. It copies the packages as it starts,
+# long before the reproducibility check builds them again. Then the stage
+# from the copy under /tmp.
+guests_lane() {
+  if after linux-tests; then
+    step vm-systemd xml:vm-systemd.xml nice -n 10 bash tests/vm/run-systemd-guest.sh --build "$root/build/linux" \
+      --junit "$results/vm-systemd.xml"
+  else
+    skip vm-systemd "the native suite, which builds the packages, failed"
+  fi
+  step vm-tmp xml:vm-tmp.xml nice -n 10 bash tests/vm/run-from-tmp.sh --junit "$results/vm-tmp.xml"
 }
 
 builds_lane &
@@ -250,6 +255,8 @@ lanes=($!)
 tests_lane &
 lanes+=($!)
 vm_lane &
+lanes+=($!)
+guests_lane &
 lanes+=($!)
 wait "${lanes[@]}"
 
