@@ -18,8 +18,7 @@
 #   tests     each configuration's tests once its build is done, then fuzzing
 #   vm        the VM stage once the Windows suite is done
 #   guests    the systemd guest once the native suite has built the packages,
-#             then the stage from a copy under /tmp, both at the compiles'
-#             lower priority
+#             then the stage from a copy under /tmp
 # A step's output goes to build/results/STEP.log (its end is shown when it
 # fails); the summary gives each step's time and processor time.
 #
@@ -235,19 +234,21 @@ vm_lane() {
   fi
 }
 
-# The systemd guest as soon as the packages are there: one emulated
-# processor, at the compiles' lower priority, so that the Windows suite's
-# timed tests beside it keep their pace. It copies the packages as it starts,
-# long before the reproducibility check builds them again. Then the stage
-# from the copy under /tmp.
+# The systemd guest as soon as the packages are there, then the stage from
+# the copy under /tmp. One emulated processor leaves the other core to the
+# Windows suite's timed tests, which it runs beside; it is done about when
+# the VM stage starts. (At the compiles' lower priority it got so little of
+# the processor beside the VM stage that a logind session and a restarted
+# service came too late.) It copies the packages as it starts, long before
+# the reproducibility check builds them again.
 guests_lane() {
   if after linux-tests; then
-    step vm-systemd xml:vm-systemd.xml nice -n 10 bash tests/vm/run-systemd-guest.sh --build "$root/build/linux" \
+    step vm-systemd xml:vm-systemd.xml bash tests/vm/run-systemd-guest.sh --build "$root/build/linux" \
       --junit "$results/vm-systemd.xml"
   else
     skip vm-systemd "the native suite, which builds the packages, failed"
   fi
-  step vm-tmp xml:vm-tmp.xml nice -n 10 bash tests/vm/run-from-tmp.sh --junit "$results/vm-tmp.xml"
+  step vm-tmp xml:vm-tmp.xml bash tests/vm/run-from-tmp.sh --junit "$results/vm-tmp.xml"
 }
 
 builds_lane &

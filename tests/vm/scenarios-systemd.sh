@@ -289,7 +289,9 @@ scenario_systemd_seat_user() {
   systemctl daemon-reload
   systemctl start getty@tty1.service
   seat_session() { loginctl show-user ovgseat -p State --value 2>/dev/null | grep -qx active; }
-  wait_until 60 seat_session || fail "no active session of ovgseat: $(loginctl list-sessions --no-legend)"
+  # The deadlines here and below allow for a guest that gets little of the
+  # host's processor: they cost nothing when the guest keeps its pace.
+  wait_until 180 seat_session || fail "no active session of ovgseat: $(loginctl list-sessions --no-legend)"
   loginctl list-sessions --no-legend
   id ovgseat
   ! id -nG ovgseat | grep -qw ovgauge || fail "ovgseat is in the group ovgauge"
@@ -329,7 +331,7 @@ scenario_systemd_upgrade() {
   apt-get install -y "$OVG_DEBS"/newer/*.deb
   dpkg-query -W -f '${Version}\n' ovgauge
   ls "$OVG_DEBS"/newer/ | grep -qF "_$(dpkg-query -W -f '${Version}' ovgauge)_" || fail "the newer version is not installed"
-  wait_until 30 systemctl -q is-active "$sd_unit" || fail "the service is not running after the upgrade"
+  wait_until 120 systemctl -q is-active "$sd_unit" || fail "the service is not running after the upgrade"
   after=$(main_pid)
   echo "service PID $before before the upgrade, $after after"
   ovgauge_processes | tee "$work/processes"
