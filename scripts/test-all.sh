@@ -11,14 +11,13 @@
 #   fuzz      each libFuzzer target for 30 s (scripts/run-fuzzers.sh)
 # and ends on one summary line "N passed, N failed".
 #
-# The steps run in four lanes side by side, so that both cores stay busy
+# The steps run in three lanes side by side, so that both cores stay busy
 # while one step waits on emulation, Wine or a test's timer:
 #   builds    every compile, one after the other, at a lower priority so that
 #             the tests beside them keep their pace
 #   tests     each configuration's tests once its build is done, then fuzzing
-#   vm        the VM stage once the Windows suite is done
-#   guests    the systemd guest once the native suite has built the packages,
-#             then the stage from a copy under /tmp
+#   vm        the VM stage once the native build and the Windows suite are done,
+#             then the stage from a copy under /tmp and the systemd guest
 # A step's output goes to build/results/STEP.log (its end is shown when it
 # fails); the summary gives each step's time and processor time.
 #
@@ -215,15 +214,17 @@ tests_lane() {
 # (tests/vm/run-vm-stage.sh). Each scenario counts through vm.xml; a guest
 # that cannot boot is a failed case there, never a skip. The stage must not
 # depend on where the checkout is: two of its scenarios again from a copy
-# under /tmp, built there (tests/vm/run-from-tmp.sh). The systemd guest
+# under /tmp, built there (tests/vm/run-from-tmp.sh). Then the systemd guest
 # (tests/vm/run-systemd-guest.sh): the service bench installed from the
 # packages the native suite's packaging checks built.
 vm_lane() {
   # Without the Windows build the stage still runs, and counts the Windows
-  # scenario as failed. Its guest starts once the Windows suite has ended:
+  # scenario as failed. The guests start once the Windows suite has ended:
   # two emulated processors beside Wine's timed tests (the settings writers'
   # lock waits, the driver's key state) would load the two cores past what
-  # those tests allow for.
+  # those tests allow for. (With the systemd guest alone beside the suite,
+  # one run had a window test's program start refused by Wine with error
+  # 1359; not seen without a guest beside it.)
   after windows-build
   after windows-tests || true
   if after linux-build; then
@@ -232,23 +233,13 @@ vm_lane() {
   else
     skip vm "the native build failed"
   fi
-}
-
-# The systemd guest as soon as the packages are there, then the stage from
-# the copy under /tmp. One emulated processor leaves the other core to the
-# Windows suite's timed tests, which it runs beside; it is done about when
-# the VM stage starts. (At the compiles' lower priority it got so little of
-# the processor beside the VM stage that a logind session and a restarted
-# service came too late.) It copies the packages as it starts, long before
-# the reproducibility check builds them again.
-guests_lane() {
+  step vm-tmp xml:vm-tmp.xml bash tests/vm/run-from-tmp.sh --junit "$results/vm-tmp.xml"
   if after linux-tests; then
     step vm-systemd xml:vm-systemd.xml bash tests/vm/run-systemd-guest.sh --build "$root/build/linux" \
       --junit "$results/vm-systemd.xml"
   else
     skip vm-systemd "the native suite, which builds the packages, failed"
   fi
-  step vm-tmp xml:vm-tmp.xml bash tests/vm/run-from-tmp.sh --junit "$results/vm-tmp.xml"
 }
 
 builds_lane &
@@ -256,8 +247,6 @@ lanes=($!)
 tests_lane &
 lanes+=($!)
 vm_lane &
-lanes+=($!)
-guests_lane &
 lanes+=($!)
 wait "${lanes[@]}"
 
