@@ -222,9 +222,9 @@ vm_lane() {
   # scenario as failed. The guests start once the Windows suite has ended:
   # two emulated processors beside Wine's timed tests (the settings writers'
   # lock waits, the driver's key state) would load the two cores past what
-  # those tests allow for. (With the systemd guest alone beside the suite,
-  # one run had a window test's program start refused by Wine with error
-  # 1359; not seen without a guest beside it.)
+  # those tests allow for. (With the systemd guest and then the stage from
+  # /tmp beside the suite, one run had a window test's program start
+  # refused by Wine with error 1359; not seen without a guest beside it.)
   after windows-build
   after windows-tests || true
   if after linux-build; then
