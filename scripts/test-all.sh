@@ -242,6 +242,18 @@ vm_lane() {
   fi
 }
 
+# The machine's processor time every 5 s ("time busy idle", in clock ticks of
+# all cores together), for the summary's figure of how much the cores idled
+# and when.
+sample_load() {
+  while :; do
+    echo "$(date +%s) $(awk '/^cpu / { print $2 + $3 + $4 + $7 + $8 + $9, $5 + $6; exit }' /proc/stat)"
+    sleep 5
+  done >"$results/load.txt"
+}
+sample_load &
+sampler=$!
+
 builds_lane &
 lanes=($!)
 tests_lane &
@@ -249,6 +261,8 @@ lanes+=($!)
 vm_lane &
 lanes+=($!)
 wait "${lanes[@]}"
+kill "$sampler" 2>/dev/null
+wait "$sampler" 2>/dev/null
 
 # --- summary -----------------------------------------------------------------
 # Each step's time, its processor time (what the machine's load does not
@@ -281,6 +295,24 @@ for file in "$steps"/*.notrun; do
 done
 total=$(awk -v a="$run_started" -v b="$(date +%s.%N)" 'BEGIN { printf "%.0f", b - a }')
 echo "whole run: ${total} s ($(awk -v t="$total" 'BEGIN { printf "%d min %02d s", t / 60, t % 60 }')), load average now $(cut -d' ' -f1-3 /proc/loadavg)"
+
+# The cores' idle time: over the whole run, and minute by minute (in per
+# cent of both cores), which shows where a step could still move.
+awk -v hz="$(getconf CLK_TCK)" '
+  NR == 1 { t0 = $1; b0 = $2; i0 = $3; pt = $1; pi = $3; m = 0; next }
+  { while ($1 - t0 >= 60 * (m + 1)) { m++ }
+    idle[m] += $3 - pi; span[m] += $1 - pt; pt = $1; pi = $3; last = m; b1 = $2; i1 = $3 }
+  END {
+    if (NR < 2) exit
+    all = (b1 - b0) + (i1 - i0)
+    printf "processor: %.0f s busy, %.0f s idle (%.0f%% of the cores idle)\n", (b1 - b0) / hz, (i1 - i0) / hz, all ? 100 * (i1 - i0) / all : 0
+    line = "idle by minute (%):"
+    for (k = 0; k <= last; k++) {
+      cores = span[k] * hz * ncores
+      line = line sprintf(" %d", cores ? 100 * idle[k] / cores : 0)
+    }
+    print line
+  }' ncores="$(nproc)" "$results/load.txt" 2>/dev/null
 
 # Sum the CTest results of every configuration that ran.
 for xml in "$results"/*.xml; do
