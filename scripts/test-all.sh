@@ -14,10 +14,14 @@
 # The steps run in three lanes side by side, so that both cores stay busy
 # while one step waits on emulation, Wine or a test's timer:
 #   builds    every compile, one after the other, at a lower priority so that
-#             the tests beside them keep their pace
-#   tests     each configuration's tests once its build is done, then fuzzing
+#             the tests beside them keep their pace; the Windows build first,
+#             as its suite and the VM stage after it are the longest chain
+#   tests     each configuration's tests once its build is done, the stage
+#             from a copy under /tmp, then fuzzing
 #   vm        the VM stage once the native build and the Windows suite are done,
-#             then the stage from a copy under /tmp and the systemd guest
+#             then the systemd guest
+# The run is bound by the processor time of all it does more than by any
+# chain of steps: the summary says how much of the cores idled, and when.
 # A step's output goes to build/results/STEP.log (its end is shown when it
 # fails); the summary gives each step's time and processor time.
 #
@@ -160,8 +164,10 @@ fuzz_build_only() {
 builds_lane() {
   # Compiles yield to the tests beside them; what a compile starts inherits it.
   renice -n 10 -p "$BASHPID" >/dev/null
-  step linux-build build build_preset linux
+  # The Windows build first: its suite and then the VM stage after it are
+  # the longest chain of the run.
   step windows-build build build_preset windows
+  step linux-build build build_preset linux
   step sanitize-build build build_preset sanitize
   if after linux-build; then
     step other-images-build build other_images_build
@@ -179,16 +185,16 @@ builds_lane() {
 }
 
 tests_lane() {
+  if after windows-build; then
+    step windows-tests xml:windows.xml tests_of windows
+  else
+    skip windows-tests "the Windows build failed"
+  fi
   if after linux-build; then
     step linux-tests xml:linux.xml tests_of linux
     step package build package_checks
   else
     skip linux-tests "the native build failed"
-  fi
-  if after windows-build; then
-    step windows-tests xml:windows.xml tests_of windows
-  else
-    skip windows-tests "the Windows build failed"
   fi
   # The native suite again under AddressSanitizer and UBSan.
   if after sanitize-build; then
@@ -201,6 +207,8 @@ tests_lane() {
   else
     skip other-images-tests "the build with other images failed"
   fi
+  # The VM stage's scenarios from a copy under /tmp (one guest; see vm_lane).
+  step vm-tmp xml:vm-tmp.xml bash tests/vm/run-from-tmp.sh --junit "$results/vm-tmp.xml"
   # The fuzz targets, 30 s each; counts as one passed or failed item.
   if after fuzz-build; then
     step fuzz item bash scripts/run-fuzzers.sh --jobs 2 30
@@ -212,9 +220,9 @@ tests_lane() {
 # Both tools against virtual gauges on a real kernel HID stack: Debian's
 # kernel booted under QEMU from this machine's root file system
 # (tests/vm/run-vm-stage.sh). Each scenario counts through vm.xml; a guest
-# that cannot boot is a failed case there, never a skip. The stage must not
-# depend on where the checkout is: two of its scenarios again from a copy
-# under /tmp, built there (tests/vm/run-from-tmp.sh). Then the systemd guest
+# that cannot boot is a failed case there, never a skip. (That the stage
+# does not depend on where the checkout is, the tests lane shows with
+# tests/vm/run-from-tmp.sh.) Then the systemd guest
 # (tests/vm/run-systemd-guest.sh): the service bench installed from the
 # packages the native suite's packaging checks built.
 vm_lane() {
@@ -222,7 +230,7 @@ vm_lane() {
   # scenario as failed. The guests start once the Windows suite has ended:
   # two emulated processors beside Wine's timed tests (the settings writers'
   # lock waits, the driver's key state) would load the two cores past what
-  # those tests allow for. (With the systemd guest and then the stage from
+  # those tests allow for. (With a systemd guest and then the stage from
   # /tmp beside the suite, one run had a window test's program start
   # refused by Wine with error 1359; not seen without a guest beside it.)
   after windows-build
@@ -233,7 +241,6 @@ vm_lane() {
   else
     skip vm "the native build failed"
   fi
-  step vm-tmp xml:vm-tmp.xml bash tests/vm/run-from-tmp.sh --junit "$results/vm-tmp.xml"
   if after linux-tests; then
     step vm-systemd xml:vm-systemd.xml bash tests/vm/run-systemd-guest.sh --build "$root/build/linux" \
       --junit "$results/vm-systemd.xml"

@@ -165,15 +165,15 @@ ENV
 # Two lanes of boots run side by side, one emulated CPU each: the native
 # scenarios are shared between a guest in each lane, and the Wine boot goes
 # first in the second lane. A scenario goes to the lane with less to do so
-# far, by a rough weight of how long it takes in the guest (guessed from the
-# order of its seconds in results.txt, not measured; a scenario not listed
-# weighs 40). The first lane's console goes to the terminal, the others' only
-# to their logs.
+# far, by its seconds in a whole run of the test command (rounded; the Wine
+# scenario's with its own boot; a scenario not listed weighs 40). The first
+# lane's console goes to the terminal, the others' only to their logs.
 declare -A usual=(
-  [list]=8 [info]=8 [update]=20 [refused_block]=15 [vanish]=20 [wait_for_plug]=20 [two_gauges]=30
-  [unprivileged]=15 [stalled]=25 [every_refused]=25 [watch_bench]=60 [restart_serial]=40
-  [restart_every]=40 [restart_watch]=60 [two_writers]=25 [killed_writer]=20 [watch_soak]=90
-  [gui_update]=60 [gui_unprivileged]=30 [wine_program]=150
+  [list]=2 [info]=3 [update]=7 [refused_block]=6 [vanish]=6 [wait_for_plug]=5 [two_gauges]=8
+  [unprivileged]=4 [stalled]=13 [every_refused]=9 [watch_bench]=35 [restart_serial]=45
+  [restart_every]=40 [restart_watch]=45 [two_writers]=6 [killed_writer]=5 [watch_soak]=90
+  [same_everywhere]=12 [interrupt_kill]=85 [interrupt_power]=100
+  [gui_update]=30 [gui_unprivileged]=12 [wine_program]=65
 )
 lane1=() lane2=()
 load1=0 load2=0
