@@ -22,10 +22,12 @@ echo "guest kernel $(uname -r), $(nproc) CPU"
 # Under systemd (run-systemd-guest.sh) udev runs already.
 [ -d /run/systemd/system ] || /lib/systemd/systemd-udevd --daemon || echo "systemd-udevd did not start"
 
-uptime_s() { cut -d' ' -f1 /proc/uptime; }
+# Under emulation every process costs the guest far more than what it does
+# (a fork and exec of a small tool about 40-90 ms): the helpers below that
+# run often use the shell's builtins instead.
+uptime_s() { local up _; read -r up _ </proc/uptime; echo "$up"; }
 # pause SECONDS: a pause that starts no process (a read that times out on a
-# pipe nobody writes to). Under emulation every fork and exec costs the
-# guest far more than the pause itself, and the waits below pause often.
+# pipe nobody writes to).
 mkfifo "$work/.pause" && exec {pause_fd}<>"$work/.pause"
 pause() { read -r -t "$1" -u "$pause_fd" _ || :; }
 # node_count: how many hidraw nodes there are, without a process.
@@ -91,32 +93,77 @@ fail() {
 }
 # run_ovgauge ARGS...: runs ovgauge, leaving status, stdout and stderr in
 # $status, $work/out and $work/err.
+# prefixed LABEL FILE: FILE's lines, each after "  LABEL: ".
+prefixed() {
+  local line
+  while IFS= read -r line || [ -n "$line" ]; do printf '  %s: %s\n' "$1" "$line"; done <"$2"
+}
+# contains FILE TEXT: FILE holds TEXT (as grep -F finds it on one line).
+contains() {
+  local all
+  IFS= read -r -d '' all <"$1"
+  [[ $all == *"$2"* ]]
+}
+# clear_output: empties $work/out and $work/err before a program is started
+# in the background with its output there, so that a wait on them never
+# reads what an earlier program wrote (the started one truncates them only
+# once it runs, which the wait can precede).
+clear_output() { : >"$work/out"; : >"$work/err"; }
 run_ovgauge() {
   echo "\$ ovgauge $*"
   "$ovgauge" "$@" >"$work/out" 2>"$work/err" && status=0 || status=$?
-  sed 's/^/  out: /' "$work/out"
-  sed 's/^/  err: /' "$work/err"
+  prefixed out "$work/out"
+  prefixed err "$work/err"
   echo "  exit status $status"
 }
 expect_status() { [ "$status" -eq "$1" ] || fail "exit status $status, expected $1"; }
-expect_out() { grep -qF -- "$1" "$work/out" || fail "standard output lacks: $1"; }
-expect_err() { grep -qF -- "$1" "$work/err" || fail "standard error lacks: $1"; }
-state_of() { sed -n "s/^$2 //p" "$work/$1.dump/state.txt"; }
+expect_out() { contains "$work/out" "$1" || fail "standard output lacks: $1"; }
+expect_err() { contains "$work/err" "$1" || fail "standard error lacks: $1"; }
+# results_at_least N: ovgauge's standard output ($work/out) has at least N
+# lines that are not empty.
+results_at_least() {
+  local line n=0
+  while IFS= read -r line || [ -n "$line" ]; do [ -z "$line" ] || n=$((n + 1)); done <"$work/out"
+  [ "$n" -ge "$1" ]
+}
+# status_field PID FIELD: sets field to FIELD's value in /proc/PID/status
+# ("Threads", "VmRSS" in KiB).
+status_field() {
+  local key value _
+  field=
+  while read -r key value _; do
+    [ "$key" = "$2:" ] && { field=$value; return 0; }
+  done <"/proc/$1/status"
+  return 1
+}
+# read_state NAME: the state gauge NAME wrote when it was last dumped, into
+# the associative array "state" (key, value).
+declare -A state
+read_state() {
+  local key value
+  state=()
+  while read -r key value; do state[$key]=$value; done <"$work/$1.dump/state.txt"
+}
+state_of() { read_state "$1" && echo "${state[$2]:-}"; }
+# The carried images' sizes, once.
+bios_size=$(stat -c %s "$OVG_BIOS")
+flash_size=$(stat -c %s "$OVG_FLASH")
 # holds_carried NAME: the gauge holds exactly the carried BIOS and database,
 # both installed, all six clock fields and contrast 20 set.
 holds_carried() {
   local d=$work/$1.dump f
   [ -f "$d/state.txt" ] || fail "no state written by gauge $1" || return 1
-  cmp -n "$(stat -c %s "$OVG_BIOS")" "$OVG_BIOS" "$d/bios.bin" || fail "BIOS area differs from the carried BIOS" || return 1
-  cmp -n "$(stat -c %s "$OVG_FLASH")" "$OVG_FLASH" "$d/flash.bin" || fail "data flash differs from the carried database" || return 1
-  [ "$(state_of "$1" bios-installed)" = 1 ] || fail "BIOS not installed" || return 1
-  [ "$(state_of "$1" database-installed)" = 1 ] || fail "database not installed" || return 1
+  cmp -n "$bios_size" "$OVG_BIOS" "$d/bios.bin" || fail "BIOS area differs from the carried BIOS" || return 1
+  cmp -n "$flash_size" "$OVG_FLASH" "$d/flash.bin" || fail "data flash differs from the carried database" || return 1
+  read_state "$1"
+  [ "${state[bios-installed]:-}" = 1 ] || fail "BIOS not installed" || return 1
+  [ "${state[database-installed]:-}" = 1 ] || fail "database not installed" || return 1
   for f in 0 1 2 3 6 7; do
-    [ "$(state_of "$1" clock-$f)" != unset ] || fail "clock field $f not set" || return 1
+    [ "${state[clock-$f]:-unset}" != unset ] || fail "clock field $f not set" || return 1
   done
-  [ "$(state_of "$1" clock-7)" -ge 2000 ] || fail "clock year $(state_of "$1" clock-7)" || return 1
-  [ "$(state_of "$1" display-contrast)" = 20 ] || fail "display contrast $(state_of "$1" display-contrast)" || return 1
-  [ "$(state_of "$1" stored-contrast)" = 20 ] || fail "stored contrast $(state_of "$1" stored-contrast)" || return 1
+  [ "${state[clock-7]}" -ge 2000 ] || fail "clock year ${state[clock-7]}" || return 1
+  [ "${state[display-contrast]:-}" = 20 ] || fail "display contrast ${state[display-contrast]:-}" || return 1
+  [ "${state[stored-contrast]:-}" = 20 ] || fail "stored contrast ${state[stored-contrast]:-}" || return 1
 }
 # json_results FILE: each line of FILE must be one JSON object; prints one
 # line per object: serial, result, written images (comma-separated or -),
@@ -145,13 +192,15 @@ summary_rows() {
 summary_row() {
   [ "$(summary_rows "^$1 +$2 +[0-9]+[.][0-9]$")" -ge 1 ] || fail "the summary table has no row for $1 matching: $2"
 }
-# wait_until SECONDS COMMAND...: until COMMAND succeeds, polling.
+# wait_until SECONDS COMMAND...: until COMMAND succeeds, polling: soon at
+# first, then every 0.4 s, as most of these commands start a process.
 wait_until() {
-  local deadline=$((SECONDS + $1))
+  local deadline=$((SECONDS + $1)) interval=0.05
   shift
   until "$@"; do
     [ "$SECONDS" -lt "$deadline" ] || return 1
-    pause 0.2
+    pause "$interval"
+    case $interval in 0.05) interval=0.1 ;; 0.1) interval=0.2 ;; *) interval=0.4 ;; esac
   done
 }
 # runs_of NAME: update runs the gauge took part in, as "begun ended" (BIOS
@@ -171,6 +220,7 @@ closed_last() {
 scenario() {
   local name=$1 start end result
   echo "=== scenario $name"
+  clear_output
   start=$(uptime_s)
   ( set -eE
     trap 'echo "CHECK FAILED: command failed: $BASH_COMMAND"' ERR

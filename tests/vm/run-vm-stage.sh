@@ -169,11 +169,11 @@ ENV
 # scenario's with its own boot; a scenario not listed weighs 40). The first
 # lane's console goes to the terminal, the others' only to their logs.
 declare -A usual=(
-  [list]=2 [info]=3 [update]=7 [refused_block]=6 [vanish]=6 [wait_for_plug]=5 [two_gauges]=8
-  [unprivileged]=4 [stalled]=13 [every_refused]=9 [watch_bench]=35 [restart_serial]=45
-  [restart_every]=40 [restart_watch]=45 [two_writers]=6 [killed_writer]=5 [watch_soak]=90
-  [same_everywhere]=12 [interrupt_kill]=85 [interrupt_power]=100
-  [gui_update]=30 [gui_unprivileged]=12 [wine_program]=65
+  [list]=1 [info]=1 [update]=3 [refused_block]=5 [vanish]=5 [wait_for_plug]=4 [two_gauges]=5
+  [unprivileged]=2 [stalled]=10 [every_refused]=7 [watch_bench]=14 [restart_serial]=27
+  [restart_every]=25 [restart_watch]=29 [two_writers]=4 [killed_writer]=4 [watch_soak]=63
+  [same_everywhere]=6 [interrupt_kill]=64 [interrupt_power]=63
+  [gui_update]=17 [gui_unprivileged]=9 [wine_program]=60
 )
 lane1=() lane2=()
 load1=0 load2=0

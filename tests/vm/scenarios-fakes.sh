@@ -9,10 +9,10 @@
 scenario_same_everywhere() {
   plug a "$(cat "$OVG_SOURCE/tests/gauges/same-everywhere.gauge")"
   echo "\$ ovgauge --json watch"
+  clear_output
   "$ovgauge" --json watch >"$work/out" 2>"$work/err" &
   local watch=$!
-  two_results() { [ "$(grep -c . "$work/out")" -ge 2 ]; }
-  wait_until 60 two_results || fail "no second result: $(cat "$work/out" "$work/err")" || { kill -KILL "$watch"; return 1; }
+  wait_until 60 results_at_least 2 || fail "no second result: $(cat "$work/out" "$work/err")" || { kill -KILL "$watch"; return 1; }
   kill -INT "$watch"
   wait "$watch" || true
   sed 's/^/  out: /' "$work/out"

@@ -117,6 +117,7 @@ interrupt_and_rerun() {
     run_ovgauge update
     grep -q ' power cut$' "$work/$name.log" || fail "$name: the power was not cut" || return 1
   else
+    clear_output
     "$ovgauge" update >"$work/out" 2>"$work/err" &
     pid=$!
     if ! wait_until 60 grep -qE ' (stalled|withheld) ' "$work/$name.log"; then

@@ -74,22 +74,24 @@ watch_soak() {
         unplug_all
         remove_bench_user' EXIT
   install_bench_user
+  clear_output
   setpriv --reuid=ovgbench --regid=nogroup --init-groups "$ovgauge" watch --json >"$work/out" 2>"$work/err" &
   watchPid=$!
   wait_until 60 grep -q '^Watching for gauges' "$work/err" || fail "ovgauge watch did not start"
-  results_at_least() { [ "$(grep -c . "$work/out")" -ge "$1" ]; }
   local i serial kind expected=$work/expected csv=$out/watch-soak.csv
   : >"$expected"
   echo "cycle,open_fds,rss_kib" >"$csv"
   # Sampled once the watch is idle again: a gauge's thread that is still
   # ending holds its stack and heap for a moment, which is no growth.
-  threads() { awk '/^Threads:/ { print $2 }' "/proc/$watchPid/status"; }
-  local idle
-  idle=$(threads)
-  watch_idle() { [ "$(threads)" -le "$idle" ]; }
+  local idle field
+  status_field "$watchPid" Threads
+  idle=$field
+  watch_idle() { status_field "$watchPid" Threads && [ "$field" -le "$idle" ]; }
   sample() {
     wait_until 30 watch_idle || true
-    echo "$1,$(ls "/proc/$watchPid/fd" | wc -l),$(awk '/^VmRSS:/ { print $2 }' "/proc/$watchPid/status")" >>"$csv"
+    local fds=("/proc/$watchPid/fd/"*)
+    status_field "$watchPid" VmRSS
+    echo "$1,${#fds[@]},$field" >>"$csv"
   }
   sample 0
   for i in $(seq "$cycles"); do

@@ -164,9 +164,9 @@ scenario_restart_watch() {
   all="$first $second"
   # shellcheck disable=SC2086
   restart_plug $first
+  clear_output
   "$ovgauge" --json watch >"$work/out" 2>"$work/err" &
   local watchPid=$!
-  results_at_least() { [ "$(grep -c . "$work/out")" -ge "$1" ]; }
   # shellcheck disable=SC2086
   set -- $first
   wait_until 120 results_at_least $# || fail "not every gauge was updated"

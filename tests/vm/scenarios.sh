@@ -72,6 +72,7 @@ scenario_vanish() {
 }
 
 scenario_wait_for_plug() {
+  clear_output
   "$ovgauge" update --wait 60 >"$work/out" 2>"$work/err" &
   local pid=$!
   wait_until 30 grep -q "Waiting for a gauge to be plugged in" "$work/out" || fail "ovgauge did not say it waits"
@@ -222,10 +223,10 @@ scenario_watch_bench() {
   install_bench_user
   grep -v '^#' /run/udev/rules.d/70-orvane-gauge.rules
   echo "\$ (as ovgbench: $(id ovgbench)) ovgauge watch --json"
+  clear_output
   setpriv --reuid=ovgbench --regid=nogroup --init-groups "$ovgauge" watch --json >"$work/out" 2>"$work/err" &
   watchPid=$!
   local node
-  results_at_least() { [ "$(grep -c . "$work/out")" -ge "$1" ]; }
   # The bench is up before the first gauge comes: a gauge listed while udev
   # is still applying the rule to its node is another matter.
   wait_until 60 grep -q '^Watching for gauges' "$work/err" || fail "ovgauge watch did not start"
