@@ -91,8 +91,6 @@ fail() {
   echo "CHECK FAILED: $*"
   return 1
 }
-# run_ovgauge ARGS...: runs ovgauge, leaving status, stdout and stderr in
-# $status, $work/out and $work/err.
 # prefixed LABEL FILE: FILE's lines, each after "  LABEL: ".
 prefixed() {
   local line
@@ -109,6 +107,8 @@ contains() {
 # reads what an earlier program wrote (the started one truncates them only
 # once it runs, which the wait can precede).
 clear_output() { : >"$work/out"; : >"$work/err"; }
+# run_ovgauge ARGS...: runs ovgauge, leaving status, stdout and stderr in
+# $status, $work/out and $work/err.
 run_ovgauge() {
   echo "\$ ovgauge $*"
   "$ovgauge" "$@" >"$work/out" 2>"$work/err" && status=0 || status=$?
