@@ -15,7 +15,7 @@ scenario_same_everywhere() {
   wait_until 60 results_at_least 2 || fail "no second result: $(cat "$work/out" "$work/err")" || { kill -KILL "$watch"; return 1; }
   kill -INT "$watch"
   wait "$watch" || true
-  sed 's/^/  out: /' "$work/out"
+  prefixed out "$work/out"
   grep -q ' power cut$' "$work/a.log" || fail "the gauge's power was not cut"
   grep -q ' plugged with the power back$' "$work/a.log" || fail "the gauge did not come back with its power"
   sed -n 1p "$work/out" | grep -qF '"bootloader": "v1.3"' || fail "the first result lacks the boot-loader version"

@@ -126,8 +126,8 @@ scenario_restart_serial() {
       IFS='|' read -r branch status line result holds <<<"$(restart_expected_of "$branch")"
       wait "${pid[$branch]}" && got=0 || got=$?
       echo "--- $branch: exit status $got"
-      sed 's/^/  out: /' "$work/$branch.out"
-      sed 's/^/  err: /' "$work/$branch.err"
+      prefixed out "$work/$branch.out"
+      prefixed err "$work/$branch.err"
       [ "$got" -eq "$status" ] || fail "gauge $branch: exit status $got, expected $status"
       cat "$work/$branch.out" "$work/$branch.err" | grep -qxF -- "$line" || fail "gauge $branch: no line: $line"
     done
@@ -184,8 +184,8 @@ scenario_restart_watch() {
   sleep 3
   kill -TERM "$watchPid"
   wait "$watchPid" && status=0 || status=$?
-  sed 's/^/  out: /' "$work/out"
-  sed 's/^/  err: /' "$work/err"
+  prefixed out "$work/out"
+  prefixed err "$work/err"
   echo "  exit status $status"
   # shellcheck disable=SC2086
   expect_status "$(restart_exit_status $all)"

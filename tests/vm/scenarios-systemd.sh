@@ -306,14 +306,14 @@ scenario_systemd_seat_user() {
 
   echo "\$ (as ovgother) ovgauge update"
   setpriv --reuid=ovgother --regid=ovgother --init-groups /usr/bin/ovgauge update >"$work/out" 2>"$work/err" && status=0 || status=$?
-  sed 's/^/  out: /' "$work/out"; sed 's/^/  err: /' "$work/err"; echo "  exit status $status"
+  prefixed out "$work/out"; prefixed err "$work/err"; echo "  exit status $status"
   [ "$status" -ne 0 ] || fail "a user with no access updated the gauge"
   expect_err "add yourself to the group ovgauge"
   ! grep -q ' set ' "$work/u.log" || fail "something was sent to the gauge for the user with no access"
 
   echo "\$ (as ovgseat) ovgauge update"
   setpriv --reuid=ovgseat --regid=ovgseat --init-groups /usr/bin/ovgauge update >"$work/out" 2>"$work/err" && status=0 || status=$?
-  sed 's/^/  out: /' "$work/out"; sed 's/^/  err: /' "$work/err"; echo "  exit status $status"
+  prefixed out "$work/out"; prefixed err "$work/err"; echo "  exit status $status"
   expect_status 0
   expect_out "Update complete."
   unplug u

@@ -217,7 +217,7 @@ remove_bench_user() {
 
 scenario_watch_bench() {
   watchPid=
-  trap '[ -z "$watchPid" ] || { kill -KILL "$watchPid"; sed "s/^/  out: /" "$work/out"; sed "s/^/  err: /" "$work/err"; }
+  trap '[ -z "$watchPid" ] || { kill -KILL "$watchPid"; prefixed out "$work/out"; prefixed err "$work/err"; }
         unplug_all
         remove_bench_user' EXIT
   install_bench_user
@@ -259,8 +259,8 @@ scenario_watch_bench() {
   echo "stop request at $stopped s"
   wait "$watchPid" && status=0 || status=$?
   watchPid=
-  sed 's/^/  out: /' "$work/out"
-  sed 's/^/  err: /' "$work/err"
+  prefixed out "$work/out"
+  prefixed err "$work/err"
   echo "  exit status $status"
   expect_status 0
   json_results "$work/out" >"$work/results"
