@@ -8,13 +8,12 @@
 #include <optional>
 #include <string>
 
+#include "app/GaugeResult.h"
 #include "app/GaugeRoster.h"
 #include "app/GaugeUpdater.h"
 #include "hid/HidPlatform.h"
 
 namespace ovg {
-
-enum class GaugeAction { Identify, Update, Set };
 
 // Identification shares the gauge: never in the middle of another
 // program's write. An update or SET holds it alone from its first report

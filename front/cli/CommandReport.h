@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "front/cli/GaugeResult.h"
+#include "app/GaugeResult.h"
 
 namespace ovg::cli {
 

@@ -44,14 +44,13 @@ class GaugeWork {
       case SessionStart::NoAccess:
         // Name its node and say why instead of reporting a faulty gauge.
         result_.advice = context_.accessAdvice;
-        return Fail(AccessDeniedText(gauge_.path));
+        return result_.Conclude(ResultKind::Refused, AccessDeniedText(gauge_.path));
       case SessionStart::Busy:
-        result_.busy = true;
-        return Fail(gauge::BusyMessage(gauge_.name));
+        return result_.Conclude(ResultKind::Busy, gauge::BusyMessage(gauge_.name));
       case SessionStart::Go:
         break;
     }
-    if (!Identify()) return Fail(host_.IdentifyError());
+    if (!Identify()) return Fail(host_.IdentifyError(), ResultKind::Refused);
     if (action == GaugeAction::Identify) session_.End();
     result_.before = host_.Shown();
     switch (context_.options.command) {
@@ -65,30 +64,21 @@ class GaugeWork {
   }
 
  private:
-  static GaugeAction ActionOf(Command command) {
-    switch (command) {
-      case Command::Info:
-        return GaugeAction::Identify;
-      case Command::Set:
-        return GaugeAction::Set;
-      default:
-        return GaugeAction::Update;
-    }
-  }
-
   bool Identify() {
     host_.Clear();
     return session_.Identify();
   }
 
-  void Fail(const std::string& message) {
-    result_.ok = false;
-    result_.message = message;
+  // A failure; one that a stop request caused is an interruption.
+  void Fail(const std::string& message, ResultKind kind = ResultKind::Failed) {
+    result_.Conclude(host_.Stopped() ? ResultKind::Interrupted : kind, message);
   }
 
-  void Succeed(const std::string& message = "OK") {
-    result_.ok = true;
-    result_.message = message;
+  void Succeed(ResultKind kind, const std::string& message = text::kOk) { result_.Conclude(kind, message); }
+
+  // An update that went through to its closing command.
+  ResultKind Completed() const {
+    return result_.wroteBios || result_.wroteDatabase ? ResultKind::Updated : ResultKind::UpToDate;
   }
 
   void NoteSet(const SetOutcome& set) {
@@ -107,7 +97,7 @@ class GaugeWork {
     info.writesDatabase = updater_.FlashUpdateNeeded();
     info.updateAgain = InterruptedUpdateShown(result_.before.bios, result_.before.database);
     result_.after = result_.before;
-    Succeed();
+    Succeed(ResultKind::Identified);
   }
 
   void Set() {
@@ -117,7 +107,7 @@ class GaugeWork {
       return Fail(error.Message());
     }
     result_.after = result_.before;
-    Succeed();
+    Succeed(ResultKind::Set);
   }
 
   void Update() {
@@ -130,7 +120,9 @@ class GaugeWork {
     if (run.end != RunEnd::Completed) {
       // What the gauge holds after a run that stopped half-way is unknown.
       result_.after = {"?", "?", "?"};
-      return Fail(host_.Status());
+      // An image the gauge cannot take is refused before the first report.
+      const bool refused = run.failedIn == UpdatePart::None && !run.biosWritten && !run.flashWritten;
+      return Fail(host_.Status(), refused ? ResultKind::Refused : ResultKind::Failed);
     }
     context_.gauges.AwaitReturn(gauge_.key);
     session_.AwaitReturn(gauge_);
@@ -169,11 +161,11 @@ class GaugeWork {
       case ReturnOutcome::OldVersions:
         result_.after = host_.Shown();
         result_.checkedAfter = true;
-        return message.empty() ? Succeed() : Fail(message);
+        return message.empty() ? Succeed(Completed()) : Fail(message);
       case ReturnOutcome::NotBack:
         // Written and closed, but not seen again: the result stands with a
         // warning.
-        return Succeed(message);
+        return Succeed(Completed(), message);
       case ReturnOutcome::WithoutSerial:
       case ReturnOutcome::NotIdentified:
       case ReturnOutcome::Waiting:
@@ -194,27 +186,20 @@ class GaugeWork {
 
 }  // namespace
 
-const char* CommandName(Command command) {
+GaugeAction ActionOf(Command command) {
   switch (command) {
-    case Command::List:
-      return "list";
     case Command::Info:
-      return "info";
-    case Command::Update:
-      return "update";
+      return GaugeAction::Identify;
     case Command::Set:
-      return "set";
-    case Command::Watch:
-      return "update";  // watch updates each gauge
-    case Command::None:
-      break;
+      return GaugeAction::Set;
+    default:
+      return GaugeAction::Update;  // watch updates each gauge
   }
-  return "";
 }
 
 GaugeThread::GaugeThread(const GaugeThreadContext& context, GaugeEntry gauge)
     : context_(context), gauge_(std::move(gauge)), row_(context.report.Begin(gauge::Label(gauge_.name, gauge_.port))) {
-  result_.command = CommandName(context.options.command);
+  result_.command = ActionOf(context.options.command);
   result_.serial = gauge_.name;
   result_.port = gauge_.port;
   thread_ = std::thread([this] { Run(); });
@@ -233,21 +218,23 @@ void GaugeThread::Run() {
   const auto start = std::chrono::steady_clock::now();
   try {
     if (context_.abort) {
-      result_.message = kRunStopped;
+      result_.Conclude(ResultKind::Interrupted, kRunStopped);
     } else {
       GaugeWork work(context_, gauge_, row_, result_);
       work.Go();
     }
   } catch (const std::exception& error) {
     // Nothing of one gauge's run may end the program and the other runs.
-    result_.ok = false;
-    result_.message = error.what();
+    result_.Conclude(ResultKind::Failed, error.what());
   }
   result_.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  // watch says once that it waits for a gauge another program holds.
-  if (result_.busy && context_.options.command == Command::Watch) {
+  // watch says once that it waits for a gauge another program holds, and
+  // takes it up again later: no result yet.
+  if (result_.busy() && context_.options.command == Command::Watch) {
     context_.report.Drop(row_);
   } else {
+    // Kept before it is shown: a gauge shown done is on record.
+    context_.recorder.Record(result_);
     context_.report.Finish(row_, result_);
   }
   finished_ = true;

@@ -11,7 +11,7 @@
 
 #include "front/cli/CommandLine.h"
 #include "front/cli/ConnectedGauges.h"
-#include "front/cli/GaugeResult.h"
+#include "app/GaugeResult.h"
 #include "front/cli/ImageFiles.h"
 #include "front/cli/CommandReport.h"
 #include "app/PowerGuard.h"
@@ -32,12 +32,15 @@ struct GaugeThreadContext {
   bool traceNamesGauge;     // trace lines begin with the gauge's name
   std::string accessAdvice;  // for a gauge this user may not open
   PowerGuard* power;         // keeps the machine awake during a write; may be null
+  // Keeps each concluded result before the report shows it.
+  ResultRecorder& recorder;
 };
 
 // The message of a run that was ended early on request.
 inline constexpr const char* kRunStopped = "stopped before the run ended";
 
-const char* CommandName(Command command);
+// What a run of the command carries out on one gauge.
+GaugeAction ActionOf(Command command);
 
 class GaugeThread {
  public:

@@ -33,7 +33,9 @@ void JobHost::SetProgressPosition(std::int64_t position) {
 LocalDateTime JobHost::Now() { return LocalNow(); }
 
 void JobHost::PumpMessages() {
-  if (abort_) throw Exception(kRunStopped);
+  if (!abort_) return;
+  stopped_ = true;
+  throw Exception(kRunStopped);
 }
 
 void JobHost::Sleep(unsigned milliseconds) {

@@ -11,7 +11,7 @@
 #include "app/GaugeIdentity.h"
 #include "app/HostPlatform.h"
 #include "front/cli/CommandLine.h"
-#include "front/cli/GaugeResult.h"
+#include "app/GaugeResult.h"
 #include "front/cli/CommandReport.h"
 
 namespace ovg::cli {
@@ -41,6 +41,8 @@ class JobHost final : public GaugeHost, public HostPlatform {
   void Sleep(unsigned milliseconds) override;
 
   const std::string& Status() const { return status_; }
+  // A request to abort ended the run at a block.
+  bool Stopped() const { return stopped_; }
   // Why an identification failed, as the window would show it.
   std::string IdentifyError() const;
   const Versions& Shown() const { return shown_; }
@@ -55,6 +57,7 @@ class JobHost final : public GaugeHost, public HostPlatform {
   Versions shown_;
   std::string status_;
   std::int64_t maximum_ = 100;
+  bool stopped_ = false;
 };
 
 }  // namespace ovg::cli

@@ -67,11 +67,11 @@ void OneGaugeReport::Finish(int, const GaugeResult& r) {
   if (r.checkedAfter) {
     std::fprintf(streams_.human, "%s\n", VersionsLine("Gauge " + gauge::Label(r.serial, r.port) + " now", r.after).c_str());
   }
-  if (!r.ok) {
+  if (!r.ok()) {
     PrintFailure(r);
-  } else if (r.command == "info") {
+  } else if (r.command == GaugeAction::Identify) {
     PrintInfo(r);
-  } else if (r.command == "set") {
+  } else if (r.command == GaugeAction::Set) {
     std::string done = r.clockSet ? "clock set" : "";
     if (r.contrastSet >= 0) done += (done.empty() ? "contrast " : ", contrast ") + std::to_string(r.contrastSet);
     std::fprintf(streams_.human, "Gauge %s: %s\n", gauge::Label(r.serial, r.port).c_str(), done.c_str());

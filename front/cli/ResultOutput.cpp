@@ -45,28 +45,12 @@ std::string Joined(const std::vector<std::string>& parts) {
 
 }  // namespace
 
-const char* PartName(UpdatePart part) {
-  switch (part) {
-    case UpdatePart::Bios:
-      return "bios";
-    case UpdatePart::Flash:  // named "database" in --json and --log, which scripts read
-      return "database";
-    case UpdatePart::Set:
-      return "clock and contrast";
-    case UpdatePart::Closing:
-      return "closing";
-    case UpdatePart::None:
-      break;
-  }
-  return "";
-}
-
 std::string ResultJson(const GaugeResult& r) {
   const std::vector<std::string> written = Written(r);
   JsonObject json;
   json.Add("serial", r.serial);
   json.AddTextOrNull("port", r.port);
-  json.Add("command", r.command)
+  json.Add("command", ActionName(r.command))
       .Add("before", VersionsJson(r.before))
       .Add("after", VersionsJson(r.after))
       .Add("written", written);
@@ -81,7 +65,7 @@ std::string ResultJson(const GaugeResult& r) {
   } else {
     json.AddNull("contrast_set");
   }
-  return json.Add("result", r.ok ? "ok" : (r.busy ? "busy" : "failed")).Add("message", r.message).Add("seconds", r.seconds, 2).Text();
+  return json.Add("result", r.ok() ? "ok" : (r.busy() ? "busy" : "failed")).Add("message", r.message).Add("seconds", r.seconds, 2).Text();
 }
 
 std::string SummaryTable(const std::vector<GaugeResult>& results) {
@@ -116,8 +100,8 @@ std::string SummaryTable(const std::vector<GaugeResult>& results) {
 
 std::string ResultLine(const GaugeResult& r) {
   // The message of a gauge another program held names the gauge itself.
-  std::string line = r.busy ? r.message : gauge::Label(r.serial, r.port) + ": " + r.message;
-  if (r.ok && (r.checkedAfter || r.command != "update")) line += ", BIOS " + r.after.bios + ", database " + r.after.database;
+  std::string line = r.busy() ? r.message : gauge::Label(r.serial, r.port) + ": " + r.message;
+  if (r.ok() && (r.checkedAfter || r.command != GaugeAction::Update)) line += ", BIOS " + r.after.bios + ", database " + r.after.database;
   return line + " (" + Seconds(r.seconds) + " s)";
 }
 
@@ -134,7 +118,7 @@ bool AppendServiceRecords(const std::string& file, const std::vector<GaugeResult
   }
   const std::string date = Timestamp();
   for (const auto& r : results) {
-    log << CsvLine({date, r.command, r.serial, r.before.boot, r.before.bios, r.before.database, r.after.bios,
+    log << CsvLine({date, ActionName(r.command), r.serial, r.before.boot, r.before.bios, r.before.database, r.after.bios,
                     r.after.database, r.clockSet ? "yes" : "no",
                     r.contrastSet >= 0 ? std::to_string(r.contrastSet) : "no", r.message, Joined(Written(r)), r.port})
         << "\r\n";

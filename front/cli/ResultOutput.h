@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "front/cli/GaugeResult.h"
+#include "app/GaugeResult.h"
 
 namespace ovg::cli {
 

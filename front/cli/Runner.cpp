@@ -11,6 +11,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -22,7 +23,9 @@
 #include "front/cli/ImageFiles.h"
 #include "front/cli/LiveBoard.h"
 #include "front/cli/OneGaugeReport.h"
+#include "front/cli/RecordKeeper.h"
 #include "front/cli/ResultOutput.h"
+#include "front/cli/ServiceLog.h"
 #include "front/cli/StopSignal.h"
 #include "front/cli/TextFormats.h"
 #include "base/Exception.h"
@@ -62,7 +65,11 @@ class CommandExecution {
         gauges_(controller_),
         power_(MakeSystemPowerGuard("ovgauge", [this](const std::string& reason) { NotePowerUnavailable(reason); })),
         context_{options, images, environment.Platform(), *report_, gauges_, abort_, human_, SeveralGauges(options),
-                 environment.AccessAdvice(), power_.get()} {
+                 environment.AccessAdvice(), power_.get(), records_} {
+    if (options.logFile && options.command != Command::List) {
+      serviceLog_.emplace(*options.logFile, console.err);
+      records_.Add(*serviceLog_);
+    }
     // The controller posted its first notice when it was built; deliver it.
     DeliverNotices(0);
   }
@@ -160,10 +167,10 @@ class CommandExecution {
       // A run that gave up waiting for its gauge after the update: should the
       // gauge come back within another wait, that is the late end of its
       // restart.
-      if (result.ok && result.command == "update" && !result.checkedAfter) {
+      if (result.ok() && result.command == GaugeAction::Update && !result.checkedAfter) {
         lateReturns_[(*it)->Gauge().key] = std::chrono::steady_clock::now() + kReturnWait;
       }
-      if (options_.command == Command::Watch && result.busy) {
+      if (options_.command == Command::Watch && result.busy()) {
         WaitForFree((*it)->Gauge());
       } else {
         Collect(result);
@@ -174,7 +181,7 @@ class CommandExecution {
   }
 
   void Collect(const GaugeResult& result) {
-    if (options_.json && result.command != "info") {
+    if (options_.json && result.command != GaugeAction::Identify) {
       std::fprintf(console_.out, "%s\n", ResultJson(result).c_str());
       std::fflush(console_.out);
     }
@@ -253,10 +260,12 @@ class CommandExecution {
         continue;
       }
       GaugeResult missing;
-      missing.command = CommandName(options_.command);
+      missing.command = ActionOf(options_.command);
       missing.serial = selector.text;
-      missing.message = selector.NoneConnected();
-      report_->Finish(report_->Begin(selector.text), missing);
+      missing.Conclude(ResultKind::Refused, selector.NoneConnected());
+      const int row = report_->Begin(selector.text);
+      records_.Record(missing);
+      report_->Finish(row, missing);
       Collect(missing);
     }
     return true;
@@ -359,10 +368,7 @@ class CommandExecution {
       }
       std::fflush(human_);
     }
-    if (options_.logFile && !results_.empty() && !AppendServiceRecords(*options_.logFile, results_)) {
-      std::fprintf(console_.err, "ovgauge: cannot append to the log file %s\n", options_.logFile->c_str());
-    }
-    const bool allOk = std::all_of(results_.begin(), results_.end(), [](const GaugeResult& r) { return r.ok; });
+    const bool allOk = std::all_of(results_.begin(), results_.end(), [](const GaugeResult& r) { return r.ok(); });
     return allOk ? kExitOk : kExitGaugeFailed;
   }
 
@@ -376,6 +382,9 @@ class CommandExecution {
   bool finishingNoted_ = false;
   std::atomic<bool> abort_{false};
   std::unique_ptr<PowerGuard> power_;
+  // What keeps each result as it is concluded.
+  RecordKeeper records_;
+  std::optional<ServiceLog> serviceLog_;
   GaugeThreadContext context_;
   std::vector<std::unique_ptr<GaugeThread>> gaugeThreads_;
   std::vector<GaugeResult> results_;
