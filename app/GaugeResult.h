@@ -64,6 +64,10 @@ struct GaugeResult {
   // and the part it was in when it failed.
   bool wroteBios = false;
   bool wroteDatabase = false;
+  // The SHA-256 (64 lower-case hex digits) of each image written completely;
+  // empty for an image not written.
+  std::string biosSha256;
+  std::string databaseSha256;
   UpdatePart failedIn = UpdatePart::None;
   bool clockSet = false;
   int contrastSet = -1;  // the contrast set, -1 when it was left alone
