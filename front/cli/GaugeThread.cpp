@@ -115,6 +115,7 @@ class GaugeWork {
     const UpdateOutcome run = session_.Update();
     result_.wroteBios = run.biosWritten;
     result_.wroteDatabase = run.flashWritten;
+    NoteDigests();
     result_.failedIn = run.failedIn;
     NoteSet(run.set);
     if (run.end != RunEnd::Completed) {
@@ -130,6 +131,12 @@ class GaugeWork {
     session_.EndAwait();
     context_.gauges.EndAwait(gauge_.key);
     ReportReturn();
+  }
+
+  // The record names each image written completely by its digest.
+  void NoteDigests() {
+    if (result_.wroteBios) result_.biosSha256 = context_.images.Sha256(CarriedImage::Bios);
+    if (result_.wroteDatabase) result_.databaseSha256 = context_.images.Sha256(CarriedImage::Flash);
   }
 
   // After its closing command a gauge may restart: it stops answering,

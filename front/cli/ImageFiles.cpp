@@ -6,6 +6,8 @@
 #include <filesystem>
 
 #include "app/ImageCheck.h"
+#include "app/ImageHeader.h"
+#include "base/Sha256.h"
 
 namespace ovg::cli {
 namespace {
@@ -72,17 +74,24 @@ std::optional<UpdateImages> UpdateImages::Load(const std::optional<std::string>&
   if (!load(CarriedImage::Bios, biosFile, images.bios_) || !load(CarriedImage::Flash, databaseFile, images.flash_)) {
     return std::nullopt;
   }
+  for (Image* image : {&images.bios_, &images.flash_}) image->sha256 = Sha256Hex(*image->bytes);
   return images;
 }
 
 std::unique_ptr<ReadOnlyStream> UpdateImages::Open(CarriedImage image) const {
-  const auto& bytes = image == CarriedImage::Bios ? bios_.bytes : flash_.bytes;
+  const auto& bytes = Of(image).bytes;
   // The stream borrows the bytes; this object keeps them for the whole run.
   return std::make_unique<MemoryReadStream>(std::span<const std::uint8_t>(*bytes));
 }
 
-bool UpdateImages::FromFile(CarriedImage image) const {
-  return image == CarriedImage::Bios ? bios_.fromFile : flash_.fromFile;
+bool UpdateImages::FromFile(CarriedImage image) const { return Of(image).fromFile; }
+
+const std::string& UpdateImages::Sha256(CarriedImage image) const { return Of(image).sha256; }
+
+std::string ProgramVersion() {
+  const auto bios = OpenCarriedImage(CarriedImage::Bios);
+  const auto flash = OpenCarriedImage(CarriedImage::Flash);
+  return "ovgauge " + ReadCarriedVersions(*bios, *flash).TitleText;
 }
 
 }  // namespace ovg::cli

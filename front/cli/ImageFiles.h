@@ -24,14 +24,23 @@ class UpdateImages {
   std::unique_ptr<ReadOnlyStream> Open(CarriedImage image) const;
   // Whether the image came from a file rather than the build.
   bool FromFile(CarriedImage image) const;
+  // The image's SHA-256 (64 lower-case hex digits), worked out once as it
+  // was loaded: what a record names as written.
+  const std::string& Sha256(CarriedImage image) const;
 
  private:
   struct Image {
     std::shared_ptr<const std::vector<std::uint8_t>> bytes;
     bool fromFile = false;
+    std::string sha256;
   };
+  const Image& Of(CarriedImage image) const { return image == CarriedImage::Bios ? bios_ : flash_; }
   Image bios_, flash_;
 };
+
+// What ovgauge --version names first and every record names as its writer:
+// "ovgauge " and the carried images' title ("Orvane-Gauge Update v1.5").
+std::string ProgramVersion();
 
 // Reads an image file and checks that a gauge can take it. On failure returns
 // nothing and sets reason ("is a directory", "is empty", ...).

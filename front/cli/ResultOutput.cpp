@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
-#include <fstream>
 
 #include "front/cli/JsonWriter.h"
 #include "front/cli/LocalTime.h"
@@ -19,13 +17,6 @@ JsonObject VersionsJson(const Versions& v) {
 std::string Seconds(double seconds) {
   char text[32];
   std::snprintf(text, sizeof text, "%.1f", seconds);
-  return text;
-}
-
-std::string Timestamp() {
-  const std::tm local = LocalTime(std::time(nullptr));
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
   return text;
 }
 
@@ -98,6 +89,16 @@ std::string SummaryTable(const std::vector<GaugeResult>& results) {
   return table;
 }
 
+std::string OutcomeCounts(const std::map<ResultKind, int>& counts) {
+  std::string text = "RESULT       GAUGES\n";
+  for (const auto& [kind, count] : counts) {
+    char line[64];
+    std::snprintf(line, sizeof line, "%-12s %6d\n", ResultKindName(kind), count);
+    text += line;
+  }
+  return text;
+}
+
 std::string ResultLine(const GaugeResult& r) {
   // The message of a gauge another program held names the gauge itself.
   std::string line = r.busy() ? r.message : gauge::Label(r.serial, r.port) + ": " + r.message;
@@ -105,25 +106,17 @@ std::string ResultLine(const GaugeResult& r) {
   return line + " (" + Seconds(r.seconds) + " s)";
 }
 
-bool AppendServiceRecords(const std::string& file, const std::vector<GaugeResult>& results) {
-  std::ifstream probe(file, std::ios::binary);
-  const bool fresh = !probe.good() || probe.peek() == std::ifstream::traits_type::eof();
-  probe.close();
-  std::ofstream log(file, std::ios::app | std::ios::binary);
-  if (!log) return false;
-  if (fresh) {
-    log << CsvLine({"date", "command", "serial", "bootloader", "bios_before", "database_before", "bios_after",
-                    "database_after", "clock_set", "contrast_set", "result", "written", "port"})
-        << "\r\n";
-  }
-  const std::string date = Timestamp();
-  for (const auto& r : results) {
-    log << CsvLine({date, ActionName(r.command), r.serial, r.before.boot, r.before.bios, r.before.database, r.after.bios,
-                    r.after.database, r.clockSet ? "yes" : "no",
-                    r.contrastSet >= 0 ? std::to_string(r.contrastSet) : "no", r.message, Joined(Written(r)), r.port})
-        << "\r\n";
-  }
-  return static_cast<bool>(log.flush());
+std::string ServiceRecordHeader(std::span<const std::string_view> columns) {
+  return CsvLine(std::vector<std::string>(columns.begin(), columns.end())) + "\r\n";
+}
+
+std::string ServiceRecordLine(const GaugeResult& r, const std::string& bench, const std::string& program) {
+  // The columns of record::kHeaderCurrent, in its order.
+  return CsvLine({RecordTime(r.finishedAt), ActionName(r.command), r.serial, r.before.boot, r.before.bios,
+                  r.before.database, r.after.bios, r.after.database, r.clockSet ? "yes" : "no",
+                  r.contrastSet >= 0 ? std::to_string(r.contrastSet) : "no", r.message, Joined(Written(r)), r.port,
+                  ResultKindName(r.kind), r.biosSha256, r.databaseSha256, bench, program}) +
+         "\r\n";
 }
 
 }  // namespace ovg::cli

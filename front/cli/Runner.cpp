@@ -185,7 +185,13 @@ class CommandExecution {
       std::fprintf(console_.out, "%s\n", ResultJson(result).c_str());
       std::fflush(console_.out);
     }
-    results_.push_back(result);
+    // A watch may run for months: it counts its results instead of keeping
+    // each one for the summary.
+    if (options_.command == Command::Watch) {
+      ++outcomes_[result.kind];
+    } else {
+      results_.push_back(result);
+    }
   }
 
   // watch leaves a gauge that another program holds alone, says so once,
@@ -363,12 +369,15 @@ class CommandExecution {
     if (SeveralGauges(options_)) {
       if (!results_.empty()) {
         std::fprintf(human_, "\n%s", SummaryTable(results_).c_str());
+      } else if (!outcomes_.empty()) {
+        std::fprintf(human_, "\n%s", OutcomeCounts(outcomes_).c_str());
       } else if (options_.command == Command::Watch) {
         std::fprintf(human_, "No gauge was plugged in.\n");
       }
       std::fflush(human_);
     }
-    const bool allOk = std::all_of(results_.begin(), results_.end(), [](const GaugeResult& r) { return r.ok(); });
+    const bool allOk = std::all_of(results_.begin(), results_.end(), [](const GaugeResult& r) { return r.ok(); }) &&
+                       std::all_of(outcomes_.begin(), outcomes_.end(), [](const auto& o) { return Succeeded(o.first); });
     return allOk ? kExitOk : kExitGaugeFailed;
   }
 
@@ -388,6 +397,8 @@ class CommandExecution {
   GaugeThreadContext context_;
   std::vector<std::unique_ptr<GaugeThread>> gaugeThreads_;
   std::vector<GaugeResult> results_;
+  // watch: how many runs ended each way.
+  std::map<ResultKind, int> outcomes_;
   // watch: the keys of the gauges listed whose run has started or that are
   // otherwise accounted for, and those whose restart may still end late.
   std::set<std::string> handled_;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/win32/SystemErrorText.h"
 #include "storage/FileAccess.h"
 #include "storage/StorageErrors.h"
 #include "storage/TempFile.h"
@@ -13,18 +14,7 @@ namespace ovg::files {
 
 namespace {
 
-// The system's text for an error code, without the trailing line break and
-// point that FormatMessage adds.
-std::string ErrorText(DWORD error) {
-  char* buffer = nullptr;
-  const DWORD n = FormatMessageA(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
-      0, reinterpret_cast<char*>(&buffer), 0, nullptr);
-  std::string text = n != 0 && buffer != nullptr ? std::string(buffer, n) : "System error " + std::to_string(error);
-  if (buffer != nullptr) LocalFree(buffer);
-  while (!text.empty() && (static_cast<unsigned char>(text.back()) <= 32 || text.back() == '.')) text.pop_back();
-  return text;
-}
+std::string ErrorText(DWORD error) { return win32::SystemErrorText(error); }
 
 class HandleCloser {
  public:

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -15,11 +16,14 @@
 #include <vector>
 
 #ifndef _WIN32
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 #include "support/Files.h"
 #include "support/TempFolder.h"
+#include "support/Wait.h"
 
 namespace ovg::test {
 
@@ -66,6 +70,57 @@ inline ProgramRun Ovgauge(const std::string& args, const std::string& launcher =
   std::erase(run.err, '\r');
   return run;
 }
+
+#ifndef _WIN32
+// ovgauge running in the background with its output in files, so that a
+// test can send it a signal once its output shows what the signal must find.
+class BackgroundProgram {
+ public:
+  // launcher goes before the program (e.g. "env TZ=UTC").
+  explicit BackgroundProgram(const std::string& args, const std::string& launcher = "")
+      : out_(TempDir() / "background-out.txt"), err_(TempDir() / "background-err.txt") {
+    const std::string command = "exec " + launcher + " \"" + OVGAUGE_PATH + "\" " + args + " >\"" + out_.string() +
+                                "\" 2>\"" + err_.string() + "\"";
+    std::filesystem::remove(out_);
+    std::filesystem::remove(err_);
+    start_ = std::chrono::steady_clock::now();
+    pid_ = fork();
+    if (pid_ == 0) {
+      execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+  ~BackgroundProgram() {
+    if (pid_ > 0) Stop(SIGKILL);
+  }
+
+  // Waits until standard output satisfies ready or the time is up.
+  bool AwaitOut(const std::function<bool(const std::string&)>& ready,
+                std::chrono::seconds most = std::chrono::seconds(30)) const {
+    return ovg::test::WaitFor([&] { return ready(ReadBytes(out_)); }, most);
+  }
+
+  // Sends the signal and waits for the program to end.
+  ProgramRun Stop(int signal) {
+    ProgramRun run;
+    if (pid_ <= 0) return run;
+    kill(pid_, signal);
+    int raw = 0;
+    waitpid(pid_, &raw, 0);
+    pid_ = -1;
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    run.out = ReadBytes(out_);
+    run.err = ReadBytes(err_);
+    return run;
+  }
+
+ private:
+  std::filesystem::path out_, err_;
+  std::chrono::steady_clock::time_point start_;
+  pid_t pid_ = -1;
+};
+#endif
 
 // How many lines of the text contain part.
 inline int CountLines(const std::string& text, const std::string& part) {

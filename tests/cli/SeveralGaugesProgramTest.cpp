@@ -14,6 +14,8 @@
 #endif
 
 #include "app/CarriedImages.h"
+#include "base/Sha256.h"
+#include "cli/LogRecords.h"
 #include "cli/OvgaugeRun.h"
 #include "support/CarriedFigures.h"
 #include "support/Wait.h"
@@ -183,16 +185,42 @@ TEST(SeveralGauges, TheLogRecordsEveryGauge) {
   const ProgramRun run = Ovgauge("--simulate=needs-update,refuses-block,up-to-date update --every --no-contrast --log \"" +
                                  log.string() + "\"");
   EXPECT_EQ(run.status, 1);
-  const auto lines = Lines(ReadBytes(log));
-  ASSERT_EQ(lines.size(), 4u) << ReadBytes(log);
-  EXPECT_EQ(lines[0].rfind("date,command,serial,", 0), 0u);
-  const std::string text = ReadBytes(log);
+  const LogContents written = ReadLog(log);
+  EXPECT_EQ(written.header, CurrentHeader());
+  EXPECT_TRUE(written.broken.empty()) << ReadBytes(log);
+  ASSERT_EQ(written.records.size(), 3u) << ReadBytes(log);
+  const std::string biosSha = ovg::Sha256Hex(ovg::CarriedImageBytes(ovg::CarriedImage::Bios));
+  const std::string databaseSha = ovg::Sha256Hex(ovg::CarriedImageBytes(ovg::CarriedImage::Flash));
+  struct Expected {
+    std::string serial, before, after, clockSet, result, written, outcome, biosSha, databaseSha;
+  };
   const std::string carried = CarriedBios() + "," + CarriedDatabase();
-  EXPECT_NE(text.find(",update,OVG-SIM-0001,v1.2,v1.4,v0.9," + carried + ",yes,no,OK,bios database,\r"),
-            std::string::npos)
-      << text;
-  EXPECT_NE(text.find(",update,OVG-SIM-0002,v1.2,v1.4,v0.9,?,?,no,no,Biosflash Program Error,,\r"), std::string::npos);
-  EXPECT_NE(text.find(",update,OVG-SIM-0003,v1.2," + carried + "," + carried + ",yes,no,OK,,\r"), std::string::npos);
+  const Expected expected[] = {
+      {"OVG-SIM-0001", "v1.2,v1.4,v0.9", carried, "yes", "OK", "bios database", "updated", biosSha, databaseSha},
+      {"OVG-SIM-0002", "v1.2,v1.4,v0.9", "?,?", "no", "Biosflash Program Error", "", "failed", "", ""},
+      {"OVG-SIM-0003", "v1.2," + carried, carried, "yes", "OK", "", "up_to_date", "", ""},
+  };
+  for (const auto& e : expected) {
+    SCOPED_TRACE(e.serial);
+    const auto r = std::find_if(written.records.begin(), written.records.end(),
+                                [&](const LogRecord& record) { return record.at("serial") == e.serial; });
+    ASSERT_NE(r, written.records.end());
+    const LogRecord& record = *r;
+    EXPECT_EQ(record.at("command"), "update");
+    EXPECT_EQ(record.at("bootloader") + "," + record.at("bios_before") + "," + record.at("database_before"), e.before);
+    EXPECT_EQ(record.at("bios_after") + "," + record.at("database_after"), e.after);
+    EXPECT_EQ(record.at("clock_set"), e.clockSet);
+    EXPECT_EQ(record.at("contrast_set"), "no");
+    EXPECT_EQ(record.at("result"), e.result);
+    EXPECT_EQ(record.at("written"), e.written);
+    EXPECT_EQ(record.at("port"), "");
+    EXPECT_EQ(record.at("outcome"), e.outcome);
+    EXPECT_EQ(record.at("bios_sha256"), e.biosSha);
+    EXPECT_EQ(record.at("database_sha256"), e.databaseSha);
+    EXPECT_FALSE(record.at("bench").empty());
+    EXPECT_EQ(record.at("program"), "ovgauge " + ovg::test::Carried().Title());
+    EXPECT_TRUE(ParseRecordTime(record.at("date"))) << record.at("date");
+  }
 }
 
 // A bench of two gauges on two ports, one of them without a serial number,
@@ -229,12 +257,10 @@ TEST(SeveralGauges, PortsAreShownForEachGauge) {
   EXPECT_EQ(CountLines(run.out, "A (port 1-1.3): OK, BIOS " + CarriedBios()), 1) << run.out;
   EXPECT_EQ(CountLines(run.out, "SERIAL IS MISSING (port 1-2): Writing Bios"), 11) << run.out;
   EXPECT_NE(Squeezed(run.out).find("\nC v1.4/v0.9 " + CarriedPair() + " OK"), std::string::npos) << run.out;
-  const std::string records = ReadBytes(log);
-  EXPECT_NE(records.find(",written,port\r\n"), std::string::npos) << records;
-  EXPECT_NE(records.find(",update,A,v1.2,v1.4,v0.9,"), std::string::npos) << records;
-  EXPECT_NE(records.find(",OK,bios database,1-1.3\r"), std::string::npos) << records;
-  EXPECT_NE(records.find(",OK,bios database,1-2\r"), std::string::npos) << records;
-  EXPECT_NE(records.find(",OK,bios database,\r"), std::string::npos) << "C, its port unknown: " << records;
+  std::map<std::string, std::string> ports;  // serial: port, as recorded
+  for (const auto& record : ReadLog(log).records) ports[record.at("serial")] = record.at("port");
+  const std::map<std::string, std::string> expectedPorts{{"A", "1-1.3"}, {"SERIAL IS MISSING", "1-2"}, {"C", ""}};
+  EXPECT_EQ(ports, expectedPorts) << ReadBytes(log);
 }
 
 TEST(SeveralGauges, PortsChooseTheGaugesToWorkOn) {
@@ -352,58 +378,10 @@ TEST(SeveralGauges, ABadImageFileIsRefusedBeforeAnythingIsSent) {
 }
 
 #ifndef _WIN32
-// ovgauge running in the background with its output in files, so that a
-// test can send it a signal once its output shows what the signal must find.
-class BackgroundProgram {
- public:
-  explicit BackgroundProgram(const std::string& args)
-      : out_(TempDir() / "background-out.txt"), err_(TempDir() / "background-err.txt") {
-    const std::string command = std::string("exec \"") + OVGAUGE_PATH + "\" " + args + " >\"" + out_.string() +
-                                "\" 2>\"" + err_.string() + "\"";
-    std::filesystem::remove(out_);
-    std::filesystem::remove(err_);
-    start_ = std::chrono::steady_clock::now();
-    pid_ = fork();
-    if (pid_ == 0) {
-      execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-  }
-  ~BackgroundProgram() {
-    if (pid_ > 0) Stop(SIGKILL);
-  }
-
-  // Waits until standard output satisfies ready or the time is up.
-  bool AwaitOut(const std::function<bool(const std::string&)>& ready,
-                std::chrono::seconds most = std::chrono::seconds(30)) const {
-    return ovg::test::WaitFor([&] { return ready(ReadBytes(out_)); }, most);
-  }
-
-  // Sends the signal and waits for the program to end.
-  ProgramRun Stop(int signal) {
-    ProgramRun run;
-    if (pid_ <= 0) return run;
-    kill(pid_, signal);
-    int raw = 0;
-    waitpid(pid_, &raw, 0);
-    pid_ = -1;
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-    run.out = ReadBytes(out_);
-    run.err = ReadBytes(err_);
-    return run;
-  }
-
- private:
-  std::filesystem::path out_, err_;
-  std::chrono::steady_clock::time_point start_;
-  pid_t pid_ = -1;
-};
-
 TEST(SeveralGauges, WatchUpdatesEachGaugeOnceAndEndsCleanlyOnSigint) {
   // Three gauges plugged 300 ms apart, Ctrl+C once all three have their
   // result: each is updated once although it stays plugged, and the summary
-  // lists all three.
+  // counts all three by how they ended.
   BackgroundProgram program("--simulate=needs-update,refuses-block,up-to-date --simulate-interval 300 --json watch");
   ASSERT_TRUE(program.AwaitOut([](const std::string& out) { return Lines(out).size() >= 3; }))
       << program.Stop(SIGKILL).err;
@@ -419,7 +397,9 @@ TEST(SeveralGauges, WatchUpdatesEachGaugeOnceAndEndsCleanlyOnSigint) {
   for (const char* serial : {"OVG-SIM-0001: OK", "OVG-SIM-0002: Biosflash Program Error (", "OVG-SIM-0003: OK"}) {
     EXPECT_EQ(CountLines(run.err, serial), 1) << run.err;
   }
-  EXPECT_NE(run.err.find("SERIAL        BEFORE"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("\nRESULT       GAUGES\nupdated           1\nup_to_date        1\nfailed            1\n"),
+            std::string::npos)
+      << run.err;
 }
 
 TEST(SeveralGauges, WatchTakesUpOnlyTheGaugesOfItsAllowList) {
