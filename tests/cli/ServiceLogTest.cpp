@@ -9,13 +9,19 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
+#endif
+#ifdef __linux__
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #endif
 
 #include "cli/LogRecords.h"
@@ -286,15 +292,42 @@ TEST_F(ServiceLogFile, ItsFileRemovedTheNextRecordBeginsANewOne) {
   EXPECT_EQ(Serials(), std::vector<std::string>{"G-2"});
 }
 
-TEST_F(ServiceLogFile, MadeReadOnlyEachRecordIsMissedAloudUntilItIsWritableAgain) {
-#ifndef _WIN32
-  if (geteuid() == 0) GTEST_SKIP() << "root writes whatever a file's permissions say";
+#ifdef __linux__
+// Sets or clears the immutable flag, which stops root too; false where the
+// file system has no such flag.
+bool SetImmutable(const fs::path& file, bool immutable) {
+  const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  flags = immutable ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+  done = done && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  close(fd);
+  return done;
+}
 #endif
+
+TEST_F(ServiceLogFile, MadeReadOnlyEachRecordIsMissedAloudUntilItIsWritableAgain) {
   EXPECT_EQ(Record("G-1"), "");
-  MakeReadOnly(file_);
+  // Permissions do not stop root: root's file is made immutable instead.
+#ifdef __linux__
+  const bool root = geteuid() == 0;
+  if (root && !SetImmutable(file_, true)) GTEST_SKIP() << "root, and the file system has no immutable flag";
+#else
+  const bool root = false;
+#endif
+  if (!root) MakeReadOnly(file_);
+  if (std::ofstream(file_, std::ios::app).is_open()) {
+    // Wine run by root keeps the read-only attribute in the permissions.
+    fs::permissions(file_, fs::perms::owner_write, fs::perm_options::add);
+    GTEST_SKIP() << "this user writes the file whatever it is marked";
+  }
   const std::string said = Record("G-2");
+#ifdef __linux__
+  if (root) SetImmutable(file_, false);
+#endif
+  if (!root) fs::permissions(file_, fs::perms::owner_write, fs::perm_options::add);
   EXPECT_EQ(said.rfind(CannotWrite("G-2"), 0), 0u) << said;
-  fs::permissions(file_, fs::perms::owner_write, fs::perm_options::add);
   EXPECT_EQ(Record("G-3"), WrittenAgain());
   EXPECT_EQ(Serials(), (std::vector<std::string>{"G-1", "G-3"}));
 }

@@ -1,8 +1,8 @@
 // A watch on a service bench runs for weeks. 10,000 simulated gauges pass
 // through one watch, 25 at a time; the process's resident memory and
 // open descriptors must stay where they were after the first thousand (the
-// summary's rows are all that grows). The figures are printed for
-// docs/reliability.md.
+// closing summary counts the gauges, it keeps no row for each). The figures
+// are printed for docs/reliability.md.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -102,8 +102,9 @@ TEST(WatchLongRun, TenThousandGaugesLeaveMemoryAndDescriptorsFlat) {
   // Between batches no gauge is plugged: nothing may hold a handle then.
   EXPECT_EQ(afterThousand.hidHandles, 0);
   EXPECT_EQ(atEnd.hidHandles, 0);
-  // Generous: the summary keeps a row per gauge (a few hundred bytes each).
-  EXPECT_LT(atEnd.residentKiB - afterThousand.residentKiB, 16 * 1024);
+  // 9,000 more gauges leave nothing behind; a result kept per gauge (about
+  // 480 bytes each) would be over 4 MiB.
+  EXPECT_LT(atEnd.residentKiB - afterThousand.residentKiB, 1024);
 }
 
 #endif

@@ -7,12 +7,16 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <map>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "SameEverywhereGauge.h"
 #include "app/CarriedImages.h"
+#include "base/Sha256.h"
+#include "cli/LogRecords.h"
 #include "driver/Driver.h"
 #include "farm/FarmLayout.h"
 #include "support/CarriedFigures.h"
@@ -154,6 +158,48 @@ TEST_F(OvgaugeExe, UpdatesEveryGaugeAtOnceAndReportsTheOneThatRefused) {
   EXPECT_TRUE(HoldsCarriedImages("OVG-E2E-0001"));
   EXPECT_TRUE(HoldsCarriedImages("OVG-E2E-0003"));
   EXPECT_FALSE(HoldsCarriedImages("OVG-E2E-0002"));
+}
+
+// The service record as a Windows bench keeps it: the header written now,
+// each line ended with CR LF, a record per gauge with its moment and its
+// offset from UTC, the digests of the images written and the bench's name.
+TEST_F(OvgaugeExe, LogAppendsARecordPerGaugeUnderTheCurrentHeader) {
+  farm_->Plug(1, Gauge("OVG-E2E-0001"));
+  farm_->Plug(2, Gauge("OVG-E2E-0002", "refuse 4 1 0x4400\n"));
+  const std::string log = root_ + "\\bench.csv";
+  DeleteFileA(log.c_str());
+  ExeRun run = Run("update --every --no-clock --log \"" + log + "\"");
+  EXPECT_EQ(run.status, 1u) << run.err;
+  run = Run("info --serial OVG-E2E-0001 --log \"" + log + "\"");
+  EXPECT_EQ(run.status, 0u) << run.err;
+
+  const std::string bytes = ovg::test::ReadBytes(log);
+  const auto lines = Lines(bytes);
+  ASSERT_EQ(lines.size(), 4u) << bytes;
+  for (const auto& line : lines) EXPECT_EQ(line.back(), '\r') << "CR LF: " << line;
+  EXPECT_EQ(test::CsvFields(lines[0].substr(0, lines[0].size() - 1)), test::CurrentHeader());
+  const std::regex moment(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d,.*)");
+  std::map<std::string, std::vector<std::string>> bySerialAndCommand;
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    const std::string line = lines[i].substr(0, lines[i].size() - 1);  // without its CR
+    EXPECT_TRUE(std::regex_match(line, moment)) << line;
+    const auto fields = test::CsvFields(line);
+    ASSERT_EQ(fields.size(), cli::record::kHeaderCurrent.size()) << lines[i];
+    bySerialAndCommand[fields[2] + " " + fields[1]] = fields;
+  }
+  const auto& updated = bySerialAndCommand["OVG-E2E-0001 update"];
+  const auto& refused = bySerialAndCommand["OVG-E2E-0002 update"];
+  const auto& identified = bySerialAndCommand["OVG-E2E-0001 info"];
+  ASSERT_FALSE(updated.empty() || refused.empty() || identified.empty()) << bytes;
+  // outcome, bios_sha256, database_sha256, bench, program
+  EXPECT_EQ(updated[13], "updated");
+  EXPECT_EQ(updated[14], Sha256Hex(CarriedImageBytes(CarriedImage::Bios)));
+  EXPECT_EQ(updated[15], Sha256Hex(CarriedImageBytes(CarriedImage::Flash)));
+  EXPECT_FALSE(updated[16].empty());
+  EXPECT_EQ(updated[17], "ovgauge " + test::Carried().Title());
+  EXPECT_EQ(refused[13], "failed");
+  EXPECT_EQ(refused[14] + refused[15], "") << "nothing written, no digest";
+  EXPECT_EQ(identified[13], "identified");
 }
 
 TEST_F(OvgaugeExe, RefusesWhatItMustWithOneLine) {

@@ -192,6 +192,13 @@ summary_rows() {
 summary_row() {
   [ "$(summary_rows "^$1 +$2 +[0-9]+[.][0-9]$")" -ge 1 ] || fail "the summary table has no row for $1 matching: $2"
 }
+# outcome_count [KIND]: how many gauges the closing count of a watch (on
+# standard error) gives for KIND ("updated", "failed", ...), or for every
+# kind together.
+outcome_count() {
+  sed -n '/^RESULT  *GAUGES$/,$p' "$work/err" | awk -v kind="${1:-}" \
+    'NR > 1 && NF == 2 && (kind == "" || $1 == kind) { n += $2 } END { print n + 0 }'
+}
 # wait_until SECONDS COMMAND...: until COMMAND succeeds, polling: soon at
 # first, then every 0.4 s, as most of these commands start a process.
 wait_until() {

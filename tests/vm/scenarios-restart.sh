@@ -192,7 +192,7 @@ scenario_restart_watch() {
   json_results "$work/out" | sort >"$work/results"
   # shellcheck disable=SC2086
   restart_expected_json $all | diff -u - "$work/results" || fail "the JSON results differ from the expected ones"
-  [ "$(summary_rows '^OVG-VM-00')" -eq $# ] || fail "the summary counts another plug"
+  [ "$(outcome_count)" -eq $# ] || fail "the closing count counts another plug"
   # shellcheck disable=SC2086
   restart_check_gauges $all
 }

@@ -269,7 +269,7 @@ OVG-VM-0001 ok bios,database true 20 OK
 OVG-VM-0002 ok bios,database true 20 OK
 OVG-VM-0001 ok bios,database true 20 OK
 EXPECTED
-  [ "$(summary_rows '^OVG-VM-000[12] +v1.4/v0.9 +v1.5/v1.0 +OK ')" -eq 3 ] || fail "the summary table lacks a run"
+  [ "$(outcome_count updated)" -eq 3 ] || fail "the closing count lacks a run"
   unplug_all
   holds_carried a2
   holds_carried b
