@@ -80,7 +80,7 @@ TEST(SeveralGaugesInProcess, WatchTakesAReplugButNotAGaugeThatStays) {
   // Every run started has ended and been printed by now.
   EXPECT_EQ(run.WaitForResults(4, std::chrono::milliseconds(0)).size(), 3u) << "no fourth run";
   EXPECT_EQ(source.Gauge(0).UpdateRunsEnded(), 2);
-  EXPECT_TRUE(run.ErrHas("SERIAL")) << run.Err();
+  EXPECT_TRUE(run.ErrHas("\nRESULT       GAUGES\nupdated           1\nup_to_date        2\n")) << run.Err();
 }
 
 TEST(SeveralGaugesInProcess, ADeviceThatCannotBeOpenedDuringAPassDoesNotEndTheWatch) {
