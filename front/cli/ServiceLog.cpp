@@ -68,7 +68,7 @@ void ServiceLog::Record(const GaugeResult& result) {
     return;
   }
   if (failing_) {
-    std::fprintf(err_, "ovgauge: the log file %s is written again\n", file_.c_str());
+    std::fprintf(err_, "ovgauge: records are written to the log file %s again\n", file_.c_str());
     std::fflush(err_);
     failing_ = false;
   }

@@ -262,7 +262,7 @@ class ServiceLogFile : public ::testing::Test {
   std::string CannotWrite(const std::string& serial) const {
     return "ovgauge: the record of " + serial + " could not be written to the log file " + file_.string() + ": ";
   }
-  std::string WrittenAgain() const { return "ovgauge: the log file " + file_.string() + " is written again\n"; }
+  std::string WrittenAgain() const { return "ovgauge: records are written to the log file " + file_.string() + " again\n"; }
 
   fs::path folder_, file_;
   std::FILE* err_ = nullptr;
