@@ -239,6 +239,25 @@ TEST(HistoryCsv, FiltersChooseTheRecords) {
   }
 }
 
+// A later ovgauge adds columns at the end: read under the known ones. A
+// header that changes the known columns is not guessed at: its records are
+// counted and skipped, once.
+TEST(HistoryCsv, NewerHeadersAreReadWhereTheyOnlyAddColumns) {
+  const std::string record = "2026-12-14T07:16:48+01:00,set,{},v1.0,v1.5,v1.0,v1.5,v1.0,yes,20,OK,,1-2,set,,,b,1.4.0";
+  auto with = [&](const char* serial) { return record.substr(0, record.find("{}")) + serial + record.substr(record.find("{}") + 2); };
+  const std::string text = Header(record::kHeaderCurrent) + ",operator\r\n" + with("LATER") + ",anna\r\n" +
+                           "date,who,serial\r\n2026-12-14T08:00:00+01:00,x,SKIPPED-1\r\n2026-12-14T08:00:01+01:00,x,SKIPPED-2\r\n" +
+                           Header(record::kHeaderCurrent) + "\r\n" + with("NOW") + "\r\n";
+  const fs::path file = Folder() / "newer.csv";
+  test::WriteBytes(file, text);
+  const auto run = Ovgauge("history --json --log " + Quoted(file));
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(Serials(run.out), (std::vector<std::string>{"LATER", "NOW"}));
+  EXPECT_EQ(run.err, "ovgauge: " + file.string() +
+                         ": 2 records under a header this ovgauge does not know (line 3) skipped; a newer ovgauge "
+                         "reads them\n");
+}
+
 TEST(HistoryCsv, SourcesThatCannotBeReadAreNamedAndTheOthersRead) {
   const fs::path folder = Folder();
   test::WriteBytes(folder / "ok.csv", EveryHeaderFile());

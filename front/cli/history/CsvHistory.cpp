@@ -119,9 +119,10 @@ class CsvLogReader {
     }
     if (reading_.unknownHeaderRecords > 0) {
       std::fprintf(err_,
-                   "ovgauge: %s: %zu records under a header this ovgauge does not know (line %zu) skipped; a newer "
+                   "ovgauge: %s: %zu %s under a header this ovgauge does not know (line %zu) skipped; a newer "
                    "ovgauge reads them\n",
-                   name_.c_str(), reading_.unknownHeaderRecords, firstUnknownHeader_);
+                   name_.c_str(), reading_.unknownHeaderRecords,
+                   reading_.unknownHeaderRecords == 1 ? "record" : "records", firstUnknownHeader_);
     }
     return reading_;
   }

@@ -1,0 +1,194 @@
+// ovgauge history on a collector's journal: 1,000,000 records from 50
+// benches over 20 days, as systemd-journal-remote stores them (one file per
+// bench). The journal files are made once, from export text, into the build
+// folder and reused. Each case runs the real ovgauge as a user would and
+// measures the whole process: wall time and its peak resident memory.
+//
+//   build/linux/bench/ovg_history_bench
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "front/cli/ServiceRecord.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace ovg::cli::record;
+
+constexpr int kBenches = 50;
+constexpr int kRecordsPerBench = 20000;
+constexpr int kDays = 20;
+// Gauges come back: 250,000 serial numbers over 1,000,000 records.
+constexpr int kSerials = 250000;
+// 2026-11-24T00:00:00Z, the first day.
+constexpr long long kFirstDay = 1795478400;
+constexpr const char* kJournalRemote = "/lib/systemd/systemd-journal-remote";
+
+std::string SerialOf(int bench, int record) {
+  // A fixed scramble, so the same gauge turns up on several benches.
+  const unsigned long long mixed = (static_cast<unsigned long long>(bench) * 20011ULL + record) * 2654435761ULL;
+  char serial[16];
+  std::snprintf(serial, sizeof serial, "OVG-%06llu", mixed % kSerials);
+  return serial;
+}
+
+std::string BenchName(int bench) {
+  char name[16];
+  std::snprintf(name, sizeof name, "bench-%02d", bench);
+  return name;
+}
+
+// One bench's records in the export format, with the fields journald adds to
+// a service's entry.
+void WriteBench(std::FILE* out, int bench) {
+  const std::string host = BenchName(bench);
+  char bootId[33];
+  std::snprintf(bootId, sizeof bootId, "%032x", bench + 1);
+  const long long spacingUs = 1000000LL * 86400 * kDays / kRecordsPerBench;
+  for (int i = 0; i < kRecordsPerBench; ++i) {
+    const long long us = kFirstDay * 1000000 + i * spacingUs + bench * 1000;
+    const std::string serial = SerialOf(bench, i);
+    const bool failed = i % 50 == 7;
+    std::fprintf(out,
+                 "__REALTIME_TIMESTAMP=%lld\n__MONOTONIC_TIMESTAMP=%lld\n_BOOT_ID=%s\n_MACHINE_ID=%s\n"
+                 "_HOSTNAME=%s\n_SYSTEMD_UNIT=ovgauge-watch.service\n_COMM=ovgauge\n_PID=%d\n_UID=995\n"
+                 "SYSLOG_IDENTIFIER=ovgauge\nPRIORITY=%d\nMESSAGE_ID=%.*s\nMESSAGE=%s: %s (2.3 s)\n",
+                 us, 1000000LL + i * spacingUs, bootId, bootId, host.c_str(), 400 + bench, failed ? 3 : 6,
+                 static_cast<int>(MessageId(failed ? ovg::ResultKind::Failed : ovg::ResultKind::Updated).size()),
+                 MessageId(failed ? ovg::ResultKind::Failed : ovg::ResultKind::Updated).data(), serial.c_str(),
+                 failed ? "Biosflash Program Error" : "OK, BIOS v1.5, database v1.1");
+    const struct {
+      std::string_view name;
+      std::string value;
+    } fields[] = {
+        {kFieldFormat, std::to_string(kRecordFormat)},
+        {kFieldSerial, serial},
+        {kFieldPort, "1-1." + std::to_string(i % 4 + 1)},
+        {kFieldCommand, "update"},
+        {kFieldResult, failed ? "failed" : "updated"},
+        {kFieldMessage, failed ? "Biosflash Program Error" : "OK"},
+        {kFieldBootloader, "v1.0"},
+        {kFieldBiosBefore, "v1.4"},
+        {kFieldDatabaseBefore, "v1.0"},
+        {kFieldBiosAfter, failed ? "?" : "v1.5"},
+        {kFieldDatabaseAfter, failed ? "?" : "v1.1"},
+        {kFieldWritten, failed ? "" : "bios database"},
+        {kFieldBiosSha256, failed ? "" : std::string(64, 'a')},
+        {kFieldDatabaseSha256, failed ? "" : std::string(64, 'b')},
+        {kFieldClockSet, "yes"},
+        {kFieldContrastSet, "20"},
+        {kFieldSeconds, "2.3"},
+        {kFieldVersion, "1.4.0"},
+    };
+    for (const auto& field : fields) {
+      std::fprintf(out, "%.*s=%s\n", static_cast<int>(field.name.size()), field.name.data(), field.value.c_str());
+    }
+    std::fputc('\n', out);
+  }
+}
+
+// The collector's /var/log/journal/remote, made once.
+const fs::path& Collector() {
+  static const fs::path folder = [] {
+    const fs::path dir = fs::path(OVG_HISTORY_COLLECTOR);
+    const fs::path done = dir / "complete";
+    if (fs::exists(done)) return dir;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    for (int bench = 0; bench < kBenches; ++bench) {
+      const std::string command = std::string(kJournalRemote) + " --output='" +
+                                  (dir / ("remote-" + BenchName(bench) + ".journal")).string() + "' - 2>/dev/null";
+      std::FILE* remote = popen(command.c_str(), "w");
+      if (remote == nullptr) throw std::runtime_error("cannot run " + command);
+      WriteBench(remote, bench);
+      if (pclose(remote) != 0) throw std::runtime_error(command + " failed");
+    }
+    std::fclose(std::fopen(done.c_str(), "w"));
+    return dir;
+  }();
+  return folder;
+}
+
+struct Run {
+  double seconds = 0;
+  long peakKiB = 0;
+  int status = -1;
+};
+
+// Runs ovgauge with its standard output into outFile.
+Run Ovgauge(const std::vector<std::string>& args, const fs::path& outFile) {
+  std::vector<char*> argv{const_cast<char*>(OVGAUGE_PATH)};
+  for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t child = fork();
+  if (child == 0) {
+    const int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(out, 1);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  Run run;
+  int status = 0;
+  rusage usage{};
+  wait4(child, &status, 0, &usage);
+  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  run.peakKiB = usage.ru_maxrss;
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+long Lines(const fs::path& file) {
+  std::FILE* in = std::fopen(file.c_str(), "r");
+  long lines = 0;
+  for (int c; in != nullptr && (c = std::fgetc(in)) != EOF;) lines += c == '\n';
+  if (in != nullptr) std::fclose(in);
+  return lines;
+}
+
+void History(benchmark::State& state, std::vector<std::string> args) {
+  if (!fs::exists(kJournalRemote)) {
+    state.SkipWithError("systemd-journal-remote (Debian package systemd-journal-remote) is not installed");
+    return;
+  }
+  args.insert(args.begin(), {"history", "--directory", Collector().string()});
+  const fs::path out = Collector().parent_path() / "history-bench-output";
+  Run run;
+  for (auto _ : state) {
+    run = Ovgauge(args, out);
+    if (run.status != 0) state.SkipWithError("ovgauge history failed");
+    state.SetIterationTime(run.seconds);
+  }
+  state.counters["peak_MiB"] = static_cast<double>(run.peakKiB) / 1024.0;
+  state.counters["lines_out"] = static_cast<double>(Lines(out));
+}
+
+// One gauge's history across all 50 benches: found through the journal's
+// index of OVGAUGE_SERIAL.
+BENCHMARK_CAPTURE(History, OneSerial, {"--serial", SerialOf(7, 1234)})
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(History, OneSerialJson, {"--serial", SerialOf(7, 1234), "--json"})
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+// One bench's day, then every bench's day, exported as CSV: 1,000 and 50,000
+// records.
+BENCHMARK_CAPTURE(History, OneBenchsDayCsv,
+                  {"--bench", "bench-07", "--since", "2026-12-01T00:00:00Z", "--until", "2026-12-01T23:59:59Z", "--csv"})
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(History, AllBenchesDayCsv, {"--since", "2026-12-01T00:00:00Z", "--until", "2026-12-01T23:59:59Z", "--csv"})
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+// Every record of the collector as a table: all 1,000,000 through one
+// process, to show that memory does not grow with them.
+BENCHMARK_CAPTURE(History, WholeCollectorTable, {})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
