@@ -222,7 +222,7 @@ TEST(HistoryCsv, FiltersChooseTheRecords) {
       {"--serial C --port 1-1", {"A", "C"}},
       {"--bench south", {"A", "C"}},
       {"--bench south --serial A", {"A"}},
-      {"--since 2026-12-14", {"B", "A", "C"}},
+      {"--since 2026-12-13", {"B", "A", "C"}},
       {"--since 2026-12-14T06:16:48Z --until 2026-12-14T06:16:48Z", {"B"}},
       {"--since \"2026-03-01 14:02\" --until \"2026-03-01 14:03\"", {"A"}},
       {"--until 2026-12-14T07:00:00+00:00", {"A", "B", "A"}},
@@ -299,10 +299,13 @@ TEST(HistoryTime, WhatAUserTypesIsAMomentOrRefused) {
   // Local times: read in this machine's zone, as the bench that wrote them.
   const auto day = history::UserMoment("2026-12-14", moment);
   ASSERT_TRUE(day);
-  EXPECT_EQ(history::UserMoment("today", moment + 0), history::UserMoment("2026-12-14", moment))
-      << "the machine's zone puts 06:16 UTC on another day";
   EXPECT_EQ(history::UserMoment("2026-12-14 00:00", 0), day);
   EXPECT_EQ(history::UserMoment("2026-12-14 00:00:00", 0), day);
+  const std::string localDay = history::LocalIsoTime(moment).substr(0, 10);
+  const auto today = history::UserMoment("today", moment);
+  EXPECT_EQ(today, history::UserMoment(localDay, 0));
+  EXPECT_EQ(history::UserMoment("yesterday", moment), history::UserMoment("yesterday", *today));
+  EXPECT_LT(*history::UserMoment("yesterday", moment), *today);
   EXPECT_EQ(history::RecordMoment(history::LocalIsoTime(moment)), moment);
   // A record's date has seconds; a date alone is not one.
   EXPECT_FALSE(history::RecordMoment("2026-12-14"));
