@@ -43,14 +43,7 @@ int ReadJournalRecords(const Options& options, const HistoryFilter& filter, Reco
     std::fprintf(err, "ovgauge: %s\n", reading.error.c_str());
     return reading.usage ? kExitUsage : kExitSourceUnread;
   }
-  if (reading.noFiles) {
-    std::fprintf(err, "ovgauge: %s\n",
-                 source.directory.empty() && source.files.empty()
-                     ? "no journal files this user may read (members of the group systemd-journal or adm read the "
-                       "system's journal)"
-                     : ("no journal files in " + (source.directory.empty() ? source.files.front() : source.directory))
-                           .c_str());
-  }
+  if (!reading.noFiles.empty()) std::fprintf(err, "ovgauge: %s\n", reading.noFiles.c_str());
   if (reading.newerFormat > 0) {
     std::fprintf(err,
                  "ovgauge: %zu %s of a newer format (%.*s=%d) skipped: this ovgauge reads format %d; a newer "

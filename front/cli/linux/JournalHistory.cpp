@@ -115,9 +115,14 @@ Journal Open(const JournalSource& source, JournalReading& reading) {
     return nullptr;
   }
   Journal journal(j);
-  reading.noFiles = source.directory.empty() ? source.files.empty() && sd_journal_has_persistent_files(j) <= 0 &&
-                                                   sd_journal_has_runtime_files(j) <= 0
-                                             : !HoldsJournalFiles(source.directory);
+  if (!source.directory.empty()) {
+    if (!HoldsJournalFiles(source.directory)) reading.noFiles = "no journal files in " + source.directory;
+  } else if (source.files.empty() && sd_journal_has_persistent_files(j) <= 0 && sd_journal_has_runtime_files(j) <= 0) {
+    reading.noFiles = HoldsJournalFiles("/var/log/journal") || HoldsJournalFiles("/run/log/journal")
+                          ? "no journal files this user may read (members of the group systemd-journal or adm "
+                            "read the system's journal)"
+                          : "this machine keeps no journal files (is systemd-journald running?)";
+  }
   return journal;
 }
 
