@@ -6,10 +6,9 @@
 //
 //   build/linux/bench/ovg_history_bench
 #include <benchmark/benchmark.h>
-
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -177,16 +176,26 @@ void History(benchmark::State& state, std::vector<std::string> args) {
 // One gauge's history across all 50 benches: found through the journal's
 // index of OVGAUGE_SERIAL.
 BENCHMARK_CAPTURE(History, OneSerial, {"--serial", SerialOf(7, 1234)})
-    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 BENCHMARK_CAPTURE(History, OneSerialJson, {"--serial", SerialOf(7, 1234), "--json"})
-    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 // One bench's day, then every bench's day, exported as CSV: 1,000 and 50,000
 // records.
 BENCHMARK_CAPTURE(History, OneBenchsDayCsv,
-                  {"--bench", "bench-07", "--since", "2026-12-01T00:00:00Z", "--until", "2026-12-01T23:59:59Z", "--csv"})
-    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(History, AllBenchesDayCsv, {"--since", "2026-12-01T00:00:00Z", "--until", "2026-12-01T23:59:59Z", "--csv"})
-    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+                  {"--bench", "bench-07", "--since", "2026-12-01T00:00:00Z", "--until", "2026-12-01T23:59:59Z",
+                   "--csv"})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(History, AllBenchesDayCsv,
+                  {"--since", "2026-12-01T00:00:00Z", "--until", "2026-12-01T23:59:59Z", "--csv"})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 // Every record of the collector as a table: all 1,000,000 through one
 // process, to show that memory does not grow with them.
 BENCHMARK_CAPTURE(History, WholeCollectorTable, {})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -182,8 +182,24 @@ TEST(HistoryCsv, CorruptAndTruncatedLinesAreNamedAndTheRestIsRead) {
 TEST(HistoryCsv, QuotedFieldsRoundTripThroughTheCsvOutput) {
   const std::string serial = "A,\"B\" C";
   const std::string message = "Error, \"write\" failed\nat block 3";
-  const std::vector<std::string> fields{"2026-12-14T07:16:48+01:00", "update", serial, "v1.0", "v1.4", "v1.0", "?",
-                                        "?", "no", "no", message, "", "", "failed", "", "", "b", "1.4.0"};
+  const std::vector<std::string> fields{"2026-12-14T07:16:48+01:00",
+                                        "update",
+                                        serial,
+                                        "v1.0",
+                                        "v1.4",
+                                        "v1.0",
+                                        "?",
+                                        "?",
+                                        "no",
+                                        "no",
+                                        message,
+                                        "",
+                                        "",
+                                        "failed",
+                                        "",
+                                        "",
+                                        "b",
+                                        "1.4.0"};
   const fs::path folder = Folder();
   test::WriteBytes(folder / "in.csv", Header(record::kHeaderCurrent) + "\r\n" + CsvLine(fields) + "\r\n");
   const auto csv = Ovgauge("history --csv --log " + Quoted(folder / "in.csv"));
@@ -244,10 +260,13 @@ TEST(HistoryCsv, FiltersChooseTheRecords) {
 // counted and skipped, once.
 TEST(HistoryCsv, NewerHeadersAreReadWhereTheyOnlyAddColumns) {
   const std::string record = "2026-12-14T07:16:48+01:00,set,{},v1.0,v1.5,v1.0,v1.5,v1.0,yes,20,OK,,1-2,set,,,b,1.4.0";
-  auto with = [&](const char* serial) { return record.substr(0, record.find("{}")) + serial + record.substr(record.find("{}") + 2); };
-  const std::string text = Header(record::kHeaderCurrent) + ",operator\r\n" + with("LATER") + ",anna\r\n" +
-                           "date,who,serial\r\n2026-12-14T08:00:00+01:00,x,SKIPPED-1\r\n2026-12-14T08:00:01+01:00,x,SKIPPED-2\r\n" +
-                           Header(record::kHeaderCurrent) + "\r\n" + with("NOW") + "\r\n";
+  auto with = [&](const char* serial) {
+    return record.substr(0, record.find("{}")) + serial + record.substr(record.find("{}") + 2);
+  };
+  const std::string text =
+      Header(record::kHeaderCurrent) + ",operator\r\n" + with("LATER") + ",anna\r\n" +
+      "date,who,serial\r\n2026-12-14T08:00:00+01:00,x,SKIPPED-1\r\n2026-12-14T08:00:01+01:00,x,SKIPPED-2\r\n" +
+      Header(record::kHeaderCurrent) + "\r\n" + with("NOW") + "\r\n";
   const fs::path file = Folder() / "newer.csv";
   test::WriteBytes(file, text);
   const auto run = Ovgauge("history --json --log " + Quoted(file));
@@ -364,8 +383,8 @@ void MakeJournal(const fs::path& file, char bench, const std::vector<Entry>& ent
   }
   const fs::path exported = file.string() + ".export";
   test::WriteBytes(exported, text);
-  const std::string command = std::string(kJournalRemote) + " --output=" + Quoted(file) + " - <" + Quoted(exported) +
-                              " >/dev/null 2>&1";
+  const std::string command =
+      std::string(kJournalRemote) + " --output=" + Quoted(file) + " - <" + Quoted(exported) + " >/dev/null 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
 }
 
@@ -397,8 +416,8 @@ TEST_F(HistoryJournal, ACollectorsFilesListEveryBenchsGaugesWithTheirBench) {
     std::vector<std::string> serials;
   };
   const std::string directory = "--directory " + Quoted(folder / "remote");
-  const std::string files =
-      "--file " + Quoted(folder / "remote" / "remote-north.journal") + " --file " + Quoted(folder / "remote" / "remote-south.journal");
+  const std::string files = "--file " + Quoted(folder / "remote" / "remote-north.journal") + " --file " +
+                            Quoted(folder / "remote" / "remote-south.journal");
   const Case cases[] = {
       {directory, {"A", "C", "B", "A"}},
       {files, {"A", "C", "B", "A"}},
@@ -432,6 +451,8 @@ TEST_F(HistoryJournal, ACollectorsFilesListEveryBenchsGaugesWithTheirBench) {
 TEST_F(HistoryJournal, EmptyAndMissingSourcesAreToldApart) {
   const fs::path folder = Folder();
   fs::create_directories(folder / "empty");
+  MakeJournal(folder / "good.journal", 'a', {Record("north", "A", 1797229008)});
+  test::WriteBytes(folder / "records.csv", Header(record::kHeaderCurrent) + "\r\n");
   struct Case {
     std::string args;
     int status;
@@ -444,13 +465,20 @@ TEST_F(HistoryJournal, EmptyAndMissingSourcesAreToldApart) {
        "ovgauge: " + (folder / "nowhere").string() + ": no such directory\n"},
       {"--file " + Quoted(folder / "none.journal"), 1,
        "ovgauge: " + (folder / "none.journal").string() + ": no such file\n"},
+      // A --log file given as a journal file.
+      {"--file " + Quoted(folder / "good.journal") + " --file " + Quoted(folder / "records.csv"), 1,
+       "ovgauge: cannot open " + (folder / "records.csv").string() + " as a journal file: "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);
     const auto run = Ovgauge("history " + c.args);
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, c.message);
+    // The system's reason ends the last message.
+    EXPECT_EQ(run.err.substr(0, c.message.size()), c.message);
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'),
+              std::count(c.message.begin(), c.message.end(), '\n') + (c.message.back() == '\n' ? 0 : 1))
+        << run.err;
   }
   EXPECT_FALSE(fs::exists(folder / "nowhere"));
   EXPECT_TRUE(fs::is_empty(folder / "empty"));

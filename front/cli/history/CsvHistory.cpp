@@ -78,10 +78,9 @@ std::string OlderOutcome(const HistoryRecord& r, std::size_t headerSize) {
   const std::string& command = r[Column("command")];
   if (command == ActionName(GaugeAction::Identify)) return ResultKindName(ResultKind::Identified);
   if (command == ActionName(GaugeAction::Set)) return ResultKindName(ResultKind::Set);
-  const bool wrote = headerSize > Column("written")
-                         ? !r[Column("written")].empty()
-                         : r[Column("bios_before")] != r[Column("bios_after")] ||
-                               r[Column("database_before")] != r[Column("database_after")];
+  const bool wrote = headerSize > Column("written") ? !r[Column("written")].empty()
+                                                    : r[Column("bios_before")] != r[Column("bios_after")] ||
+                                                          r[Column("database_before")] != r[Column("database_after")];
   return ResultKindName(wrote ? ResultKind::Updated : ResultKind::UpToDate);
 }
 

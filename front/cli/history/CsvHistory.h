@@ -13,8 +13,8 @@
 namespace ovg::cli::history {
 
 struct CsvReading {
-  std::size_t records = 0;   // whole records read (before any filter)
-  std::size_t badLines = 0;  // lines skipped as corrupt or truncated
+  std::size_t records = 0;               // whole records read (before any filter)
+  std::size_t badLines = 0;              // lines skipped as corrupt or truncated
   std::size_t unknownHeaderRecords = 0;  // records under a header this ovgauge does not know
 };
 

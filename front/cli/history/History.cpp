@@ -59,7 +59,9 @@ int ReadJournalRecords(const Options& options, const HistoryFilter& filter, Reco
 
 int RunHistory(const Options& options, const Console& console) {
   const HistoryFilter filter{options.gauges, options.bench, options.since, options.until};
-  HistoryPrinter printer(options.json ? HistoryFormat::Json : options.csv ? HistoryFormat::Csv : HistoryFormat::Table,
+  HistoryPrinter printer(options.json  ? HistoryFormat::Json
+                         : options.csv ? HistoryFormat::Csv
+                                       : HistoryFormat::Table,
                          console.out);
   FilteredSink sink(filter, printer);
   int status = kExitOk;

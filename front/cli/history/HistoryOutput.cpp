@@ -23,7 +23,8 @@ std::string OrDash(const std::string& text) { return text.empty() ? "-" : text; 
 // What a record holds is shown, not obeyed: a control character in a file
 // does not reach the terminal.
 std::string Printable(std::string text) {
-  std::replace_if(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }, '?');
+  std::replace_if(
+      text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }, '?');
   return text;
 }
 
@@ -32,9 +33,15 @@ std::vector<std::string> TableCells(const HistoryRecord& r) {
                              r[Column("bios_after")] + "/" + r[Column("database_after")];
   // The message says why a run did not succeed; "OK" would repeat RESULT.
   const std::string& message = r[Column("result")];
-  std::vector<std::string> cells{r[Column("date")],     OrDash(r[Column("bench")]),   r[Column("serial")],
-                                 OrDash(r[Column("port")]), r[Column("command")],   r[Column("outcome")],
-                                 change,                OrDash(r[Column("written")]), message == "OK" ? "" : message};
+  std::vector<std::string> cells{r[Column("date")],
+                                 OrDash(r[Column("bench")]),
+                                 r[Column("serial")],
+                                 OrDash(r[Column("port")]),
+                                 r[Column("command")],
+                                 r[Column("outcome")],
+                                 change,
+                                 OrDash(r[Column("written")]),
+                                 message == "OK" ? "" : message};
   for (auto& cell : cells) cell = Printable(std::move(cell));
   return cells;
 }

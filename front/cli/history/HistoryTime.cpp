@@ -125,8 +125,8 @@ std::optional<std::int64_t> UserMoment(std::string_view text, std::int64_t now) 
 
 std::string LocalIsoTime(std::int64_t moment) {
   const std::tm local = LocalTime(static_cast<std::time_t>(moment));
-  const std::int64_t asUtc = UtcSeconds(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                                        local.tm_min, local.tm_sec);
+  const std::int64_t asUtc =
+      UtcSeconds(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
   const auto offsetMinutes = (asUtc - moment) / 60;
   const auto absolute = offsetMinutes < 0 ? -offsetMinutes : offsetMinutes;
   char text[96];

@@ -81,6 +81,18 @@ bool HoldsJournalFiles(const std::string& directory) {
   return false;
 }
 
+// Of several files sd-journal could not open together, the first that it
+// cannot open alone.
+std::string Unreadable(const std::vector<std::string>& files) {
+  for (const auto& file : files) {
+    sd_journal* j = nullptr;
+    const char* paths[] = {file.c_str(), nullptr};
+    if (sd_journal_open_files(&j, paths, 0) < 0) return file;
+    sd_journal_close(j);
+  }
+  return files.front();
+}
+
 // Opens the source; an empty journal on error, which reading says.
 Journal Open(const JournalSource& source, JournalReading& reading) {
   namespace fs = std::filesystem;
@@ -89,7 +101,8 @@ Journal Open(const JournalSource& source, JournalReading& reading) {
   std::error_code ec;
   if (!source.directory.empty()) {
     if (!fs::is_directory(source.directory, ec)) {
-      reading.error = source.directory + ": " + (fs::exists(source.directory, ec) ? "not a directory" : "no such directory");
+      reading.error =
+          source.directory + ": " + (fs::exists(source.directory, ec) ? "not a directory" : "no such directory");
       return nullptr;
     }
     r = sd_journal_open_directory(&j, source.directory.c_str(), 0);
@@ -108,9 +121,9 @@ Journal Open(const JournalSource& source, JournalReading& reading) {
     r = sd_journal_open(&j, SD_JOURNAL_LOCAL_ONLY);
   }
   if (r < 0) {
-    const std::string what = !source.directory.empty() ? source.directory
-                             : !source.files.empty()   ? source.files.front()
-                                                       : std::string("the journal");
+    const std::string what = !source.directory.empty() ? source.directory + " as a journal"
+                             : !source.files.empty()   ? Unreadable(source.files) + " as a journal file"
+                                                       : std::string("this machine's journal");
     reading.error = "cannot open " + what + ": " + SystemError(r);
     return nullptr;
   }

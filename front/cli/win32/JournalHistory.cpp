@@ -7,7 +7,8 @@ JournalReading ReadJournal(const JournalSource& source, const HistoryFilter&, Re
   JournalReading reading;
   reading.usage = true;
   const std::string what = !source.directory.empty() ? "--directory" : !source.files.empty() ? "--file" : "history";
-  reading.error = what + " reads a systemd journal, which Windows does not keep; give the records' CSV file with --log FILE";
+  reading.error =
+      what + " reads a systemd journal, which Windows does not keep; give the records' CSV file with --log FILE";
   return reading;
 }
 
