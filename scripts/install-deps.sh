@@ -22,6 +22,7 @@ test_packages=(
   dpkg-dev file lintian scdoc man-db devscripts  # the Debian package: dpkg-shlibdeps, its checks (hardening-check), the manual page
   librsvg2-bin desktop-file-utils appstream  # the window's package: its icons, desktop entry and AppStream checks
   bash-completion systemd udev        # the completion, unit and udev rule checks
+  systemd-journal-remote              # history's tests and benchmark make journal files from export text
   qemu-system-x86 linux-image-amd64 busybox-static cpio python3  # VM stage (tests/vm; also file and udev)
   dbus-daemon at-spi2-core python3-dbus  # VM stage: the window read through the accessibility bus
   systemd-sysv dbus libpam-systemd apt  # VM stage: the systemd guest (systemd as init, the system bus, logind sessions, apt install ./x.deb)

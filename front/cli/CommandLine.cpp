@@ -3,17 +3,20 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <chrono>
 
+#include "front/cli/history/HistoryTime.h"
 #include "sim/GaugeDescription.h"
 
 namespace ovg::cli {
 namespace {
 
 constexpr CommandSet kUpdateSet = Of(Command::Update) | Of(Command::Set);
-constexpr CommandSet kGaugeChoice = Of(Command::Info) | kUpdateSet;
+constexpr CommandSet kGaugeChoice = Of(Command::Info) | kUpdateSet | Of(Command::History);
 constexpr CommandSet kClockAndContrast = kUpdateSet | Of(Command::Watch);
 constexpr CommandSet kImages = Of(Command::Update) | Of(Command::Watch);
 constexpr CommandSet kImageFiles = Of(Command::Info) | kImages;
+constexpr CommandSet kHistory = Of(Command::History);
 // The longest wait for a plug and the longest simulated delay.
 constexpr long long kMostWaitSeconds = 86400;
 constexpr long long kMostSimulatedMs = 600000;
@@ -26,6 +29,8 @@ constexpr CommandSpec kCommands[] = {
     {Command::Update, "update", "write the images the gauge needs, then set its clock and contrast"},
     {Command::Set, "set", "set the gauge's clock and contrast only"},
     {Command::Watch, "watch", "stay running and update each gauge as it is plugged in (Ctrl+C ends)"},
+    {Command::History, "history",
+     "the service records of this bench or of a collector's benches, oldest first, from the journal or CSV files"},
 };
 
 std::string Flag(bool Options::*field, bool value, Options& o) {
@@ -58,6 +63,26 @@ std::string Join(const std::vector<std::string>& words, const char* separator) {
 
 std::string ApplySimulate(Options& o, const OptionValue& v);
 
+// --since and --until: a moment as a user types it, read against the clock
+// now.
+std::string ApplyMoment(std::optional<std::int64_t> Options::*field, const char* option, Options& o,
+                        const OptionValue& v) {
+  const auto now = std::chrono::duration_cast<std::chrono::seconds>(
+      std::chrono::system_clock::now().time_since_epoch());
+  o.*field = history::UserMoment(*v.text, now.count());
+  if (o.*field) return {};
+  return std::string(option) + ": '" + *v.text +
+         "' is not a time (for instance 2026-12-14, \"2026-12-14 07:16\", 2026-12-14T07:16:48+01:00, today or "
+         "yesterday)";
+}
+
+// An option that names one thing, given once.
+std::string Once(std::optional<std::string> Options::*field, const char* option, Options& o, const OptionValue& v) {
+  if (o.*field) return std::string(option) + " is given twice";
+  o.*field = *v.text;
+  return {};
+}
+
 // --serial S and --port P: one more gauge to act on, each named once.
 std::string ChooseGauge(Options& o, GaugeSelector selector, const char* option, const char* what) {
   if (std::find(o.gauges.begin(), o.gauges.end(), selector) != o.gauges.end()) {
@@ -88,13 +113,13 @@ std::string ApplyOnly(Options& o, const OptionValue& v) {
 constexpr OptionSpec kOptions[] = {
     {"--serial", "", ValueKind::Required, "S", "a serial number", kGaugeChoice, 1, 0,
      "the gauge with serial number S (needed when several are connected); update and set take it more than once for "
-     "several gauges",
+     "several gauges, history for the records of several",
      [](Options& o, const OptionValue& v) {
        return ChooseGauge(o, {GaugeSelector::By::Serial, *v.text}, "--serial", "serial number");
      }},
     {"--port", "", ValueKind::Required, "P", "a USB port path", kGaugeChoice, 1, 0,
-     "the gauge plugged into USB port P, as list shows it (1-1.3), also one without a serial number; update and "
-     "set take it more than once for several gauges",
+     "the gauge plugged into USB port P, as list shows it (1-1.3), also one without a serial number; update, "
+     "set and history take it more than once for several gauges",
      [](Options& o, const OptionValue& v) {
        return ChooseGauge(o, {GaugeSelector::By::Port, *v.text}, "--port", "port");
      }},
@@ -134,6 +159,27 @@ constexpr OptionSpec kOptions[] = {
        o.waitSeconds = static_cast<int>(v.number);
        return {};
      }},
+    {"--bench", "", ValueKind::Required, "HOST", "a host name", kHistory, 1, 0,
+     "only the records of the bench HOST (the host name the journal records)",
+     [](Options& o, const OptionValue& v) { return Once(&Options::bench, "--bench", o, v); }},
+    {"--since", "", ValueKind::Required, "TIME", "a time", kHistory, 1, 0,
+     "only the records from TIME on: 2026-12-14, \"2026-12-14 07:16\", 2026-12-14T07:16:48+01:00, today, "
+     "yesterday",
+     [](Options& o, const OptionValue& v) { return ApplyMoment(&Options::since, "--since", o, v); }},
+    {"--until", "", ValueKind::Required, "TIME", "a time", kHistory, 1, 0,
+     "only the records up to TIME (a day alone is its midnight)",
+     [](Options& o, const OptionValue& v) { return ApplyMoment(&Options::until, "--until", o, v); }},
+    {"--directory", "", ValueKind::Required, "DIR", "a directory", kHistory, 1, 0,
+     "read the journal files in DIR, as journalctl --directory (a collector's /var/log/journal/remote)",
+     [](Options& o, const OptionValue& v) { return Once(&Options::journalDirectory, "--directory", o, v); }},
+    {"--file", "", ValueKind::Required, "FILE", "a file name", kHistory, 1, 0,
+     "read the journal file FILE, as journalctl --file; more than once for several",
+     [](Options& o, const OptionValue& v) -> std::string {
+       o.journalFiles.push_back(*v.text);
+       return {};
+     }},
+    {"--csv", "", ValueKind::None, "", "", kHistory, 1, 0, "print the records as CSV, under the header service records are written with now",
+     [](Options& o, const OptionValue&) { return Flag(&Options::csv, true, o); }},
     {"--simulate", "", ValueKind::Attached, "[=KINDS|=N]", "kinds or a number of gauges", kAnyCommand, 1,
      kMostSimulatedGauges,
      "use simulated gauges instead of real ones; KINDS is a comma-separated list of {kinds} or gauge "
@@ -158,12 +204,15 @@ constexpr OptionSpec kOptions[] = {
      "also say what the run could not do beside the gauge's work (e.g. keep the machine from sleeping)",
      [](Options& o, const OptionValue&) { return Flag(&Options::verbose, true, o); }},
     {"--json", "", ValueKind::None, "", "", kAnyCommand, 1, 0,
-     "print results as JSON (watch: one line per gauge); other text goes to standard error",
+     "print results as JSON (watch: one line per gauge; history: one line per record); other text goes to standard "
+     "error",
      [](Options& o, const OptionValue&) { return Flag(&Options::json, true, o); }},
     {"--log", "", ValueKind::Required, "FILE", "a file name", kAnyCommand, 1, 0,
-     "append a service record of every gauge of this run to FILE (CSV)",
+     "append a service record of every gauge of this run to FILE (CSV); history reads FILE instead, more than once "
+     "for several files",
      [](Options& o, const OptionValue& v) -> std::string {
        o.logFile = *v.text;
+       o.logFiles.push_back(*v.text);
        return {};
      }},
     {"--version", "", ValueKind::None, "", "", kAnyCommand, 1, 0, "print the version and the carried images' versions",
@@ -337,11 +386,28 @@ class Parser {
         return;
       }
     }
-    if (o.command == Command::Info && o.gauges.size() > 1) {
+    if (o.command == Command::History) {
+      CheckHistory();
+    } else if (o.command == Command::Info && o.gauges.size() > 1) {
       result_.error = "info takes one --serial or --port";
     } else if (o.every && !o.gauges.empty()) {
       result_.error = std::string("--every and ") + (Given("--serial") ? "--serial" : "--port") + " exclude each other";
     }
+  }
+
+  // One source of records, one way to print them.
+  void CheckHistory() {
+    const char* sources[] = {"--directory", "--file", "--log"};
+    const char* given = nullptr;
+    for (const char* source : sources) {
+      if (!Given(source)) continue;
+      if (given != nullptr) {
+        result_.error = std::string(given) + " and " + source + " exclude each other";
+        return;
+      }
+      given = source;
+    }
+    if (result_.options.json && result_.options.csv) result_.error = "--json and --csv exclude each other";
   }
 
   const std::vector<std::string>& arguments_;
@@ -452,7 +518,8 @@ std::string UsageText() {
     }
     AddEntry(usage, OptionLeft(spec), OptionHelp(spec));
   }
-  usage += "\nExit status: 0 success (every gauge), 1 a gauge refused or failed, 2 usage error.\n";
+  usage += "\nExit status: 0 success (every gauge), 1 a gauge refused or failed (history: a source could not\n"
+           "be read), 2 usage error.\n";
   return usage;
 }
 

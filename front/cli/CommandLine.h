@@ -15,7 +15,7 @@
 
 namespace ovg::cli {
 
-enum class Command { None, List, Info, Update, Set, Watch };
+enum class Command { None, List, Info, Update, Set, Watch, History };
 
 struct Options {
   Command command = Command::None;
@@ -31,6 +31,15 @@ struct Options {
   std::optional<int> waitSeconds;  // update --wait [SECONDS]; 0 waits without limit
   std::optional<std::string> biosFile;      // info, update, watch: write this BIOS image
   std::optional<std::string> databaseFile;  // info, update, watch: write this database image
+  // history: where the records are (the local journal when none is given)
+  // and which of them to show.
+  std::optional<std::string> journalDirectory;
+  std::vector<std::string> journalFiles;
+  std::vector<std::string> logFiles;  // every --log given, read as CSV
+  std::optional<std::string> bench;
+  std::optional<std::int64_t> since;  // seconds since 1970 (UTC)
+  std::optional<std::int64_t> until;
+  bool csv = false;
 
   // Global options.
   std::vector<std::string> simulate;  // kinds of simulated gauges; empty: real gauges
@@ -39,7 +48,7 @@ struct Options {
   bool trace = false;
   bool verbose = false;  // say what the run could not do beside the gauge work
   bool json = false;
-  std::optional<std::string> logFile;
+  std::optional<std::string> logFile;  // the file the commands append their records to
   bool version = false;
   bool help = false;
 };

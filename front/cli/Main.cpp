@@ -11,6 +11,7 @@
 #include "front/cli/ImageFiles.h"
 #include "front/cli/Runner.h"
 #include "front/cli/Terminal.h"
+#include "front/cli/history/History.h"
 
 
 int main(int argc, char** argv) {
@@ -35,9 +36,11 @@ int main(int argc, char** argv) {
                 ovg::FormatVersion(carried.FlashImageVersion[0], carried.FlashImageVersion[1]).c_str());
     return kExitOk;
   }
-  auto environment = options.simulate.empty() ? MakeSystemEnvironment() : MakeSimulatedEnvironment(options);
   Console console;
   console.terminal = IsLiveTerminal(1);
   console.errTerminal = IsLiveTerminal(2);
+  // history reads records only: it needs no gauge nor the USB stack.
+  if (options.command == Command::History) return RunHistory(options, console);
+  auto environment = options.simulate.empty() ? MakeSystemEnvironment() : MakeSimulatedEnvironment(options);
   return RunCommand(options, *environment, console);
 }

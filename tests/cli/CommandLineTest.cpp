@@ -45,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{{"update", "--log="}, "--log needs a file name"},
                     UsageCase{{"update", "--wait=90000"}, "--wait takes a number of seconds from 0 to 86400, not '90000'"},
                     UsageCase{{"--simulate-delay=600001", "list"}, "--simulate-delay takes milliseconds from 0 to 600000"},
-                    UsageCase{{"list", "--serial", "A"}, "--serial belongs to info, update and set"}, UsageCase{{"set", "--all"}, "--all belongs to update and watch"},
+                    UsageCase{{"list", "--serial", "A"}, "--serial belongs to info, update, set and history"}, UsageCase{{"set", "--all"}, "--all belongs to update and watch"},
                     UsageCase{{"info", "--no-clock"}, "--no-clock belongs to update, set and watch"},
                     UsageCase{{"set", "--contrast", "5", "--no-contrast"}, "contradict"},
                     UsageCase{{"--simulate=broken", "list"}, "--simulate: unknown word 'broken' at column 1 of 'broken'"},
@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{{"update", "--serial", "A", "--serial", "A"}, "--serial: serial number A is given twice"},
                     UsageCase{{"info", "--every"}, "--every belongs to update and set"},
                     UsageCase{{"info", "--serial", "A", "--serial", "B"}, "info takes one --serial"},
-                    UsageCase{{"watch", "--serial", "A"}, "--serial belongs to info, update and set"},
+                    UsageCase{{"watch", "--serial", "A"}, "--serial belongs to info, update, set and history"},
                     // Gauges chosen by their USB port; watch's allow-list.
                     UsageCase{{"update", "--port", "1-1.3", "--serial", "A", "--port=2-1"}, nullptr},
                     UsageCase{{"info", "--port", "1-1.3"}, nullptr},
@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{{"set", "--port="}, "--port needs a USB port path"},
                     UsageCase{{"set", "--every", "--port", "1-1"}, "--every and --port exclude each other"},
                     UsageCase{{"info", "--serial", "A", "--port", "1-1"}, "info takes one --serial or --port"},
-                    UsageCase{{"watch", "--port", "1-1"}, "--port belongs to info, update and set"},
+                    UsageCase{{"watch", "--port", "1-1"}, "--port belongs to info, update, set and history"},
                     UsageCase{{"watch", "--only", "A,1-1.3", "--only=B"}, nullptr},
                     UsageCase{{"watch", "--only", "A,,1-2"}, "--only: item 2 of 'A,,1-2' is empty"},
                     UsageCase{{"watch", "--only", "A,"}, "--only: item 2 of 'A,' is empty"},
@@ -88,7 +88,20 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{{"--simulate=65", "list"}, "number of gauges from 1 to 64"},
                     UsageCase{{"--simulate=2x", "list"}, "not '2x'"},
                     UsageCase{{"--simulate-interval", "-5", "list"}, "--simulate-interval takes milliseconds from 0 to 600000, not '-5'"},
-                    UsageCase{{"--simulate-interval", "fast", "list"}, "--simulate-interval takes milliseconds"}));
+                    UsageCase{{"--simulate-interval", "fast", "list"}, "--simulate-interval takes milliseconds"},
+                    // history: its sources, filters and formats.
+                    UsageCase{{"history", "--since", "2026-12-14 07:16", "--until", "today", "--serial", "A", "--port",
+                               "1-1", "--bench", "b", "--json"},
+                              nullptr},
+                    UsageCase{{"history", "--log", "a.csv", "--log", "b.csv", "--csv"}, nullptr},
+                    UsageCase{{"history", "--file", "a.journal", "--file", "b.journal"}, nullptr},
+                    UsageCase{{"history", "--since", "soon"}, "--since: 'soon' is not a time"},
+                    UsageCase{{"history", "--until=2026-02-30"}, "--until: '2026-02-30' is not a time"},
+                    UsageCase{{"history", "--json", "--csv"}, "--json and --csv exclude each other"},
+                    UsageCase{{"history", "--directory", "d", "--log", "a.csv"}, "--directory and --log exclude each other"},
+                    UsageCase{{"history", "--file", "a", "--directory", "d"}, "--directory and --file exclude each other"},
+                    UsageCase{{"history", "--directory", "d", "--directory", "e"}, "--directory is given twice"},
+                    UsageCase{{"watch", "--csv"}, "--csv belongs to history"}));
 
 TEST(CommandLine, SeveralGaugesMeansWatchEveryOrMoreThanOneSerial) {
   struct Case {
@@ -154,7 +167,9 @@ std::string RangeText(const OptionSpec& spec) {
 // "--name=VALUE" with a value the option takes, or the option alone.
 std::string WithValue(const OptionSpec& spec) {
   if (spec.value != ValueKind::Required) return std::string(spec.name);
-  return std::string(spec.name) + "=" + (HasRange(spec) ? std::to_string(spec.min) : "x");
+  // A time must read as one; any other value is taken as it is.
+  const char* text = spec.valueName == "TIME" ? "today" : "x";
+  return std::string(spec.name) + "=" + (HasRange(spec) ? std::to_string(spec.min) : text);
 }
 // The entry of the option in the usage text, up to the next option.
 std::string UsageEntry(const std::string& usage, std::string_view name) {

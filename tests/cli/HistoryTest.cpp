@@ -1,0 +1,489 @@
+// ovgauge history, run as a technician runs it, on real files: --log files
+// under every header ever written, corrupt ones, and (where Debian's
+// systemd-journal-remote is installed) journal files made from the export
+// format a bench's journal would hold.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "cli/OvgaugeRun.h"
+#include "front/cli/ServiceRecord.h"
+#include "front/cli/TextFormats.h"
+#include "front/cli/history/HistoryTime.h"
+
+namespace ovg::cli {
+namespace {
+
+using test::Ovgauge;
+namespace fs = std::filesystem;
+
+template <std::size_t N>
+std::string Header(const std::array<std::string_view, N>& names) {
+  return CsvLine({names.begin(), names.end()});
+}
+
+// A folder of its own per test, under the test program's.
+fs::path Folder() {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  const fs::path folder = test::TempDir() / (std::string(info->test_suite_name()) + "." + info->name());
+  fs::create_directories(folder);
+  return folder;
+}
+
+std::string Quoted(const fs::path& path) { return "\"" + path.string() + "\""; }
+
+std::vector<test::Json> JsonLines(const std::string& out) {
+  std::vector<test::Json> objects;
+  for (const auto& line : test::Lines(out)) {
+    if (!line.empty()) objects.push_back(test::JsonReader(line).Parse());
+  }
+  return objects;
+}
+
+std::vector<std::string> Serials(const std::string& jsonOut) {
+  std::vector<std::string> serials;
+  for (const auto& object : JsonLines(jsonOut)) serials.push_back(object["serial"].str());
+  return serials;
+}
+
+// One record under each header ever written, oldest first, in one file as a
+// bench that was upgraded over the years leaves it: CR LF line ends.
+std::string EveryHeaderFile() {
+  using namespace record;
+  const std::vector<std::string> lines{
+      Header(kHeaderResults),
+      "2026-03-01 14:02:11,update,OLD-1,v1.0,v1.4,v1.0,v1.5,v1.0,yes,20,OK",
+      Header(kHeaderWritten),
+      "2026-05-02 09:00:00,update,OLD-2,v1.0,v1.5,v1.0,v1.5,v1.0,yes,20,OK,",
+      Header(kHeaderPort),
+      "2026-07-03 10:30:00,update,OLD-3,v1.0,v1.4,v1.0,?,?,no,no,Biosflash Program Error,,1-1.3",
+      Header(kHeaderCurrent),
+      "2026-12-14T07:16:48+01:00,update,NEW-4,v1.0,v1.4,v1.0,v1.5,v1.1,yes,20,OK,bios database,1-2,updated," +
+          std::string(64, 'a') + "," + std::string(64, 'b') + ",bench-7,1.4.0",
+  };
+  std::string text;
+  for (const auto& line : lines) text += line + "\r\n";
+  return text;
+}
+
+TEST(HistoryCsv, ReadsEveryHeaderEverWrittenAndShowsOldTimesAsWritten) {
+  const fs::path log = Folder() / "records.csv";
+  test::WriteBytes(log, EveryHeaderFile());
+  const auto run = Ovgauge("history --json --log " + Quoted(log));
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  const auto records = JsonLines(run.out);
+  ASSERT_EQ(records.size(), 4u) << run.out;
+
+  struct Expected {
+    const char* time;
+    const char* result;
+    const char* message;
+    bool port;
+    std::size_t written;
+  };
+  // Older headers carry no kind: it is told from what they hold.
+  const Expected expected[] = {
+      {"2026-03-01 14:02:11", "updated", "OK", false, 0},
+      {"2026-05-02 09:00:00", "up_to_date", "OK", false, 0},
+      {"2026-07-03 10:30:00", "failed", "Biosflash Program Error", true, 0},
+      {"2026-12-14T07:16:48+01:00", "updated", "OK", true, 2},
+  };
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    SCOPED_TRACE(i);
+    const auto& r = records[i];
+    EXPECT_EQ(r["time"].str(), expected[i].time);
+    EXPECT_EQ(r["result"].str(), expected[i].result);
+    EXPECT_EQ(r["message"].str(), expected[i].message);
+    EXPECT_EQ(r["port"].null(), !expected[i].port);
+    EXPECT_EQ(r["written"].size(), expected[i].written);
+    EXPECT_EQ(r["command"].str(), "update");
+  }
+  const auto& newest = records[3];
+  EXPECT_EQ(newest["bench"].str(), "bench-7");
+  EXPECT_EQ(newest["before"]["bios"].str(), "v1.4");
+  EXPECT_EQ(newest["after"]["database"].str(), "v1.1");
+  EXPECT_EQ(newest["bios_sha256"].str(), std::string(64, 'a'));
+  EXPECT_EQ(newest["program"].str(), "1.4.0");
+  EXPECT_TRUE(records[0]["bench"].null());
+  EXPECT_TRUE(records[0]["database_sha256"].null());
+
+  // The table: one row per record under the heads, the columns aligned.
+  const auto table = Ovgauge("history --log " + Quoted(log));
+  ASSERT_EQ(table.status, 0) << table.err;
+  const auto rows = test::Lines(table.out);
+  ASSERT_EQ(rows.size(), 5u) << table.out;
+  EXPECT_EQ(rows[0].rfind("TIME", 0), 0u) << rows[0];
+  const auto serialColumn = rows[0].find("SERIAL");
+  for (const char* serial : {"OLD-1", "OLD-2", "OLD-3", "NEW-4"}) {
+    EXPECT_EQ(test::CountLines(table.out, serial), 1) << serial;
+  }
+  EXPECT_EQ(rows[3].find("OLD-3"), serialColumn) << table.out;
+  EXPECT_NE(rows[3].find("v1.4/v1.0 -> ?/?"), std::string::npos) << rows[3];
+  EXPECT_NE(rows[3].find("Biosflash Program Error"), std::string::npos) << rows[3];
+}
+
+// Each bad line is named as FILE:LINE on standard error and skipped; every
+// whole record around it is read, and the file is left as it was.
+TEST(HistoryCsv, CorruptAndTruncatedLinesAreNamedAndTheRestIsRead) {
+  const std::string good = "2026-12-14T07:16:48+01:00,set,S-{},v1.0,v1.5,v1.0,v1.5,v1.0,yes,20,OK,,1-2,set,,,b,1.4.0";
+  int next = 0;
+  auto record = [&] {
+    std::string line = good;
+    line.replace(line.find("{}"), 2, std::to_string(++next));
+    return line;
+  };
+  struct Bad {
+    std::string line;
+    const char* why;
+  };
+  const std::vector<Bad> bads{
+      {"2026-12-14T07:16:48+01:00,set,CUT,v1.0,v1.5", "5 fields where its header (line 2) has 18"},
+      {good + ",extra", "19 fields where its header (line 2) has 18"},
+      {"2026-12-14T07:16:48+01:00,set,A\"B,v1.0,v1.5,v1.0,v1.5,v1.0,yes,20,OK,,1-2,set,,,b,1.4.0",
+       "a quote inside field 3"},
+      {"2026-12-14T07:16:48+01:00,set,\"A\"B,v1.0,v1.5,v1.0,v1.5,v1.0,yes,20,OK,,1-2,set,,,b,1.4.0",
+       "text after the closing quote of field 3"},
+      {"yesterday,set,X,v1.0,v1.5,v1.0,v1.5,v1.0,yes,20,OK,,1-2,set,,,b,1.4.0", "'yesterday' is not a date"},
+      // A quote that is never closed: the lines after it are still read.
+      {"2026-12-14T07:16:48+01:00,set,\"OPEN,v1.0", "a quoted field is not closed"},
+  };
+  std::string text = record() + "\r\n" + Header(record::kHeaderCurrent) + "\r\n";
+  const fs::path file = Folder() / "records.csv";
+  const std::string name = file.string();
+  std::vector<std::string> named{name + ":1: no header line above it"};
+  std::size_t line = 2;
+  for (const auto& bad : bads) {
+    text += record() + "\r\n" + bad.line + "\r\n";
+    line += 2;
+    named.push_back(name + ":" + std::to_string(line) + ": " + bad.why);
+  }
+  // The last record, cut short by a power cut: no line end.
+  text += record() + "\r\n" + good.substr(0, good.find(",v1.0"));
+  named.push_back(name + ":" + std::to_string(line + 2) + ": 3 fields where its header (line 2) has 18");
+
+  test::WriteBytes(file, text);
+  const auto run = Ovgauge("history --json --log " + Quoted(file));
+  EXPECT_EQ(run.status, 0) << run.err;
+  std::vector<std::string> wanted;
+  for (int i = 2; i <= next; ++i) wanted.push_back("S-" + std::to_string(i));
+  EXPECT_EQ(Serials(run.out), wanted) << run.err;
+  for (const auto& message : named) EXPECT_NE(run.err.find("ovgauge: " + message), std::string::npos) << message;
+  EXPECT_EQ(test::Lines(run.err).size(), named.size()) << run.err;
+  EXPECT_EQ(test::ReadBytes(file), text);
+}
+
+// A serial number and a message with commas, quotes and a line end survive
+// the round trip --log file -> history --csv -> history --log.
+TEST(HistoryCsv, QuotedFieldsRoundTripThroughTheCsvOutput) {
+  const std::string serial = "A,\"B\" C";
+  const std::string message = "Error, \"write\" failed\nat block 3";
+  const std::vector<std::string> fields{"2026-12-14T07:16:48+01:00",
+                                        "update",
+                                        serial,
+                                        "v1.0",
+                                        "v1.4",
+                                        "v1.0",
+                                        "?",
+                                        "?",
+                                        "no",
+                                        "no",
+                                        message,
+                                        "",
+                                        "",
+                                        "failed",
+                                        "",
+                                        "",
+                                        "b",
+                                        "1.4.0"};
+  const fs::path folder = Folder();
+  test::WriteBytes(folder / "in.csv", Header(record::kHeaderCurrent) + "\r\n" + CsvLine(fields) + "\r\n");
+  const auto csv = Ovgauge("history --csv --log " + Quoted(folder / "in.csv"));
+  ASSERT_EQ(csv.status, 0) << csv.err;
+  EXPECT_EQ(csv.out, Header(record::kHeaderCurrent) + "\n" + CsvLine(fields) + "\n");
+  test::WriteBytes(folder / "out.csv", csv.out);
+  const auto json = Ovgauge("history --json --log " + Quoted(folder / "out.csv"));
+  ASSERT_EQ(json.status, 0) << json.err;
+  const auto records = JsonLines(json.out);
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0]["serial"].str(), serial);
+  EXPECT_EQ(records[0]["message"].str(), message);
+}
+
+// The filters over one bench's file: a table of command lines and the
+// serial numbers each shows. Times are compared as moments: an offset and
+// local time older files wrote.
+TEST(HistoryCsv, FiltersChooseTheRecords) {
+  const std::string tail = ",v1.0,v1.4,v1.0,v1.5,v1.0,yes,20,OK,bios";
+  const std::string text = Header(record::kHeaderPort) + "\r\n" + "2026-03-01 14:02:11,update,A" + tail + ",1-1\r\n" +
+                           Header(record::kHeaderCurrent) + "\r\n" + "2026-12-14T07:16:48+01:00,update,B" + tail +
+                           ",1-2,updated,,,north,1.4.0\r\n" + "2026-12-14T08:00:00+01:00,update,A" + tail +
+                           ",1-2,updated,,,south,1.4.0\r\n" + "2026-12-15T00:30:00Z,update,C" + tail +
+                           ",,updated,,,south,1.4.0\r\n";
+  const fs::path folder = Folder();
+  test::WriteBytes(folder / "bench.csv", text);
+  struct Case {
+    const char* filter;
+    std::vector<std::string> serials;
+  };
+  const Case cases[] = {
+      {"", {"A", "B", "A", "C"}},
+      {"--serial A", {"A", "A"}},
+      {"--serial A --serial C", {"A", "A", "C"}},
+      {"--port 1-2", {"B", "A"}},
+      {"--serial C --port 1-1", {"A", "C"}},
+      {"--bench south", {"A", "C"}},
+      {"--bench south --serial A", {"A"}},
+      {"--since 2026-12-13", {"B", "A", "C"}},
+      {"--since 2026-12-14T06:16:48Z --until 2026-12-14T06:16:48Z", {"B"}},
+      {"--since \"2026-03-01 14:02\" --until \"2026-03-01 14:03\"", {"A"}},
+      {"--until 2026-12-14T07:00:00+00:00", {"A", "B", "A"}},
+      {"--serial NONE", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.filter);
+    const auto run = Ovgauge("history --json --log " + Quoted(folder / "bench.csv") + " " + c.filter);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Serials(run.out), c.serials);
+    if (c.serials.empty()) {
+      EXPECT_EQ(run.err, "ovgauge: no records found\n");
+    }
+  }
+}
+
+// A later ovgauge adds columns at the end: read under the known ones. A
+// header that changes the known columns is not guessed at: its records are
+// counted and skipped, once.
+TEST(HistoryCsv, NewerHeadersAreReadWhereTheyOnlyAddColumns) {
+  const std::string record = "2026-12-14T07:16:48+01:00,set,{},v1.0,v1.5,v1.0,v1.5,v1.0,yes,20,OK,,1-2,set,,,b,1.4.0";
+  auto with = [&](const char* serial) {
+    return record.substr(0, record.find("{}")) + serial + record.substr(record.find("{}") + 2);
+  };
+  const std::string text =
+      Header(record::kHeaderCurrent) + ",operator\r\n" + with("LATER") + ",anna\r\n" +
+      "date,who,serial\r\n2026-12-14T08:00:00+01:00,x,SKIPPED-1\r\n2026-12-14T08:00:01+01:00,x,SKIPPED-2\r\n" +
+      Header(record::kHeaderCurrent) + "\r\n" + with("NOW") + "\r\n";
+  const fs::path file = Folder() / "newer.csv";
+  test::WriteBytes(file, text);
+  const auto run = Ovgauge("history --json --log " + Quoted(file));
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(Serials(run.out), (std::vector<std::string>{"LATER", "NOW"}));
+  EXPECT_EQ(run.err, "ovgauge: " + file.string() +
+                         ": 2 records under a header this ovgauge does not know (line 3) skipped; a newer ovgauge "
+                         "reads them\n");
+}
+
+TEST(HistoryCsv, SourcesThatCannotBeReadAreNamedAndTheOthersRead) {
+  const fs::path folder = Folder();
+  test::WriteBytes(folder / "ok.csv", EveryHeaderFile());
+  const auto run = Ovgauge("history --json --log " + Quoted(folder / "missing.csv") + " --log " +
+                           Quoted(folder / "ok.csv") + " --log " + Quoted(folder));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(JsonLines(run.out).size(), 4u);
+  EXPECT_NE(run.err.find("ovgauge: cannot read " + (folder / "missing.csv").string() + ": "), std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("ovgauge: cannot read " + folder.string() + ": "), std::string::npos) << run.err;
+  EXPECT_FALSE(fs::exists(folder / "missing.csv"));
+}
+
+TEST(HistoryTime, WhatAUserTypesIsAMomentOrRefused) {
+  // 2026-12-14T06:16:48Z.
+  const std::int64_t moment = 1797229008;
+  struct Case {
+    const char* text;
+    std::optional<std::int64_t> seconds;
+  };
+  const Case cases[] = {
+      {"2026-12-14T07:16:48+01:00", moment},
+      {"2026-12-14T07:16:48+0100", moment},
+      {"2026-12-14 06:16:48Z", moment},
+      {"2026-12-14T06:16:48.250Z", moment},
+      {"2026-12-14T01:16:48-05:00", moment},
+      {"2026-12-14T06:16Z", moment - 48},
+      {"now", 12345},
+      {"2026-02-30", std::nullopt},
+      {"2026-12-14T24:00Z", std::nullopt},
+      {"2026-12-14T07:16:48+01", std::nullopt},
+      {"14.12.2026", std::nullopt},
+      {"tomorrow", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(history::UserMoment(c.text, 12345), c.seconds) << c.text;
+  }
+  // Local times: read in this machine's zone, as the bench that wrote them.
+  const auto day = history::UserMoment("2026-12-14", moment);
+  ASSERT_TRUE(day);
+  EXPECT_EQ(history::UserMoment("2026-12-14 00:00", 0), day);
+  EXPECT_EQ(history::UserMoment("2026-12-14 00:00:00", 0), day);
+  const std::string localDay = history::LocalIsoTime(moment).substr(0, 10);
+  const auto today = history::UserMoment("today", moment);
+  EXPECT_EQ(today, history::UserMoment(localDay, 0));
+  EXPECT_EQ(history::UserMoment("yesterday", moment), history::UserMoment("yesterday", *today));
+  EXPECT_LT(*history::UserMoment("yesterday", moment), *today);
+  EXPECT_EQ(history::RecordMoment(history::LocalIsoTime(moment)), moment);
+  // A record's date has seconds; a date alone is not one.
+  EXPECT_FALSE(history::RecordMoment("2026-12-14"));
+}
+
+#ifdef _WIN32
+TEST(HistoryJournal, WindowsAsksForTheCsvFile) {
+  for (const char* args : {"history", "history --directory C:\\logs", "history --file a.journal"}) {
+    SCOPED_TRACE(args);
+    const auto run = Ovgauge(args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("systemd journal, which Windows does not keep; give the records' CSV file with --log FILE"),
+              std::string::npos)
+        << run.err;
+  }
+}
+#else
+constexpr const char* kJournalRemote = "/lib/systemd/systemd-journal-remote";
+
+// A journal entry as journald would store it for a bench: its own fields and
+// the record's.
+using Entry = std::map<std::string, std::string>;
+
+Entry Record(const std::string& host, const std::string& serial, std::int64_t seconds,
+             const std::string& format = "1") {
+  return {{"__REALTIME_TIMESTAMP", std::to_string(seconds * 1000000)},
+          {"_HOSTNAME", host},
+          {"MESSAGE", serial + ": OK"},
+          {"OVGAUGE_RECORD_FORMAT", format},
+          {"OVGAUGE_SERIAL", serial},
+          {"OVGAUGE_PORT", "1-1"},
+          {"OVGAUGE_COMMAND", "update"},
+          {"OVGAUGE_RESULT", "updated"},
+          {"OVGAUGE_MESSAGE", "OK"},
+          {"OVGAUGE_BOOTLOADER", "v1.0"},
+          {"OVGAUGE_BIOS_BEFORE", "v1.4"},
+          {"OVGAUGE_DATABASE_BEFORE", "v1.0"},
+          {"OVGAUGE_BIOS_AFTER", "v1.5"},
+          {"OVGAUGE_DATABASE_AFTER", "v1.0"},
+          {"OVGAUGE_WRITTEN", "bios"},
+          {"OVGAUGE_BIOS_SHA256", std::string(64, 'c')},
+          {"OVGAUGE_VERSION", "1.4.0"}};
+}
+
+// Writes the entries as a journal file through systemd-journal-remote, as a
+// collector receives them.
+// Each bench has booted once: its own boot ID, so the journal orders the
+// benches' entries by their time.
+void MakeJournal(const fs::path& file, char bench, const std::vector<Entry>& entries) {
+  std::string text;
+  int monotonic = 0;
+  for (const auto& entry : entries) {
+    text += "__MONOTONIC_TIMESTAMP=" + std::to_string(++monotonic) + "\n_BOOT_ID=" + std::string(32, bench) + "\n";
+    for (const auto& [name, value] : entry) text += name + "=" + value + "\n";
+    text += "\n";
+  }
+  const fs::path exported = file.string() + ".export";
+  test::WriteBytes(exported, text);
+  const std::string command =
+      std::string(kJournalRemote) + " --output=" + Quoted(file) + " - <" + Quoted(exported) + " >/dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+class HistoryJournal : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(kJournalRemote)) {
+      GTEST_SKIP() << "systemd-journal-remote (Debian package systemd-journal-remote) is not installed: the journal "
+                      "files cannot be made";
+    }
+  }
+};
+
+TEST_F(HistoryJournal, ACollectorsFilesListEveryBenchsGaugesWithTheirBench) {
+  const std::int64_t t = 1797229008;  // 2026-12-14T06:16:48Z
+  Entry other{{"__REALTIME_TIMESTAMP", std::to_string((t + 1) * 1000000)},
+              {"_HOSTNAME", "north"},
+              {"MESSAGE", "not ovgauge's"},
+              {"OVGAUGE_SERIAL_NOT", "X"}};
+  Entry newer = Record("south", "FUTURE", t + 5, "2");
+  const fs::path folder = Folder();
+  fs::create_directories(folder / "remote");
+  MakeJournal(folder / "remote" / "remote-north.journal", 'a',
+              {Record("north", "A", t), other, Record("north", "B", t + 60), Record("north", "A", t + 86400)});
+  MakeJournal(folder / "remote" / "remote-south.journal", 'b', {Record("south", "C", t + 30), newer});
+
+  struct Case {
+    std::string args;
+    std::vector<std::string> serials;
+  };
+  const std::string directory = "--directory " + Quoted(folder / "remote");
+  const std::string files = "--file " + Quoted(folder / "remote" / "remote-north.journal") + " --file " +
+                            Quoted(folder / "remote" / "remote-south.journal");
+  const Case cases[] = {
+      {directory, {"A", "C", "B", "A"}},
+      {files, {"A", "C", "B", "A"}},
+      {directory + " --serial A", {"A", "A"}},
+      {directory + " --bench south", {"C"}},
+      {directory + " --serial A --bench south", {}},
+      {directory + " --since 2026-12-14T06:17:00Z", {"C", "B", "A"}},
+      {directory + " --since 2026-12-14T06:17:00Z --until 2026-12-14T06:17:30Z", {"C"}},
+      {directory + " --port 1-1 --serial B", {"A", "C", "B", "A"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    const auto run = Ovgauge("history --json " + c.args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Serials(run.out), c.serials);
+  }
+  // The journal's own fields fill what the CSV record keeps beside.
+  const auto run = Ovgauge("history --json " + directory + " --bench south");
+  const auto records = JsonLines(run.out);
+  ASSERT_EQ(records.size(), 1u) << run.out;
+  EXPECT_EQ(records[0]["bench"].str(), "south");
+  EXPECT_EQ(records[0]["result"].str(), "updated");
+  EXPECT_EQ(records[0]["written"][0].str(), "bios");
+  EXPECT_EQ(records[0]["bios_sha256"].str(), std::string(64, 'c'));
+  EXPECT_EQ(history::RecordMoment(records[0]["time"].str()), t + 30) << records[0]["time"].str();
+  // The newer record is counted once, not misread.
+  EXPECT_EQ(test::CountLines(run.err, "1 record of a newer format (OVGAUGE_RECORD_FORMAT=2) skipped"), 1) << run.err;
+  EXPECT_EQ(test::Lines(run.err).size(), 1u) << run.err;
+}
+
+TEST_F(HistoryJournal, EmptyAndMissingSourcesAreToldApart) {
+  const fs::path folder = Folder();
+  fs::create_directories(folder / "empty");
+  MakeJournal(folder / "good.journal", 'a', {Record("north", "A", 1797229008)});
+  test::WriteBytes(folder / "records.csv", Header(record::kHeaderCurrent) + "\r\n");
+  struct Case {
+    std::string args;
+    int status;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"--directory " + Quoted(folder / "empty"), 0,
+       "ovgauge: no journal files in " + (folder / "empty").string() + "\novgauge: no records found\n"},
+      {"--directory " + Quoted(folder / "nowhere"), 1,
+       "ovgauge: " + (folder / "nowhere").string() + ": no such directory\n"},
+      {"--file " + Quoted(folder / "none.journal"), 1,
+       "ovgauge: " + (folder / "none.journal").string() + ": no such file\n"},
+      // A --log file given as a journal file.
+      {"--file " + Quoted(folder / "good.journal") + " --file " + Quoted(folder / "records.csv"), 1,
+       "ovgauge: cannot open " + (folder / "records.csv").string() + " as a journal file: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    const auto run = Ovgauge("history " + c.args);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.out, "");
+    // The system's reason ends the last message.
+    EXPECT_EQ(run.err.substr(0, c.message.size()), c.message);
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'),
+              std::count(c.message.begin(), c.message.end(), '\n') + (c.message.back() == '\n' ? 0 : 1))
+        << run.err;
+  }
+  EXPECT_FALSE(fs::exists(folder / "nowhere"));
+  EXPECT_TRUE(fs::is_empty(folder / "empty"));
+}
+#endif
+
+}  // namespace
+}  // namespace ovg::cli
