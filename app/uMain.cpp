@@ -15,18 +15,18 @@ namespace {
 
 std::size_t LastSeparator(const std::string& path) { return path.find_last_of("\\/"); }
 
-// Releases the lock an action took, however the action ends.
+// Releases the locks an action took, however the action ends.
 class ActionScope {
  public:
-  explicit ActionScope(GaugeSession* session) : session_(session) {}
+  explicit ActionScope(GaugeRun* run) : run_(run) {}
   ~ActionScope() {
-    if (session_ != nullptr) session_->End();
+    if (run_ != nullptr) run_->End();
   }
   ActionScope(const ActionScope&) = delete;
   ActionScope& operator=(const ActionScope&) = delete;
 
  private:
-  GaugeSession* session_;
+  GaugeRun* run_;
 };
 
 std::int32_t ToInt32(std::int64_t value) {
@@ -63,7 +63,7 @@ void TMain::FormCreate(void*) {
   GaugeHost& host = *this;
   updater_ = std::make_unique<GaugeUpdater>(host, platform_, OpenCarriedImage(CarriedImage::Bios),
                                             OpenCarriedImage(CarriedImage::Flash));
-  session_ = std::make_unique<GaugeSession>(*updater_, hidCtrl_.Platform());
+  run_ = std::make_unique<GaugeRun>(*updater_, hidCtrl_.Platform(), [this] { return timerNow_; });
   titleText_ = updater_->Carried().TitleText;
   const std::string exePath = platform_.ExecutablePath();
   const std::size_t separator = LastSeparator(exePath);
@@ -142,17 +142,21 @@ void TMain::ButStartClick(void*) {
     controls_.ButExit->SetEnabled(false);
     // A new run ends the wait for the last one's gauge.
     if (AwaitingReturn()) EndAwait();
-    // The run holds the gauge from its first report to the closing command.
-    ActionScope writing(session_.get());
+    // The run holds the gauge from its first report to the closing command,
+    // and after it until the check of the gauge back from its restart.
+    ActionScope writing(run_.get());
     if (BeginAction(GaugeAction::Update) != SessionStart::Go) {
       // Nothing was sent; START UPDATE waits until the gauge is free.
       controls_.ButExit->SetEnabled(true);
       platform_.Beep(kBeepError);
     } else {
       try {
-        const UpdateOutcome run = session_->Update();
+        const UpdateOutcome run = run_->Update();
         ApplyRunButtons(run);
-        if (run.end == RunEnd::Completed) AwaitReturn();
+        if (run.end == RunEnd::Completed && currentDevice_ != nullptr) {
+          run_->AwaitReturn(roster_);
+          KeepRetryTimer();
+        }
       } catch (...) {
         ApplyRunButtons(updater_->LastUpdateOutcome());
         throw;
@@ -181,11 +185,11 @@ void TMain::ButSetClick(void*) {
   }
   try {
     FlagScope busy(busy_);
-    ActionScope writing(session_.get());
+    ActionScope writing(run_.get());
     if (BeginAction(GaugeAction::Set) != SessionStart::Go) {
       platform_.Beep(kBeepError);
-    } else if (session_ != nullptr) {
-      session_->Set();
+    } else if (run_ != nullptr) {
+      run_->Set();
     }
   } catch (...) {
     RunDeferred();
@@ -210,11 +214,20 @@ void TMain::RunDeferred() {
   }
 }
 
+RosterEntry TMain::CurrentEntry() const {
+  const std::string& path = currentDevice_->PnPInfo().DevicePath;
+  for (const RosterEntry& entry : roster_.Entries()) {
+    if (entry.path == path) return entry;
+  }
+  return EntryOf(DescribeGauge(*currentDevice_), currentDevice_->HasReadWriteAccess());
+}
+
 SessionStart TMain::BeginAction(GaugeAction action) {
   // Without a gauge the updater sends nothing.
-  if (currentDevice_ == nullptr || session_ == nullptr) return SessionStart::Go;
-  const SessionStart start =
-      session_->Begin(action, currentDevice_->PnPInfo().DevicePath, currentDevice_->HasReadWriteAccess());
+  if (currentDevice_ == nullptr || run_ == nullptr) return SessionStart::Go;
+  RosterEntry gauge = CurrentEntry();
+  gauge.readWrite = currentDevice_->HasReadWriteAccess();
+  const SessionStart start = run_->Begin(action, gauge);
   if (start == SessionStart::Busy) ShowGaugeBusy();
   return start;
 }
@@ -225,18 +238,17 @@ void TMain::ShowGaugeBusy() {
   ClearDeviceInfo();
   controls_.Led->SetStatus(false);
   controls_.StatusPanel->SetText(gauge::BusyMessage(controls_.cbDevices->Text()));
-  waitingForGauge_ = true;
   KeepRetryTimer();
 }
 
 void TMain::StopWaitingForGauge() {
-  if (!waitingForGauge_) return;
-  waitingForGauge_ = false;
+  if (run_ == nullptr || !run_->WaitingForFree()) return;
+  run_->StopWaitingForFree();
   KeepRetryTimer();
 }
 
 void TMain::KeepRetryTimer() {
-  if (waitingForGauge_ || AwaitingReturn()) {
+  if (run_ != nullptr && (run_->WaitingForFree() || run_->AwaitingReturn())) {
     platform_.StartRetryTimer(kBusyRetryMs);
   } else {
     platform_.StopRetryTimer();
@@ -244,46 +256,21 @@ void TMain::KeepRetryTimer() {
 }
 
 void TMain::RetryTimerTick() {
-  if (busy_) return;
-  if (AwaitingReturn() && ++returnTicks_ >= kReturnTicks) {
-    if (session_->LeftSinceUpdate()) {
-      session_->TimeUp();
-      CheckReturn();
-    } else {
-      // It never left the bus: it did not restart, and shows what the run
-      // left it showing.
-      EndAwait();
-    }
+  if (busy_ || run_ == nullptr) return;
+  timerNow_ += kBusyRetry;
+  const RunTick tick = run_->Tick();
+  if (tick.returnEnded) ShowReturn();
+  if (tick.gaugeFree) {
+    controls_.StatusPanel->SetText("");
+    cbDevicesChange(this);
   }
-  if (!waitingForGauge_) return;
-  if (currentDevice_ == nullptr) return StopWaitingForGauge();
-  // A look without a report: the lock alone tells whether it is free.
-  if (currentDevice_->TryLock(LockModeFor(GaugeAction::Identify)).Busy()) return;
-  StopWaitingForGauge();
-  controls_.StatusPanel->SetText("");
-  cbDevicesChange(this);
+  KeepRetryTimer();
 }
 
 // --- After an update --------------------------------------------------------------
 
-void TMain::AwaitReturn() {
-  if (currentDevice_ == nullptr || session_ == nullptr) return;
-  const std::string& path = currentDevice_->PnPInfo().DevicePath;
-  for (const RosterEntry& entry : roster_.Entries()) {
-    if (entry.path != path) continue;
-    session_->AwaitReturn(entry);
-    roster_.AwaitReturn(entry.key);
-    returnTicks_ = 0;
-    KeepRetryTimer();
-    return;
-  }
-}
-
 void TMain::LookForReturn() {
-  returnPath_.clear();
-  if (!AwaitingReturn()) return;
-  const auto listed = roster_.ReturnOf(session_->Awaited()->key);
-  const auto path = session_->Look(listed);
+  const auto listed = run_ != nullptr ? run_->Look() : std::nullopt;
   if (!listed) return;
   // The gauge back from its update is the one shown, whichever entry the
   // list showed while it was away.
@@ -292,31 +279,22 @@ void TMain::LookForReturn() {
     const auto* device = static_cast<const THidDevice*>(list.ItemObject(i));
     if (device != nullptr && device->PnPInfo().DevicePath == listed->path) list.SetItemIndex(i);
   }
-  if (path) returnPath_ = *path;
 }
 
-void TMain::CheckReturn() {
-  if (session_ == nullptr || !session_->Awaited()) return;
-  if (AwaitingReturn()) {
-    if (!returnPath_.empty() && currentDevice_ != nullptr && currentDevice_->PnPInfo().DevicePath == returnPath_) {
-      session_->Identified(controls_.Led->Status(), controls_.LabSDBios->Text(), controls_.LabSDDb->Text(),
-                           controls_.StatusPanel->Text());
-    } else if (session_->LeftSinceUpdate() && !roster_.ReturnOf(session_->Awaited()->key)) {
-      controls_.StatusPanel->SetText(Sentence(kRestarting));
-    }
-    if (AwaitingReturn()) return;
+void TMain::ShowReturn() {
+  if (run_ == nullptr) return;
+  if (run_->AwaitingReturn()) {
+    if (run_->Away()) controls_.StatusPanel->SetText(Sentence(kRestarting));
+    return;
   }
   // Back with the images written, the identification has said so.
-  if (!session_->OutcomeMessage().empty()) controls_.StatusPanel->SetText(Sentence(session_->OutcomeMessage()));
+  if (!run_->OutcomeMessage().empty()) controls_.StatusPanel->SetText(Sentence(run_->OutcomeMessage()));
   EndAwait();
 }
 
 void TMain::EndAwait() {
-  if (session_ == nullptr) return;
-  if (session_->Awaited()) roster_.EndAwait(session_->Awaited()->key);
-  session_->EndAwait();
-  returnTicks_ = 0;
-  returnPath_.clear();
+  if (run_ == nullptr) return;
+  run_->EndAwait();
   KeepRetryTimer();
 }
 
@@ -356,9 +334,10 @@ void TMain::HidCtrlDeviceChange(void*) {
   // between two passes is nothing it keeps.
   roster_.TakeDepartures();
   list.SetItemIndex(matchedEntry_ >= 0 ? matchedEntry_ : (list.Count() > 0 ? 0 : -1));
+  const bool awaiting = AwaitingReturn();
   LookForReturn();
   cbDevicesChange(this);
-  CheckReturn();
+  if (awaiting) ShowReturn();
 }
 
 bool TMain::HidCtrlEnumerate(THidDevice* HidDev, std::int32_t Idx) {
@@ -398,7 +377,7 @@ void TMain::cbDevicesChange(void*) {
   bool identified = false;
   std::string noAccess;
   {
-    ActionScope identifying(session_.get());
+    ActionScope identifying(run_.get());
     switch (BeginAction(GaugeAction::Identify)) {
       case SessionStart::Busy:
         platform_.PumpMessages();
@@ -420,7 +399,7 @@ void TMain::cbDevicesChange(void*) {
     // Not out of the contrast field while someone types in it: the next
     // digits would be lost and Enter would start an update with half a value.
     if (!controls_.spinContrast->HasFocus()) controls_.ButStart->SetFocus();
-    if (InterruptedUpdateShown(controls_.LabSDBios->Text(), controls_.LabSDDb->Text())) {
+    if (InterruptedUpdateShown(updater_->Shown())) {
       controls_.StatusPanel->SetText(kUpdateAgain);
     }
   } else {
@@ -442,7 +421,7 @@ void TMain::ClearDeviceInfo() {
   platform_.PumpMessages();
 }
 
-bool TMain::IdentifyDevice() { return updater_ != nullptr && updater_->IdentifyDevice(); }
+bool TMain::IdentifyDevice() { return run_ != nullptr && run_->Identify(); }
 
 // --- GaugeHost --------------------------------------------------------------------
 

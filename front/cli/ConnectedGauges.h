@@ -16,6 +16,7 @@
 
 #include "app/GaugeClaim.h"
 #include "app/GaugeRoster.h"
+#include "app/GaugeRun.h"
 #include "hid/HidControllerClass.h"
 
 namespace ovg::cli {
@@ -23,7 +24,7 @@ namespace ovg::cli {
 // One connected gauge, as the roster lists it.
 using GaugeEntry = RosterEntry;
 
-class ConnectedGauges {
+class ConnectedGauges final : public AwaitedGauges, public ChangeNotices {
  public:
   using Clock = std::chrono::steady_clock;
 
@@ -50,22 +51,22 @@ class ConnectedGauges {
   std::optional<GaugeEntry> Find(const GaugeSelector& selector) const;
   // Counts the change passes; WaitForChange waits until it differs from
   // seen (then updates seen) or the deadline passes (then false).
-  std::uint64_t Generation() const;
+  std::uint64_t Generation() const override;
   // The keys of the gauges that were missing from a change pass since the
   // last call, even where a later pass lists them again (pulled out and
   // plugged in again between two looks).
   std::set<std::string> TakeDepartures();
-  bool WaitForChange(std::uint64_t& seen, Clock::time_point deadline) const;
+  bool WaitForChange(std::uint64_t& seen, Clock::time_point deadline) const override;
 
   // A gauge thread awaits its gauge's return after an update: a gauge that
   // arrives without a serial number while the awaited one is gone is taken
   // as its return (and is no new plug), once no other awaited gauge that is
   // away could be the one.
-  void AwaitReturn(const std::string& key);
-  void EndAwait(const std::string& key);
+  void AwaitReturn(const std::string& key) override;
+  void EndAwait(const std::string& key) override;
   // The awaited gauge as it is listed now: under its key, or as the gauge
   // without a serial number that came back in its place.
-  std::optional<GaugeEntry> ReturnOf(const std::string& key) const;
+  std::optional<GaugeEntry> ReturnOf(const std::string& key) const override;
 
  private:
   void DeviceChange(void* sender);

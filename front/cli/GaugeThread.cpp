@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "app/GaugeIdentity.h"
-#include "app/GaugeSession.h"
+#include "app/GaugeRun.h"
 #include "app/GaugeUpdater.h"
 #include "base/Exception.h"
 #include "front/cli/GaugeHandle.h"
@@ -25,7 +25,7 @@ class GaugeWork {
         host_(context.options, context.report, row, context.abort),
         handle_(context.platform, gauge.path),
         updater_(host_, host_, context.images.Open(CarriedImage::Bios), context.images.Open(CarriedImage::Flash)),
-        session_(updater_, context.platform) {
+        run_(updater_, context.platform, [] { return std::chrono::steady_clock::now(); }) {
     if (context.options.trace) {
       tracer_ = std::make_unique<TracingDevice>(handle_, context.traceOut,
                                                 context.traceNamesGauge ? gauge.name : std::string());
@@ -40,7 +40,9 @@ class GaugeWork {
     // update and set hold the gauge from identification to the closing
     // command and the check after it; info shares it while it identifies.
     const GaugeAction action = ActionOf(context_.options.command);
-    switch (session_.Begin(action, gauge_.path, gauge_.readWrite && handle_.IsOpen())) {
+    RosterEntry gauge = gauge_;
+    gauge.readWrite = gauge.readWrite && handle_.IsOpen();
+    switch (run_.Begin(action, gauge)) {
       case SessionStart::NoAccess:
         // Name its node and say why instead of reporting a faulty gauge.
         result_.advice = context_.accessAdvice;
@@ -50,9 +52,9 @@ class GaugeWork {
       case SessionStart::Go:
         break;
     }
-    if (!Identify()) return Fail(host_.IdentifyError(), ResultKind::Refused);
-    if (action == GaugeAction::Identify) session_.End();
-    result_.before = host_.Shown();
+    if (!Identify()) return Fail(IdentifyFailure(updater_.IdentifyMessage()), ResultKind::Refused);
+    if (action == GaugeAction::Identify) run_.End();
+    result_.before = updater_.Shown();
     switch (context_.options.command) {
       case Command::Info:
         return Info();
@@ -66,7 +68,7 @@ class GaugeWork {
  private:
   bool Identify() {
     host_.Clear();
-    return session_.Identify();
+    return run_.Identify();
   }
 
   // A failure; one that a stop request caused is an interruption.
@@ -95,14 +97,14 @@ class GaugeWork {
     info.databaseFromFile = context_.images.FromFile(CarriedImage::Flash);
     info.writesBios = updater_.BiosUpdateNeeded();
     info.writesDatabase = updater_.FlashUpdateNeeded();
-    info.updateAgain = InterruptedUpdateShown(result_.before.bios, result_.before.database);
+    info.updateAgain = InterruptedUpdateShown(result_.before);
     result_.after = result_.before;
     Succeed(ResultKind::Identified);
   }
 
   void Set() {
     try {
-      NoteSet(session_.Set());
+      NoteSet(run_.Set());
     } catch (const Exception& error) {
       return Fail(error.Message());
     }
@@ -112,7 +114,7 @@ class GaugeWork {
 
   void Update() {
     context_.report.UpdateBegins(row_, result_);
-    const UpdateOutcome run = session_.Update();
+    const UpdateOutcome run = run_.Update();
     result_.wroteBios = run.biosWritten;
     result_.wroteDatabase = run.flashWritten;
     result_.failedIn = run.failedIn;
@@ -124,50 +126,33 @@ class GaugeWork {
       const bool refused = run.failedIn == UpdatePart::None && !run.biosWritten && !run.flashWritten;
       return Fail(host_.Status(), refused ? ResultKind::Refused : ResultKind::Failed);
     }
-    context_.gauges.AwaitReturn(gauge_.key);
-    session_.AwaitReturn(gauge_);
-    AwaitReturn();
-    session_.EndAwait();
-    context_.gauges.EndAwait(gauge_.key);
+    // After its closing command a gauge may restart: it stops answering,
+    // leaves the bus and comes back as a new device, identified where it is
+    // listed then.
+    run_.AwaitReturn(context_.gauges);
+    run_.FollowReturn(context_.gauges, [this](const RosterEntry& back) { return handle_.Reopen(back.path); });
+    run_.EndAwait();
     ReportReturn();
   }
 
-  // After its closing command a gauge may restart: it stops answering,
-  // leaves the bus and comes back as a new device. Identifies it where it is
-  // listed now, again at each change of the connected gauges, until the
-  // session has its outcome or the wait is over.
-  void AwaitReturn() {
-    const auto deadline = ConnectedGauges::Clock::now() + kReturnWait;
-    std::uint64_t seen = context_.gauges.Generation();
-    for (;;) {
-      if (const auto path = session_.Look(context_.gauges.ReturnOf(gauge_.key))) {
-        if (session_.HoldAgain(*path) && handle_.Reopen(*path)) {
-          const bool identified = Identify();
-          session_.Identified(identified, host_.Shown().bios, host_.Shown().database, host_.IdentifyError());
-        }
-      }
-      if (!session_.AwaitingReturn()) return;
-      if (!context_.gauges.WaitForChange(seen, deadline)) {
-        session_.TimeUp();
-        return;
-      }
-    }
-  }
-
   void ReportReturn() {
-    const std::string& message = session_.OutcomeMessage();
-    switch (session_.Outcome()) {
+    const std::string& message = run_.OutcomeMessage();
+    switch (run_.Outcome()) {
       case ReturnOutcome::Back:
       case ReturnOutcome::OldVersions:
-        result_.after = host_.Shown();
+        result_.after = updater_.Shown();
         result_.checkedAfter = true;
         return message.empty() ? Succeed(Completed()) : Fail(message);
       case ReturnOutcome::NotBack:
         // Written and closed, but not seen again: the result stands with a
         // warning.
         return Succeed(Completed(), message);
+      case ReturnOutcome::NeverLeft:
+        // It did not restart: what the run did stands as the run saw it.
+        return Succeed(Completed());
       case ReturnOutcome::WithoutSerial:
       case ReturnOutcome::NotIdentified:
+      case ReturnOutcome::HeldByAnother:
       case ReturnOutcome::Waiting:
         return Fail(message);
     }
@@ -180,7 +165,7 @@ class GaugeWork {
   JobHost host_;
   GaugeHandle handle_;
   GaugeUpdater updater_;
-  GaugeSession session_;
+  GaugeRun run_;
   std::unique_ptr<TracingDevice> tracer_;
 };
 

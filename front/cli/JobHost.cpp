@@ -3,19 +3,13 @@
 #include <chrono>
 #include <thread>
 
-#include "app/GaugeSession.h"
 #include "base/Exception.h"
 #include "front/cli/GaugeThread.h"
 #include "front/cli/LocalTime.h"
 
 namespace ovg::cli {
 
-void JobHost::Clear() {
-  shown_ = Versions{};
-  status_.clear();
-}
-
-std::string JobHost::IdentifyError() const { return IdentifyFailure(status_); }
+void JobHost::Clear() { status_.clear(); }
 
 void JobHost::SetStatusText(const std::string& text) {
   status_ = text;

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "app/GaugeIdentity.h"
-#include "app/GaugeSession.h"
+#include "app/GaugeRun.h"
 #include "front/cli/ConnectedGauges.h"
 #include "front/cli/GaugeThread.h"
 #include "front/cli/ImageFiles.h"

@@ -430,7 +430,14 @@ TEST_F(MainTest, AGaugeAnotherProgramHoldsIsLeftAloneUntilItIsFree) {
   EXPECT_EQ(screen.status.value, "OK");
   EXPECT_TRUE(gauge.HoldsBios(CarriedImageBytes(CarriedImage::Bios)));
   EXPECT_TRUE(gauge.HoldsDataFlash(CarriedImageBytes(CarriedImage::Flash)));
+  // Held until the wait for its return from a restart is over: this gauge
+  // never leaves the bus, so that is the whole wait.
+  for (int tick = 0; tick < kReturnWait / kBusyRetry; ++tick) {
+    EXPECT_EQ(hid.LocksHeld("hid#1"), (std::pair{1, 0})) << "let go after " << tick << " ticks";
+    main->RetryTimerTick();
+  }
   EXPECT_EQ(hid.LocksHeld("hid#1"), (std::pair{0, 0})) << "the run let the gauge go";
+  EXPECT_EQ(os.retryTimerMs, 0u);
 }
 
 // Two windows on one gauge (two instances of the program): the one that
@@ -477,7 +484,13 @@ TEST_F(MainTest, TwoWindowsOnOneGaugeWriteOneAfterTheOther) {
   EXPECT_TRUE(gauge.HoldsBios(CarriedImageBytes(CarriedImage::Bios)));
   EXPECT_TRUE(gauge.HoldsDataFlash(CarriedImageBytes(CarriedImage::Flash)));
 
-  // The first is done: the second sees the gauge up to date.
+  // The first holds it until its wait for the gauge's return is over; then
+  // the second sees the gauge up to date.
+  for (int tick = 0; tick < kReturnWait / kBusyRetry; ++tick) {
+    main2.RetryTimerTick();
+    EXPECT_FALSE(screen2.butStart.on) << "taken while the first waited, after " << tick << " ticks";
+    main->RetryTimerTick();
+  }
   main2.RetryTimerTick();
   EXPECT_TRUE(screen2.butStart.on);
   EXPECT_EQ(screen2.status.value, "Your Orvane-Gauge is up to date");

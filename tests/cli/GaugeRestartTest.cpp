@@ -8,7 +8,7 @@
 #include <string>
 
 #include "cli/InProcessRun.h"
-#include "app/GaugeSession.h"
+#include "app/GaugeRun.h"
 #include "support/CarriedFigures.h"
 
 namespace ovg::cli {
