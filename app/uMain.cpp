@@ -39,7 +39,7 @@ std::int32_t ToInt32(std::int64_t value) {
 
 TMain::TMain(MainControls& controls, IMainPlatform& platform, THidDeviceController& hidCtrl,
              TAppIniFileStorage& iniFile)
-    : controls_(controls), platform_(platform), hidCtrl_(hidCtrl), iniFile_(iniFile) {
+    : controls_(controls), platform_(platform), hidCtrl_(hidCtrl), iniFile_(iniFile), pass_(hidCtrl) {
   hidCtrl_.SetOnEnumerate(THidEnumerateEvent::Bind<&TMain::HidCtrlEnumerate>(this));
   hidCtrl_.SetOnDeviceChange(TNotifyEvent::Bind<&TMain::HidCtrlDeviceChange>(this));
 }
@@ -49,12 +49,9 @@ TMain::~TMain() {
   hidCtrl_.SetOnEnumerate(THidEnumerateEvent());
   // Lent devices go back to the controller, which destroys them with itself.
   SetCurrentDevice(nullptr);
+  pass_.Release();
   IDeviceList& list = *controls_.cbDevices;
-  for (int i = 0; i < list.Count(); ++i) {
-    auto* device = static_cast<THidDevice*>(list.ItemObject(i));
-    hidCtrl_.ReleaseDevice(device);
-    list.SetItemObject(i, nullptr);
-  }
+  for (int i = 0; i < list.Count(); ++i) list.SetItemObject(i, nullptr);
 }
 
 // --- Start-up, settings, exit -------------------------------------------------
@@ -317,19 +314,16 @@ void TMain::HidCtrlDeviceChange(void*) {
   controls_.StatusPanel->SetText("");
   shownBeforeChange_ = controls_.cbDevices->Text();
   IDeviceList& list = *controls_.cbDevices;
-  for (int i = 0; i < list.Count(); ++i) {
-    auto* device = static_cast<THidDevice*>(list.ItemObject(i));
-    // A released device that is gone is destroyed: nothing may use it later.
+  // Every listed gauge goes back; a released device that is gone is
+  // destroyed: nothing may use it later.
+  pass_.Release([this](THidDevice* device) {
     if (device == currentDevice_) SetCurrentDevice(nullptr);
-    hidCtrl_.ReleaseDevice(device);
-    list.SetItemObject(i, nullptr);
-  }
+  });
+  for (int i = 0; i < list.Count(); ++i) list.SetItemObject(i, nullptr);
   list.Clear();
   matchedEntry_ = -1;
-  pass_.clear();
-  hidCtrl_.EnumerateDevices();
-  roster_.Publish(std::move(pass_));
-  pass_.clear();
+  pass_.Run();
+  roster_.Publish(pass_.Take());
   // The window rebuilds its list from each pass as it comes: what left
   // between two passes is nothing it keeps.
   roster_.TakeDepartures();
@@ -341,9 +335,8 @@ void TMain::HidCtrlDeviceChange(void*) {
 }
 
 bool TMain::HidCtrlEnumerate(THidDevice* HidDev, std::int32_t Idx) {
-  if (const auto gauge = ClaimGauge(hidCtrl_, *HidDev, Idx)) {
+  if (const ListedGauge* gauge = pass_.Enumerate(*HidDev, Idx)) {
     const int entry = controls_.cbDevices->Add(gauge->text, gauge->device);
-    pass_.push_back(EntryOf(*gauge, HidDev->HasReadWriteAccess()));
     if (gauge->serial == shownBeforeChange_) matchedEntry_ = entry;
   }
   return true;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "app/DevicePass.h"
 #include "app/GaugeHost.h"
 #include "app/GaugeRoster.h"
 #include "app/GaugeRun.h"
@@ -131,7 +132,7 @@ class TMain final : private GaugeHost {
   // The gauges of the last pass, with the one awaited after its update;
   // it outlives the run, which tells it when the wait ends.
   GaugeRoster roster_;
-  std::vector<RosterEntry> pass_;
+  DevicePass pass_;
   std::unique_ptr<GaugeRun> run_;
   // The run's time: the retry timer's ticks.
   std::chrono::steady_clock::time_point timerNow_{};

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/GaugeClaim.h"
+#include "app/DevicePass.h"
 #include "app/GaugeRoster.h"
 #include "app/GaugeRun.h"
 #include "hid/HidControllerClass.h"
@@ -36,7 +36,7 @@ class ConnectedGauges final : public AwaitedGauges, public ChangeNotices {
   // --- Main thread ----------------------------------------------------------
   // Interfaces that were seen but could not be opened for reading and
   // writing (permissions): their paths.
-  const std::vector<std::string>& Inaccessible() const { return inaccessible_; }
+  const std::vector<std::string>& Inaccessible() const { return pass_.Inaccessible(); }
   // A device that leaves the bus while a change pass opens it (a gauge
   // restarting, say) ends the pass with an error and leaves the list as it
   // was. The caller notes it; the next call of RepeatFailedPass runs the
@@ -71,14 +71,9 @@ class ConnectedGauges final : public AwaitedGauges, public ChangeNotices {
  private:
   void DeviceChange(void* sender);
   bool Enumerate(THidDevice* device, std::int32_t index);
-  void ReleaseAll();
-  // Makes the gauges of the pass just ended the listed ones.
-  void Publish(std::vector<GaugeEntry> entries);
 
   THidDeviceController& controller_;
-  std::vector<ListedGauge> claimed_;  // main thread only
-  std::vector<GaugeEntry> pass_;      // main thread only: the running pass
-  std::vector<std::string> inaccessible_;
+  DevicePass pass_;  // main thread only
   bool passFailed_ = false;
 
   mutable std::mutex mutex_;
