@@ -45,12 +45,12 @@ bool ConnectedGauges::Enumerate(THidDevice* device, std::int32_t index) {
   return true;
 }
 
-std::vector<GaugeEntry> ConnectedGauges::Entries() const {
+std::vector<RosterEntry> ConnectedGauges::Entries() const {
   std::lock_guard lock(mutex_);
   return roster_.Entries();
 }
 
-std::optional<GaugeEntry> ConnectedGauges::Find(const GaugeSelector& selector) const {
+std::optional<RosterEntry> ConnectedGauges::Find(const GaugeSelector& selector) const {
   std::lock_guard lock(mutex_);
   return roster_.Find(selector);
 }
@@ -86,7 +86,7 @@ void ConnectedGauges::EndAwait(const std::string& key) {
   changed_.notify_all();
 }
 
-std::optional<GaugeEntry> ConnectedGauges::ReturnOf(const std::string& key) const {
+std::optional<RosterEntry> ConnectedGauges::ReturnOf(const std::string& key) const {
   std::lock_guard lock(mutex_);
   return roster_.ReturnOf(key);
 }

@@ -21,9 +21,6 @@
 
 namespace ovg::cli {
 
-// One connected gauge, as the roster lists it.
-using GaugeEntry = RosterEntry;
-
 class ConnectedGauges final : public AwaitedGauges, public ChangeNotices {
  public:
   using Clock = std::chrono::steady_clock;
@@ -45,10 +42,10 @@ class ConnectedGauges final : public AwaitedGauges, public ChangeNotices {
   void RepeatFailedPass();
 
   // --- Any thread -----------------------------------------------------------
-  std::vector<GaugeEntry> Entries() const;
+  std::vector<RosterEntry> Entries() const;
   // The gauge the selector names; the last listed wins, as in the window's
   // list.
-  std::optional<GaugeEntry> Find(const GaugeSelector& selector) const;
+  std::optional<RosterEntry> Find(const GaugeSelector& selector) const;
   // Counts the change passes; WaitForChange waits until it differs from
   // seen (then updates seen) or the deadline passes (then false).
   std::uint64_t Generation() const override;
@@ -66,7 +63,7 @@ class ConnectedGauges final : public AwaitedGauges, public ChangeNotices {
   void EndAwait(const std::string& key) override;
   // The awaited gauge as it is listed now: under its key, or as the gauge
   // without a serial number that came back in its place.
-  std::optional<GaugeEntry> ReturnOf(const std::string& key) const override;
+  std::optional<RosterEntry> ReturnOf(const std::string& key) const override;
 
  private:
   void DeviceChange(void* sender);

@@ -8,7 +8,7 @@
 #include "app/CarriedImages.h"
 #include "app/ImageHeader.h"
 #include "front/cli/CommandLine.h"
-#include "front/cli/Runner.h"
+#include "front/cli/CommandExecution.h"
 #include "front/cli/Terminal.h"
 
 

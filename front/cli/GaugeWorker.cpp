@@ -1,4 +1,4 @@
-#include "front/cli/GaugeThread.h"
+#include "front/cli/GaugeWorker.h"
 
 #include <chrono>
 #include <memory>
@@ -9,15 +9,18 @@
 #include "base/Exception.h"
 #include "front/cli/GaugeHandle.h"
 #include "front/cli/HidEnvironment.h"
-#include "front/cli/JobHost.h"
+#include "front/cli/WorkerHost.h"
 #include "front/cli/TracingDevice.h"
 
 namespace ovg::cli {
 namespace {
 
-class GaugeWork {
+// What the command does to its gauge, over the gauge's run: begin, identify,
+// then info, SET or the update with the wait for the gauge's return, and
+// the result.
+class OneGaugeCommand {
  public:
-  GaugeWork(const GaugeThreadContext& context, const GaugeEntry& gauge, int row, GaugeResult& result)
+  OneGaugeCommand(const GaugeWorkerContext& context, const RosterEntry& gauge, int row, GaugeResult& result)
       : context_(context),
         gauge_(gauge),
         row_(row),
@@ -158,11 +161,11 @@ class GaugeWork {
     }
   }
 
-  const GaugeThreadContext& context_;
-  const GaugeEntry& gauge_;
+  const GaugeWorkerContext& context_;
+  const RosterEntry& gauge_;
   int row_;
   GaugeResult& result_;
-  JobHost host_;
+  WorkerHost host_;
   GaugeHandle handle_;
   GaugeUpdater updater_;
   GaugeRun run_;
@@ -182,7 +185,7 @@ GaugeAction ActionOf(Command command) {
   }
 }
 
-GaugeThread::GaugeThread(const GaugeThreadContext& context, GaugeEntry gauge)
+GaugeWorker::GaugeWorker(const GaugeWorkerContext& context, RosterEntry gauge)
     : context_(context), gauge_(std::move(gauge)), row_(context.report.Begin(gauge::Label(gauge_.name, gauge_.port))) {
   result_.command = ActionOf(context.options.command);
   result_.serial = gauge_.name;
@@ -190,22 +193,22 @@ GaugeThread::GaugeThread(const GaugeThreadContext& context, GaugeEntry gauge)
   thread_ = std::thread([this] { Run(); });
 }
 
-GaugeThread::~GaugeThread() {
+GaugeWorker::~GaugeWorker() {
   if (thread_.joinable()) thread_.join();
 }
 
-const GaugeResult& GaugeThread::Result() {
+const GaugeResult& GaugeWorker::Result() {
   if (thread_.joinable()) thread_.join();
   return result_;
 }
 
-void GaugeThread::Run() {
+void GaugeWorker::Run() {
   const auto start = std::chrono::steady_clock::now();
   try {
     if (context_.abort) {
       result_.Conclude(ResultKind::Interrupted, kRunStopped);
     } else {
-      GaugeWork work(context_, gauge_, row_, result_);
+      OneGaugeCommand work(context_, gauge_, row_, result_);
       work.Go();
     }
   } catch (const std::exception& error) {

@@ -2,7 +2,7 @@
 // report), the choice of gauges, one thread per gauge, and the results. A
 // command on one gauge and a command on several differ only in how the
 // gauges are chosen and in the report that shows their runs.
-#include "front/cli/Runner.h"
+#include "front/cli/CommandExecution.h"
 
 #include <algorithm>
 #include <atomic>
@@ -19,7 +19,7 @@
 #include "app/GaugeIdentity.h"
 #include "app/GaugeRun.h"
 #include "front/cli/ConnectedGauges.h"
-#include "front/cli/GaugeThread.h"
+#include "front/cli/GaugeWorker.h"
 #include "front/cli/ImageFiles.h"
 #include "front/cli/LiveBoard.h"
 #include "front/cli/OneGaugeReport.h"
@@ -158,7 +158,7 @@ class CommandExecution {
     if (stopRequests >= 1 && !finishingNoted_) NoteFinishing();
     if (stopRequests >= 2) abort_ = true;
     report_->Redraw();
-    for (auto it = gaugeThreads_.begin(); it != gaugeThreads_.end();) {
+    for (auto it = workers_.begin(); it != workers_.end();) {
       if (!(*it)->Finished()) {
         ++it;
         continue;
@@ -176,7 +176,7 @@ class CommandExecution {
         Collect(result);
       }
       endedSinceLastLook_.insert((*it)->Gauge().key);
-      it = gaugeThreads_.erase(it);
+      it = workers_.erase(it);
     }
   }
 
@@ -190,14 +190,14 @@ class CommandExecution {
 
   // watch leaves a gauge that another program holds alone, says so once,
   // and takes it up again a while later; it is not counted as done.
-  void WaitForFree(const GaugeEntry& gauge) {
+  void WaitForFree(const RosterEntry& gauge) {
     if (waitingNoted_.insert(gauge.key).second) {
       report_->Note(gauge::BusyMessage(gauge.name) + "; it is taken up once free");
     }
     retryAt_[gauge.key] = std::chrono::steady_clock::now() + kBusyRetry;
   }
 
-  void Start(const GaugeEntry& gauge) { gaugeThreads_.push_back(std::make_unique<GaugeThread>(context_, gauge)); }
+  void Start(const RosterEntry& gauge) { workers_.push_back(std::make_unique<GaugeWorker>(context_, gauge)); }
 
   bool Stopping() const { return StopRequests() > 0; }
 
@@ -206,9 +206,9 @@ class CommandExecution {
   void NoteFinishing() {
     finishingNoted_ = true;
     if (options_.command != Command::Update && options_.command != Command::Watch) return;
-    for (const auto& gaugeThread : gaugeThreads_) {
-      if (gaugeThread->Finished()) continue;
-      report_->Note("finishing the update of " + gaugeThread->Gauge().name +
+    for (const auto& worker : workers_) {
+      if (worker->Finished()) continue;
+      report_->Note("finishing the update of " + worker->Gauge().name +
                     "; Ctrl+C again stops at once and leaves the gauge to be updated again");
     }
   }
@@ -234,7 +234,7 @@ class CommandExecution {
 
   // The gauges the command works on; false (with the exit status) when it
   // cannot start. One gauge: the one named, or the only one connected.
-  bool Choose(std::vector<GaugeEntry>& targets, int& status) {
+  bool Choose(std::vector<RosterEntry>& targets, int& status) {
     const auto connected = gauges_.Entries();
     if (options_.every || (options_.gauges.empty() && connected.size() <= 1)) {
       targets = connected;
@@ -255,7 +255,7 @@ class CommandExecution {
         // A gauge named twice (by its serial number and by its port) is
         // worked on once.
         const bool chosen = std::any_of(targets.begin(), targets.end(),
-                                        [&](const GaugeEntry& g) { return g.key == gauge->key; });
+                                        [&](const RosterEntry& g) { return g.key == gauge->key; });
         if (!chosen) targets.push_back(*gauge);
         continue;
       }
@@ -276,10 +276,10 @@ class CommandExecution {
     WaitForTargets();
     // Asked to stop before anything started: nothing starts.
     if (Stopping()) return Fail(kRunStopped);
-    std::vector<GaugeEntry> targets;
+    std::vector<RosterEntry> targets;
     if (int status = kExitOk; !Choose(targets, status)) return status;
     for (const auto& gauge : targets) Start(gauge);
-    while (!gaugeThreads_.empty()) Tick();
+    while (!workers_.empty()) Tick();
     return Finish();
   }
 
@@ -292,7 +292,7 @@ class CommandExecution {
     for (;;) {
       if (!Stopping()) {
         TakeNewPlugs();
-      } else if (gaugeThreads_.empty()) {
+      } else if (workers_.empty()) {
         break;
       }
       Tick();
@@ -301,7 +301,7 @@ class CommandExecution {
   }
 
   bool Running(const std::string& key) const {
-    return std::any_of(gaugeThreads_.begin(), gaugeThreads_.end(),
+    return std::any_of(workers_.begin(), workers_.end(),
                        [&](const auto& thread) { return thread->Gauge().key == key; });
   }
 
@@ -313,7 +313,7 @@ class CommandExecution {
   }
 
   // watch --only: whether the bench takes this gauge up.
-  bool OnAllowList(const GaugeEntry& gauge) const {
+  bool OnAllowList(const RosterEntry& gauge) const {
     return options_.only.empty() || std::any_of(options_.only.begin(), options_.only.end(),
                                                 [&](const GaugeSelector& s) { return s.Matches(gauge); });
   }
@@ -352,7 +352,7 @@ class CommandExecution {
     // unless its run is still going (a restart after the update).
     std::vector<std::string> gone;
     for (const auto& key : handled_) {
-      const bool listed = std::any_of(gauges.begin(), gauges.end(), [&](const GaugeEntry& g) { return g.key == key; });
+      const bool listed = std::any_of(gauges.begin(), gauges.end(), [&](const RosterEntry& g) { return g.key == key; });
       if (!listed && !Running(key)) gone.push_back(key);
     }
     for (const auto& key : gone) Forget(key);
@@ -385,8 +385,8 @@ class CommandExecution {
   // What keeps each result as it is concluded.
   RecordKeeper records_;
   std::optional<ServiceLog> serviceLog_;
-  GaugeThreadContext context_;
-  std::vector<std::unique_ptr<GaugeThread>> gaugeThreads_;
+  GaugeWorkerContext context_;
+  std::vector<std::unique_ptr<GaugeWorker>> workers_;
   std::vector<GaugeResult> results_;
   // watch: the keys of the gauges listed whose run has started or that are
   // otherwise accounted for, and those whose restart may still end late.

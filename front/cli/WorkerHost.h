@@ -16,9 +16,9 @@
 
 namespace ovg::cli {
 
-class JobHost final : public GaugeHost, public HostPlatform {
+class WorkerHost final : public GaugeHost, public HostPlatform {
  public:
-  JobHost(const Options& options, CommandReport& report, int row, const std::atomic<bool>& abort)
+  WorkerHost(const Options& options, CommandReport& report, int row, const std::atomic<bool>& abort)
       : options_(options), report_(report), row_(row), abort_(abort) {}
 
   void SetStatusText(const std::string& text) override;
