@@ -18,6 +18,7 @@
 
 #include "app/GaugeIdentity.h"
 #include "app/GaugeRun.h"
+#include "app/GaugeWatch.h"
 #include "front/cli/ConnectedGauges.h"
 #include "front/cli/GaugeWorker.h"
 #include "front/cli/ImageFiles.h"
@@ -164,18 +165,16 @@ class CommandExecution {
         continue;
       }
       const GaugeResult& result = (*it)->Result();
-      // A run that gave up waiting for its gauge after the update: should the
-      // gauge come back within another wait, that is the late end of its
-      // restart.
-      if (result.ok() && result.command == GaugeAction::Update && !result.checkedAfter) {
-        lateReturns_[(*it)->Gauge().key] = std::chrono::steady_clock::now() + kReturnWait;
-      }
-      if (options_.command == Command::Watch && result.busy()) {
-        WaitForFree((*it)->Gauge());
-      } else {
+      const RosterEntry& gauge = (*it)->Gauge();
+      const GaugeWatch::Ended ended =
+          options_.command == Command::Watch ? watch_.RunEnded(gauge.key, result) : GaugeWatch::Ended{};
+      if (ended.counts) {
         Collect(result);
+      } else if (ended.firstBusy) {
+        // watch leaves a gauge that another program holds alone, says so
+        // once, and takes it up again a while later.
+        report_->Note(gauge::BusyMessage(gauge.name) + "; it is taken up once free");
       }
-      endedSinceLastLook_.insert((*it)->Gauge().key);
       it = workers_.erase(it);
     }
   }
@@ -186,15 +185,6 @@ class CommandExecution {
       std::fflush(console_.out);
     }
     results_.push_back(result);
-  }
-
-  // watch leaves a gauge that another program holds alone, says so once,
-  // and takes it up again a while later; it is not counted as done.
-  void WaitForFree(const RosterEntry& gauge) {
-    if (waitingNoted_.insert(gauge.key).second) {
-      report_->Note(gauge::BusyMessage(gauge.name) + "; it is taken up once free");
-    }
-    retryAt_[gauge.key] = std::chrono::steady_clock::now() + kBusyRetry;
   }
 
   void Start(const RosterEntry& gauge) { workers_.push_back(std::make_unique<GaugeWorker>(context_, gauge)); }
@@ -305,13 +295,6 @@ class CommandExecution {
                        [&](const auto& thread) { return thread->Gauge().key == key; });
   }
 
-  // Forgets that a gauge was handled: it is taken up when it is next listed.
-  void Forget(const std::string& key) {
-    handled_.erase(key);
-    retryAt_.erase(key);
-    waitingNoted_.erase(key);
-  }
-
   // watch --only: whether the bench takes this gauge up.
   bool OnAllowList(const RosterEntry& gauge) const {
     return options_.only.empty() || std::any_of(options_.only.begin(), options_.only.end(),
@@ -319,43 +302,22 @@ class CommandExecution {
   }
 
   void TakeNewPlugs() {
-    // A gauge pulled out and plugged in again between two looks is a new
-    // plug too; one that left while its run went on (or since it ended) was
-    // restarting after its update.
-    for (const auto& key : gauges_.TakeDepartures()) {
-      if (!Running(key) && !endedSinceLastLook_.contains(key)) Forget(key);
-    }
-    endedSinceLastLook_.clear();
-    const auto gauges = gauges_.Entries();
-    const auto now = std::chrono::steady_clock::now();
-    std::erase_if(lateReturns_, [&](const auto& late) { return late.second < now; });
-    std::erase_if(retryAt_, [&](const auto& retry) {
-      if (retry.second > now) return false;
-      handled_.erase(retry.first);
-      return true;
-    });
-    for (const auto& gauge : gauges) {
-      if (gauge.pendingReturn) continue;  // taken up once it is known whose return it is
-      if (!handled_.insert(gauge.key).second) continue;
-      if (!gauge.returnOf.empty()) continue;  // a restarted gauge, its run reports it
-      if (!OnAllowList(gauge)) {
-        report_->Note(gauge::Label(gauge.name, gauge.port) + ": not on the --only list, left alone");
-        continue;
+    const auto decisions = watch_.Look(
+        gauges_.Entries(), gauges_.TakeDepartures(), [this](const std::string& key) { return Running(key); },
+        [this](const RosterEntry& gauge) { return OnAllowList(gauge); });
+    for (const auto& [gauge, take] : decisions) {
+      switch (take) {
+        case GaugeWatch::Take::NotOnList:
+          report_->Note(gauge::Label(gauge.name, gauge.port) + ": not on the --only list, left alone");
+          break;
+        case GaugeWatch::Take::BackLate:
+          report_->Note(gauge.name + ": back after its update, not updated again");
+          break;
+        case GaugeWatch::Take::Start:
+          Start(gauge);
+          break;
       }
-      if (lateReturns_.erase(gauge.key) > 0) {
-        report_->Note(gauge.name + ": back after its update, not updated again");
-        continue;
-      }
-      Start(gauge);
     }
-    // A gauge that left the bus is taken up again when it comes back,
-    // unless its run is still going (a restart after the update).
-    std::vector<std::string> gone;
-    for (const auto& key : handled_) {
-      const bool listed = std::any_of(gauges.begin(), gauges.end(), [&](const RosterEntry& g) { return g.key == key; });
-      if (!listed && !Running(key)) gone.push_back(key);
-    }
-    for (const auto& key : gone) Forget(key);
   }
 
   int Finish() {
@@ -388,15 +350,8 @@ class CommandExecution {
   GaugeWorkerContext context_;
   std::vector<std::unique_ptr<GaugeWorker>> workers_;
   std::vector<GaugeResult> results_;
-  // watch: the keys of the gauges listed whose run has started or that are
-  // otherwise accounted for, and those whose restart may still end late.
-  std::set<std::string> handled_;
-  // The gauges whose runs ended since TakeNewPlugs last looked.
-  std::set<std::string> endedSinceLastLook_;
-  std::map<std::string, std::chrono::steady_clock::time_point> lateReturns_;
-  // watch: gauges another program held, and when to look at them again.
-  std::map<std::string, std::chrono::steady_clock::time_point> retryAt_;
-  std::set<std::string> waitingNoted_;
+  // watch: which gauges are taken up, and when.
+  GaugeWatch watch_{[] { return std::chrono::steady_clock::now(); }};
 };
 
 }  // namespace

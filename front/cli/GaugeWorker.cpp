@@ -5,6 +5,7 @@
 
 #include "app/GaugeIdentity.h"
 #include "app/GaugeRun.h"
+#include "app/GaugeWatch.h"
 #include "app/GaugeUpdater.h"
 #include "base/Exception.h"
 #include "front/cli/GaugeHandle.h"
@@ -218,7 +219,7 @@ void GaugeWorker::Run() {
   result_.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   // watch says once that it waits for a gauge another program holds, and
   // takes it up again later: no result yet.
-  if (result_.busy() && context_.options.command == Command::Watch) {
+  if (context_.options.command == Command::Watch && GaugeWatch::TakenUpAgain(result_)) {
     context_.report.Drop(row_);
   } else {
     // Kept before it is shown: a gauge shown done is on record.
