@@ -191,6 +191,29 @@ ReturnOutcome GaugeRun::FollowReturn(const ChangeNotices& notices,
   return outcome_;
 }
 
+void GaugeRun::ConcludeUpdate(GaugeResult& result) const {
+  const ResultKind done = result.wroteBios || result.wroteDatabase ? ResultKind::Updated : ResultKind::UpToDate;
+  switch (outcome_) {
+    case ReturnOutcome::Back:
+    case ReturnOutcome::OldVersions:
+      result.after = updater_.Shown();
+      result.checkedAfter = true;
+      return message_.empty() ? result.Conclude(done, text::kOk) : result.Conclude(ResultKind::Failed, message_);
+    case ReturnOutcome::NotBack:
+      // Written and closed, but not seen again: the result stands with a
+      // warning.
+      return result.Conclude(done, message_);
+    case ReturnOutcome::NeverLeft:
+      // It did not restart: what the run did stands as the run saw it.
+      return result.Conclude(done, text::kOk);
+    case ReturnOutcome::WithoutSerial:
+    case ReturnOutcome::NotIdentified:
+    case ReturnOutcome::HeldByAnother:
+    case ReturnOutcome::Waiting:
+      return result.Conclude(ResultKind::Failed, message_);
+  }
+}
+
 void GaugeRun::EndAwait() {
   if (awaited_ && roster_ != nullptr) roster_->EndAwait(awaited_->key);
   awaited_.reset();

@@ -162,6 +162,12 @@ class GaugeRun {
   // The message of the outcome; empty for Back, NeverLeft and Waiting.
   const std::string& OutcomeMessage() const { return message_; }
 
+  // Concludes the result of an update that went through to its closing
+  // command with what the wait for the gauge's return came to: updated (or
+  // up to date) where it is back with the images or never left the bus,
+  // with a warning where it was not seen again, failed otherwise.
+  void ConcludeUpdate(GaugeResult& result) const;
+
   // The time has moved on (a tick of the window's timer): the end of the
   // wait, and a look whether a held gauge is free.
   RunTick Tick();

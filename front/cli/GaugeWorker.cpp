@@ -82,11 +82,6 @@ class OneGaugeCommand {
 
   void Succeed(ResultKind kind, const std::string& message = text::kOk) { result_.Conclude(kind, message); }
 
-  // An update that went through to its closing command.
-  ResultKind Completed() const {
-    return result_.wroteBios || result_.wroteDatabase ? ResultKind::Updated : ResultKind::UpToDate;
-  }
-
   void NoteSet(const SetOutcome& set) {
     result_.clockSet = set.clockSet;
     result_.contrastSet = set.contrastSet ? context_.options.contrast : -1;
@@ -136,30 +131,7 @@ class OneGaugeCommand {
     run_.AwaitReturn(context_.gauges);
     run_.FollowReturn(context_.gauges, [this](const RosterEntry& back) { return handle_.Reopen(back.path); });
     run_.EndAwait();
-    ReportReturn();
-  }
-
-  void ReportReturn() {
-    const std::string& message = run_.OutcomeMessage();
-    switch (run_.Outcome()) {
-      case ReturnOutcome::Back:
-      case ReturnOutcome::OldVersions:
-        result_.after = updater_.Shown();
-        result_.checkedAfter = true;
-        return message.empty() ? Succeed(Completed()) : Fail(message);
-      case ReturnOutcome::NotBack:
-        // Written and closed, but not seen again: the result stands with a
-        // warning.
-        return Succeed(Completed(), message);
-      case ReturnOutcome::NeverLeft:
-        // It did not restart: what the run did stands as the run saw it.
-        return Succeed(Completed());
-      case ReturnOutcome::WithoutSerial:
-      case ReturnOutcome::NotIdentified:
-      case ReturnOutcome::HeldByAnother:
-      case ReturnOutcome::Waiting:
-        return Fail(message);
-    }
+    run_.ConcludeUpdate(result_);
   }
 
   const GaugeWorkerContext& context_;

@@ -20,6 +20,7 @@
 #include "app/GaugeRun.h"
 #include "hid/inmemory/InMemoryHidPlatform.h"
 #include "sim/SimulatedGauge.h"
+#include "support/CarriedFigures.h"
 #include "support/FakeGaugeHost.h"
 
 namespace ovg {
@@ -224,17 +225,26 @@ TEST(GaugeRun, AGaugeBackInTimeWithWhatWasWrittenIsBack) {
   b.Pass({Listed("A", "p2")});
   EXPECT_EQ(b.run_.Outcome(), ReturnOutcome::Back);
   EXPECT_EQ(b.run_.OutcomeMessage(), "");
+  GaugeResult result;
+  result.wroteBios = true;
+  b.run_.ConcludeUpdate(result);
+  EXPECT_EQ(result.kind, ResultKind::Updated);
+  EXPECT_EQ(result.message, "OK");
+  EXPECT_TRUE(result.checkedAfter);
+  EXPECT_EQ(result.after.bios, test::Carried().BiosLabel()) << "what the gauge showed when it was back";
 }
 
 // Whatever the gauge does after the closing command, it is never reported
-// as updated unless it identifies with the images, and nothing is written
-// to it again.
+// as updated unless it identifies with the images (or never leaves the bus,
+// or is not seen again: then with the warning that it was not checked), and
+// nothing is written to it again.
 TEST(GaugeRun, AGaugeThatMisbehavesAfterItsUpdateIsNotReportedUpdated) {
   struct Story {
     const char* name;
     std::function<void(Bench&)> after;  // the passes after the closing command
     ReturnOutcome outcome;
     std::string message;
+    ResultKind kind;  // of the update's result
   };
   const Story stories[] = {
       {"leaves again before it answers",
@@ -244,28 +254,28 @@ TEST(GaugeRun, AGaugeThatMisbehavesAfterItsUpdateIsNotReportedUpdated) {
          t.Pass({Listed("A", "p2")});  // listed, but still silent
          t.Pass({});
        },
-       ReturnOutcome::NotBack, kNotBackToBeChecked},
+       ReturnOutcome::NotBack, kNotBackToBeChecked, ResultKind::Updated},
       {"stays listed without answering",
        [](Bench& t) {
          t.gauge_.Vanish();
          t.Pass({});
          t.Pass({Listed("A", "p2")});
        },
-       ReturnOutcome::NotIdentified, NotIdentifiedAfterUpdate(gauge::kWrongData)},
+       ReturnOutcome::NotIdentified, NotIdentifiedAfterUpdate(gauge::kWrongData), ResultKind::Failed},
       {"back as another gauge's serial number",
        [](Bench& t) {
          t.Pass({});
          t.PlugPath("p2");
          t.Pass({Listed("B", "p2")});
        },
-       ReturnOutcome::NotBack, kNotBackToBeChecked},
+       ReturnOutcome::NotBack, kNotBackToBeChecked, ResultKind::Updated},
       {"back without serial number",
        [](Bench& t) {
          t.Pass({});
          t.PlugPath("p2");
          t.Pass({Listed("", "p2")});
        },
-       ReturnOutcome::WithoutSerial, kBackWithoutSerial},
+       ReturnOutcome::WithoutSerial, kBackWithoutSerial, ResultKind::Failed},
       {"back while an earlier version's program holds its new node",
        [](Bench& t) {
          t.Pass({});
@@ -274,7 +284,7 @@ TEST(GaugeRun, AGaugeThatMisbehavesAfterItsUpdateIsNotReportedUpdated) {
          t.Pass({Listed("A", "p2")});
          t.Pass({Listed("A", "p2")});
        },
-       ReturnOutcome::HeldByAnother, kBackHeldByAnother},
+       ReturnOutcome::HeldByAnother, kBackHeldByAnother, ResultKind::Failed},
       {"back twice, the second time without serial number",
        [](Bench& t) {
          t.gauge_.Vanish();
@@ -286,10 +296,10 @@ TEST(GaugeRun, AGaugeThatMisbehavesAfterItsUpdateIsNotReportedUpdated) {
          t.PlugPath("p3");
          t.Pass({Listed("", "p3")});
        },
-       ReturnOutcome::WithoutSerial, kBackWithoutSerial},
+       ReturnOutcome::WithoutSerial, kBackWithoutSerial, ResultKind::Failed},
       {"never leaves the bus and is not looked at",
        [](Bench&) {},
-       ReturnOutcome::NeverLeft, ""},
+       ReturnOutcome::NeverLeft, "", ResultKind::Updated},
       {"back with the old images",
        [](Bench& t) {
          t.Pass({});
@@ -297,7 +307,7 @@ TEST(GaugeRun, AGaugeThatMisbehavesAfterItsUpdateIsNotReportedUpdated) {
          t.PlugPath("p2");
          t.Pass({Listed("A", "p2")});
        },
-       ReturnOutcome::OldVersions, ""},
+       ReturnOutcome::OldVersions, "", ResultKind::Failed},
   };
   for (const Story& s : stories) {
     SCOPED_TRACE(s.name);
@@ -313,6 +323,11 @@ TEST(GaugeRun, AGaugeThatMisbehavesAfterItsUpdateIsNotReportedUpdated) {
     } else {
       EXPECT_EQ(t.run_.OutcomeMessage(), s.message);
     }
+    GaugeResult result;
+    result.command = GaugeAction::Update;
+    result.wroteBios = result.wroteDatabase = true;
+    t.run_.ConcludeUpdate(result);
+    EXPECT_EQ(result.kind, s.kind);
     EXPECT_EQ(t.WritesAfterClosing(), 0);
   }
 }
