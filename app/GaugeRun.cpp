@@ -51,10 +51,10 @@ bool GaugeRun::IsAwaited(const RosterEntry& gauge) const {
   return AwaitingReturn() && (gauge.key == awaited_->key || gauge.returnOf == awaited_->key);
 }
 
-SessionStart GaugeRun::Begin(GaugeAction action, const RosterEntry& gauge) {
+RunStart GaugeRun::Begin(GaugeAction action, const RosterEntry& gauge) {
   checking_ = false;
   // A gauge this user may not open would answer nothing: no lock, no report.
-  if (!gauge.readWrite) return SessionStart::NoAccess;
+  if (!gauge.readWrite) return RunStart::NoAccess;
   gauge_ = gauge;
   if (IsAwaited(gauge)) {
     // Back from its restart: the update's name lock holds it still, its new
@@ -66,22 +66,22 @@ SessionStart GaugeRun::Begin(GaugeAction action, const RosterEntry& gauge) {
         heldByAnother_ = true;
         waitingForFree_ = gauge;
         nextLook_ = clock_() + kBusyRetry;
-        return SessionStart::Busy;
+        return RunStart::Busy;
       }
       awaitHold_.path = std::move(path);
       awaitHold_.lockedPath = gauge.path;
     }
     heldByAnother_ = false;
     checking_ = true;
-    return SessionStart::Go;
+    return RunStart::Go;
   }
   if (!Take(action_, gauge, LockModeFor(action))) {
     waitingForFree_ = gauge;
     nextLook_ = clock_() + kBusyRetry;
-    return SessionStart::Busy;
+    return RunStart::Busy;
   }
   waitingForFree_.reset();
-  return SessionStart::Go;
+  return RunStart::Go;
 }
 
 void GaugeRun::End() {
@@ -180,7 +180,7 @@ ReturnOutcome GaugeRun::FollowReturn(const ChangeNotices& notices,
   std::uint64_t seen = notices.Generation();
   while (AwaitingReturn()) {
     if (const auto listed = Look(); listed && AwaitingReturn()) {
-      if (Begin(GaugeAction::Identify, *listed) == SessionStart::Go && reopen(*listed)) Identify();
+      if (Begin(GaugeAction::Identify, *listed) == RunStart::Go && reopen(*listed)) Identify();
       End();
     }
     if (!AwaitingReturn()) break;

@@ -75,7 +75,7 @@ std::string CheckUpdatedVersions(const GaugeUpdater& updater);
 std::string Sentence(std::string text);
 
 // How an action could begin.
-enum class SessionStart {
+enum class RunStart {
   Go,        // the gauge is held as the action needs
   Busy,      // another program holds it: nothing may be sent
   NoAccess,  // this user may not open it
@@ -129,9 +129,10 @@ class GaugeRun {
   // on its name (serial number or port) and on its node's path. Anything but
   // Go sends nothing; Busy starts the looks for the gauge to be free. While
   // the run awaits this gauge after its update, the update's locks serve.
-  SessionStart Begin(GaugeAction action, const RosterEntry& gauge);
+  RunStart Begin(GaugeAction action, const RosterEntry& gauge);
   // The action is over: its locks go, but for an update whose gauge is
-  // awaited: those are held until the wait ends.
+  // awaited: those are held until its return has been checked (or the wait
+  // is over).
   void End();
 
   // Identification of the gauge Begin was given; while its return is
@@ -149,9 +150,10 @@ class GaugeRun {
   // update's locks; roster is told too, and asked at each look.
   void AwaitReturn(AwaitedGauges& roster);
   bool AwaitingReturn() const { return awaited_.has_value() && outcome_ == ReturnOutcome::Waiting; }
-  // A look, after a device pass: the awaited gauge as listed now, to be
-  // identified (Begin, Identify); nothing while it is away or once the wait
-  // has its outcome.
+  // A look, after a device pass: the awaited gauge as listed now (nothing
+  // while it is away), to be shown and, while the wait goes on, identified
+  // (Begin, Identify). A gauge back without the serial number it had ends
+  // the wait here.
   std::optional<RosterEntry> Look();
   // The gauge left the bus since its update and is not listed now.
   bool Away() const;

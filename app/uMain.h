@@ -111,7 +111,7 @@ class TMain final : private GaugeHost {
   RosterEntry CurrentEntry() const;
   // Begins an action on the current gauge; when another program holds it,
   // shows so (the run looks again at the timer's ticks).
-  SessionStart BeginAction(GaugeAction action);
+  RunStart BeginAction(GaugeAction action);
   void ShowGaugeBusy();
   void StopWaitingForGauge();
   // The retry timer runs while the run has something to count.

@@ -54,7 +54,7 @@ void TMain::ButStartClick(void*) {
     // The run holds the gauge from its first report to the closing command,
     // and after it until the check of the gauge back from its restart.
     ActionScope writing(run_.get());
-    if (BeginAction(GaugeAction::Update) != SessionStart::Go) {
+    if (BeginAction(GaugeAction::Update) != RunStart::Go) {
       // Nothing was sent; START UPDATE waits until the gauge is free.
       controls_.ButExit->SetEnabled(true);
       platform_.Beep(kBeepError);
@@ -95,7 +95,7 @@ void TMain::ButSetClick(void*) {
   try {
     FlagScope busy(busy_);
     ActionScope writing(run_.get());
-    if (BeginAction(GaugeAction::Set) != SessionStart::Go) {
+    if (BeginAction(GaugeAction::Set) != RunStart::Go) {
       platform_.Beep(kBeepError);
     } else if (run_ != nullptr) {
       run_->Set();
@@ -131,13 +131,13 @@ RosterEntry TMain::CurrentEntry() const {
   return EntryOf(DescribeGauge(*currentDevice_), currentDevice_->HasReadWriteAccess());
 }
 
-SessionStart TMain::BeginAction(GaugeAction action) {
+RunStart TMain::BeginAction(GaugeAction action) {
   // Without a gauge the updater sends nothing.
-  if (currentDevice_ == nullptr || run_ == nullptr) return SessionStart::Go;
+  if (currentDevice_ == nullptr || run_ == nullptr) return RunStart::Go;
   RosterEntry gauge = CurrentEntry();
   gauge.readWrite = currentDevice_->HasReadWriteAccess();
-  const SessionStart start = run_->Begin(action, gauge);
-  if (start == SessionStart::Busy) ShowGaugeBusy();
+  const RunStart start = run_->Begin(action, gauge);
+  if (start == RunStart::Busy) ShowGaugeBusy();
   return start;
 }
 
@@ -284,14 +284,14 @@ void TMain::cbDevicesChange(void*) {
   {
     ActionScope identifying(run_.get());
     switch (BeginAction(GaugeAction::Identify)) {
-      case SessionStart::Busy:
+      case RunStart::Busy:
         platform_.PumpMessages();
         return;
-      case SessionStart::NoAccess:
+      case RunStart::NoAccess:
         // A node the user may not open answers nothing: the status says why.
         noAccess = platform_.NoAccessMessage(currentDevice_->PnPInfo().DevicePath);
         break;
-      case SessionStart::Go:
+      case RunStart::Go:
         identified = IdentifyDevice();
         break;
     }

@@ -47,13 +47,13 @@ class OneGaugeCommand {
     RosterEntry gauge = gauge_;
     gauge.readWrite = gauge.readWrite && handle_.IsOpen();
     switch (run_.Begin(action, gauge)) {
-      case SessionStart::NoAccess:
+      case RunStart::NoAccess:
         // Name its node and say why instead of reporting a faulty gauge.
         result_.advice = context_.accessAdvice;
         return result_.Conclude(ResultKind::Refused, AccessDeniedText(gauge_.path));
-      case SessionStart::Busy:
+      case RunStart::Busy:
         return result_.Conclude(ResultKind::Busy, gauge::BusyMessage(gauge_.name));
-      case SessionStart::Go:
+      case RunStart::Go:
         break;
     }
     if (!Identify()) return Fail(IdentifyFailure(updater_.IdentifyMessage()), ResultKind::Refused);

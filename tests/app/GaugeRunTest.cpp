@@ -58,7 +58,7 @@ struct Bench {
   // Identifies and updates gauge A at p1, then awaits it as a front end does.
   void UpdateAndAwait() {
     roster_.Publish({a_});
-    ASSERT_EQ(run_.Begin(GaugeAction::Update, a_), SessionStart::Go);
+    ASSERT_EQ(run_.Begin(GaugeAction::Update, a_), RunStart::Go);
     ASSERT_TRUE(run_.Identify());
     ASSERT_EQ(run_.Update().end, RunEnd::Completed);
     ASSERT_GT(WritesAfterClosing(), 0);
@@ -73,7 +73,7 @@ struct Bench {
     roster_.Publish(std::move(entries));
     const auto listed = run_.Look();
     if (!listed || !run_.AwaitingReturn()) return;
-    if (run_.Begin(GaugeAction::Identify, *listed) == SessionStart::Go) run_.Identify();
+    if (run_.Begin(GaugeAction::Identify, *listed) == RunStart::Go) run_.Identify();
     run_.End();
   }
 
@@ -119,16 +119,16 @@ TEST(GaugeRun, EachActionTakesTheLocksItNeeds) {
     GaugeAction action;
     std::optional<HidLockMode> other;
     bool readWrite;
-    SessionStart start;
+    RunStart start;
   };
   const Case cases[] = {
-      {GaugeAction::Identify, std::nullopt, true, SessionStart::Go},
-      {GaugeAction::Identify, HidLockMode::Shared, true, SessionStart::Go},
-      {GaugeAction::Identify, HidLockMode::Exclusive, true, SessionStart::Busy},
-      {GaugeAction::Update, HidLockMode::Shared, true, SessionStart::Busy},
-      {GaugeAction::Set, HidLockMode::Shared, true, SessionStart::Busy},
-      {GaugeAction::Set, std::nullopt, true, SessionStart::Go},
-      {GaugeAction::Update, std::nullopt, false, SessionStart::NoAccess},
+      {GaugeAction::Identify, std::nullopt, true, RunStart::Go},
+      {GaugeAction::Identify, HidLockMode::Shared, true, RunStart::Go},
+      {GaugeAction::Identify, HidLockMode::Exclusive, true, RunStart::Busy},
+      {GaugeAction::Update, HidLockMode::Shared, true, RunStart::Busy},
+      {GaugeAction::Set, HidLockMode::Shared, true, RunStart::Busy},
+      {GaugeAction::Set, std::nullopt, true, RunStart::Go},
+      {GaugeAction::Update, std::nullopt, false, RunStart::NoAccess},
   };
   // The other program locks by the gauge's name (this version) or by its
   // node alone (an earlier one): either keeps a writer out.
@@ -143,7 +143,7 @@ TEST(GaugeRun, EachActionTakesTheLocksItNeeds) {
       RosterEntry gauge = b.a_;
       gauge.readWrite = c.readWrite;
       EXPECT_EQ(b.run_.Begin(c.action, gauge), c.start);
-      if (c.start == SessionStart::Go) {
+      if (c.start == RunStart::Go) {
         // Held as the action needs: an update elsewhere must wait meanwhile.
         EXPECT_TRUE(b.OthersRefused("p1"));
       }
@@ -163,7 +163,7 @@ TEST(GaugeRun, AGaugeWithoutSerialIsLockedByItsPort) {
   Bench b;
   RosterEntry gauge = Listed("", "p1");
   gauge.port = "1-1.2";
-  ASSERT_EQ(b.run_.Begin(GaugeAction::Set, gauge), SessionStart::Go);
+  ASSERT_EQ(b.run_.Begin(GaugeAction::Set, gauge), RunStart::Go);
   EXPECT_TRUE(b.hid_.TryLockGauge({GaugeLockName::By::Port, "1-1.2"}, HidLockMode::Shared).Busy());
   EXPECT_FALSE(b.hid_.TryLockGauge({GaugeLockName::By::Serial, "1-1.2"}, HidLockMode::Shared).Busy())
       << "a serial number that reads like the port is another gauge";
@@ -187,7 +187,7 @@ TEST(GaugeRun, TheGaugeStaysLockedUntilItsReturnIsChecked) {
   b.roster_.Publish({Listed("A", "p2")});
   const auto back = b.run_.Look();
   ASSERT_TRUE(back.has_value());
-  ASSERT_EQ(b.run_.Begin(GaugeAction::Identify, *back), SessionStart::Go);
+  ASSERT_EQ(b.run_.Begin(GaugeAction::Identify, *back), RunStart::Go);
   EXPECT_TRUE(b.OthersRefused("p2")) << "free while the run identifies its gauge";
   EXPECT_TRUE(b.run_.Identify());
   b.run_.End();
@@ -203,7 +203,7 @@ TEST(GaugeRun, TheGaugeStaysLockedUntilItsReturnIsChecked) {
 TEST(GaugeRun, ABusyGaugeIsLookedAtAgainUntilItIsFree) {
   Bench b;
   HidLockAttempt other = b.hid_.TryLockGauge({GaugeLockName::By::Serial, "A"}, HidLockMode::Exclusive);
-  EXPECT_EQ(b.run_.Begin(GaugeAction::Update, b.a_), SessionStart::Busy);
+  EXPECT_EQ(b.run_.Begin(GaugeAction::Update, b.a_), RunStart::Busy);
   EXPECT_TRUE(b.run_.WaitingForFree());
   b.now_ += kBusyRetry / 2;
   EXPECT_FALSE(b.run_.Tick().gaugeFree);
