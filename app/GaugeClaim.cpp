@@ -9,6 +9,10 @@ std::optional<ListedGauge> ClaimGauge(THidDeviceController& controller, THidDevi
   if (!gauge::IsGauge(device.Attributes())) return std::nullopt;
   THidDevice* claimed = nullptr;
   controller.ClaimByIndex(index, claimed);
+  return DescribeGauge(device);
+}
+
+ListedGauge DescribeGauge(THidDevice& device) {
   ListedGauge listed;
   listed.device = &device;
   listed.serial = NarrowText(device.SerialNumber());

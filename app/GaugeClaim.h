@@ -19,6 +19,9 @@ struct ListedGauge {
   std::string port;  // the USB port; empty when the platform cannot tell
 };
 
+// A gauge as it is listed, claimed or not.
+ListedGauge DescribeGauge(THidDevice& device);
+
 // When the device at this index of the running pass is a gauge, claims it
 // from the controller and describes it; otherwise leaves it alone.
 std::optional<ListedGauge> ClaimGauge(THidDeviceController& controller, THidDevice& device, std::int32_t index);

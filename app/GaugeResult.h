@@ -40,10 +40,6 @@ constexpr bool Succeeded(ResultKind kind) {
          kind == ResultKind::Set;
 }
 
-struct Versions {
-  std::string boot = gauge::kNoVersion, bios = gauge::kNoVersion, database = gauge::kNoVersion;
-};
-
 // What info found: the images an update compares with, where they come from
 // and which of them it would write.
 struct GaugeInfo {

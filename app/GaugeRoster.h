@@ -51,7 +51,22 @@ struct GaugeSelector {
 // The entry of a gauge claimed in a pass.
 RosterEntry EntryOf(const ListedGauge& gauge, bool readWrite);
 
-class GaugeRoster {
+// What a front end keeps of the gauges connected while a run awaits its
+// gauge after the update: the roster (ovgauge's behind its lock).
+class AwaitedGauges {
+ public:
+  // A gauge that arrives without a serial number while the awaited one is
+  // away is taken as its return (see GaugeRoster).
+  virtual void AwaitReturn(const std::string& key) = 0;
+  virtual void EndAwait(const std::string& key) = 0;
+  // The awaited gauge as it is listed now.
+  virtual std::optional<RosterEntry> ReturnOf(const std::string& key) const = 0;
+
+ protected:
+  ~AwaitedGauges() = default;
+};
+
+class GaugeRoster final : public AwaitedGauges {
  public:
   // Makes the gauges of the pass just ended the listed ones.
   void Publish(std::vector<RosterEntry> entries);
@@ -68,11 +83,11 @@ class GaugeRoster {
   // number while it is away is taken as its return (and is no new plug),
   // once no other awaited gauge that is away could be the one. Where both
   // ports are known, only a gauge at the awaited one's port can be it.
-  void AwaitReturn(const std::string& key);
-  void EndAwait(const std::string& key);
+  void AwaitReturn(const std::string& key) override;
+  void EndAwait(const std::string& key) override;
   // The awaited gauge as it is listed now: under its key, or as the gauge
   // without a serial number that came back in its place.
-  std::optional<RosterEntry> ReturnOf(const std::string& key) const;
+  std::optional<RosterEntry> ReturnOf(const std::string& key) const override;
 
  private:
   bool Listed(const std::string& key) const;

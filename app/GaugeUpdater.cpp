@@ -50,7 +50,14 @@ bool GaugeUpdater::ReadBlock(std::uint8_t code, std::uint16_t value16) {
   return true;
 }
 
+void GaugeUpdater::Say(const std::string& text) {
+  said_ = text;
+  host_.SetStatusText(text);
+}
+
 bool GaugeUpdater::IdentifyDevice() {
+  shown_ = Versions{};
+  said_.clear();
   if (!ReadBlock(cmd::kInfo, 0)) return false;
   // The gauge's length can be anything; the checksum never reads past the
   // reply, the copy never past the info area.
@@ -61,13 +68,14 @@ bool GaugeUpdater::IdentifyDevice() {
   std::string signature;
   for (std::size_t i = 0; i < 4 && infoBlock_[i] != 0; ++i) signature.push_back(static_cast<char>(infoBlock_[i]));
   if (signature != kSignature) {
-    host_.SetStatusText(text::kWrongInfo + signature);
+    Say(text::kWrongInfo + signature);
     return false;
   }
-  host_.SetBootLabel(FormatVersion(infoBlock_[32], infoBlock_[33]));
+  shown_.boot = FormatVersion(infoBlock_[32], infoBlock_[33]);
+  host_.SetBootLabel(shown_.boot);
   const int requiredLevel = infoBlock_[34] * 16 + infoBlock_[35];
   if (requiredLevel > carried_.ToolLevel) {
-    host_.SetStatusText("Setup Tool " + FormatVersion(infoBlock_[34], infoBlock_[35]) + "x or newer required!");
+    Say("Setup Tool " + FormatVersion(infoBlock_[34], infoBlock_[35]) + "x or newer required!");
     return false;
   }
 
@@ -84,19 +92,21 @@ bool GaugeUpdater::IdentifyDevice() {
 
   if (!ReadBlock(cmd::kReadBiosHeader, 0)) return false;
   KeepReply(biosHeaderBlock_, protocol_.StatusReplyLength());
-  host_.SetBiosLabel(Unset(biosHeaderBlock_[12], biosHeaderBlock_[13]) ? text::kNoBios
-                                                             : FormatVersion(biosHeaderBlock_[12], biosHeaderBlock_[13]));
+  shown_.bios = Unset(biosHeaderBlock_[12], biosHeaderBlock_[13]) ? text::kNoBios
+                                                                 : FormatVersion(biosHeaderBlock_[12], biosHeaderBlock_[13]);
+  host_.SetBiosLabel(shown_.bios);
   biosUpdateNeeded_ = !std::equal(carried_.BiosImageVersion.begin(), carried_.BiosImageVersion.end(),
                                   biosHeaderBlock_.begin() + 12);
 
   if (!ReadBlock(cmd::kDataFlash, 0)) return false;
   KeepReply(dataVersion_, dataVersion_.size());
-  host_.SetDatabaseLabel(Unset(dataVersion_[4], dataVersion_[5]) ? text::kNoData
-                                                                 : FormatVersion(dataVersion_[4], dataVersion_[5]));
+  shown_.database = Unset(dataVersion_[4], dataVersion_[5]) ? text::kNoData
+                                                             : FormatVersion(dataVersion_[4], dataVersion_[5]);
+  host_.SetDatabaseLabel(shown_.database);
   flashUpdateNeeded_ = !std::equal(carried_.FlashImageVersion.begin(), carried_.FlashImageVersion.end(),
                                    dataVersion_.begin() + 4);
 
-  if (!biosUpdateNeeded_ && !flashUpdateNeeded_) host_.SetStatusText(text::kUpToDate);
+  if (!biosUpdateNeeded_ && !flashUpdateNeeded_) Say(text::kUpToDate);
   return true;
 }
 

@@ -11,6 +11,7 @@
 
 #include "app/BiosScrambler.h"
 #include "app/GaugeHost.h"
+#include "app/GaugeIdentity.h"
 #include "app/GaugeProtocol.h"
 #include "app/HostPlatform.h"
 #include "app/ImageHeader.h"
@@ -63,6 +64,12 @@ enum class UpdatePart {
   Closing,   // the closing command
 };
 
+// The versions a gauge showed, as its three labels show them: "v1.4",
+// "NO BIOS", "---" where nothing is known.
+struct Versions {
+  std::string boot = gauge::kNoVersion, bios = gauge::kNoVersion, database = gauge::kNoVersion;
+};
+
 // What the SET action did.
 struct SetOutcome {
   bool clockSet = false;
@@ -111,6 +118,10 @@ class GaugeUpdater {
   // date. False when a report failed or the gauge was refused (the reason,
   // if any, in the status panel).
   bool IdentifyDevice();
+  // What the last identification showed: the labels it filled, and the
+  // status text it gave (the reason of a failure; empty where it gave none).
+  const Versions& Shown() const { return shown_; }
+  const std::string& IdentifyMessage() const { return said_; }
 
   // One START UPDATE run: the out-of-date images (both with Ctrl down), then
   // the SET action and the closing command. An image the gauge cannot take
@@ -137,7 +148,6 @@ class GaugeUpdater {
   const std::array<std::uint8_t, kInfoBlockSize>& InfoBlock() const { return infoBlock_; }
   const std::array<std::uint8_t, kSettingsBlockSize>& SettingsBlock() const { return settingsBlock_; }
   const std::array<std::uint8_t, kBiosHeaderBlockSize>& BiosHeaderBlock() const { return biosHeaderBlock_; }
-  const std::array<std::uint8_t, kDataVersionSize>& DataVersion() const { return dataVersion_; }
 
  private:
   // Copies the first length bytes of the last reply into an area, never
@@ -151,6 +161,8 @@ class GaugeUpdater {
   void WriteFlash();
   // Pauses after a step: repaint, then a short sleep.
   void EndStep();
+  // Identification's status text, kept as it is shown.
+  void Say(const std::string& text);
 
   GaugeHost& host_;
   HostPlatform& platform_;
@@ -169,6 +181,8 @@ class GaugeUpdater {
   std::array<std::uint8_t, kBiosHeaderBlockSize> biosHeaderBlock_{};
   std::array<std::uint8_t, kSettingsBlockSize> settingsBlock_{};
   std::array<std::uint8_t, kDataVersionSize> dataVersion_{};
+  Versions shown_;
+  std::string said_;
   bool biosUpdateNeeded_ = false;
   bool flashUpdateNeeded_ = false;
   // Source of every data report of an update. Never cleared: a block or page

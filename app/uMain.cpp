@@ -1,13 +1,12 @@
+// TMain: start-up and the carried images, the settings of section "CONFIG",
+// the developer branch, and the top-level handler around each event. Its
+// gauges are in uMainGauges.cpp.
 #include "app/uMain.h"
-
-#include <limits>
 
 #include "app/CarriedImages.h"
 #include "app/ContrastRange.h"
 #include "app/GaugeIdentity.h"
-#include "app/GaugeClaim.h"
 #include "base/Exception.h"
-#include "base/FlagScope.h"
 #include "base/Text.h"
 
 namespace ovg {
@@ -15,31 +14,11 @@ namespace {
 
 std::size_t LastSeparator(const std::string& path) { return path.find_last_of("\\/"); }
 
-// Releases the lock an action took, however the action ends.
-class ActionScope {
- public:
-  explicit ActionScope(GaugeSession* session) : session_(session) {}
-  ~ActionScope() {
-    if (session_ != nullptr) session_->End();
-  }
-  ActionScope(const ActionScope&) = delete;
-  ActionScope& operator=(const ActionScope&) = delete;
-
- private:
-  GaugeSession* session_;
-};
-
-std::int32_t ToInt32(std::int64_t value) {
-  if (value > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
-  if (value < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
-  return static_cast<std::int32_t>(value);
-}
-
 }  // namespace
 
 TMain::TMain(MainControls& controls, IMainPlatform& platform, THidDeviceController& hidCtrl,
              TAppIniFileStorage& iniFile)
-    : controls_(controls), platform_(platform), hidCtrl_(hidCtrl), iniFile_(iniFile) {
+    : controls_(controls), platform_(platform), hidCtrl_(hidCtrl), iniFile_(iniFile), pass_(hidCtrl) {
   hidCtrl_.SetOnEnumerate(THidEnumerateEvent::Bind<&TMain::HidCtrlEnumerate>(this));
   hidCtrl_.SetOnDeviceChange(TNotifyEvent::Bind<&TMain::HidCtrlDeviceChange>(this));
 }
@@ -49,12 +28,9 @@ TMain::~TMain() {
   hidCtrl_.SetOnEnumerate(THidEnumerateEvent());
   // Lent devices go back to the controller, which destroys them with itself.
   SetCurrentDevice(nullptr);
+  pass_.Release();
   IDeviceList& list = *controls_.cbDevices;
-  for (int i = 0; i < list.Count(); ++i) {
-    auto* device = static_cast<THidDevice*>(list.ItemObject(i));
-    hidCtrl_.ReleaseDevice(device);
-    list.SetItemObject(i, nullptr);
-  }
+  for (int i = 0; i < list.Count(); ++i) list.SetItemObject(i, nullptr);
 }
 
 // --- Start-up, settings, exit -------------------------------------------------
@@ -63,7 +39,7 @@ void TMain::FormCreate(void*) {
   GaugeHost& host = *this;
   updater_ = std::make_unique<GaugeUpdater>(host, platform_, OpenCarriedImage(CarriedImage::Bios),
                                             OpenCarriedImage(CarriedImage::Flash));
-  session_ = std::make_unique<GaugeSession>(*updater_, hidCtrl_.Platform());
+  run_ = std::make_unique<GaugeRun>(*updater_, hidCtrl_.Platform(), [this] { return timerNow_; });
   titleText_ = updater_->Carried().TitleText;
   const std::string exePath = platform_.ExecutablePath();
   const std::size_t separator = LastSeparator(exePath);
@@ -125,335 +101,5 @@ void TMain::Guarded(const std::function<void()>& handler) {
     platform_.ShowErrorBox(ErrorBoxText(error.Message()), applicationTitle_);
   }
 }
-
-// --- Gauge actions ------------------------------------------------------------
-
-void TMain::ButStartClick(void*) {
-  if (updater_ == nullptr) return;
-  if (busy_) {
-    pendingStart_ = true;
-    return;
-  }
-  {
-    FlagScope busy(busy_);
-    // No second run and no closing of the window while reports are going
-    // out, whichever parts run.
-    controls_.ButStart->SetEnabled(false);
-    controls_.ButExit->SetEnabled(false);
-    // A new run ends the wait for the last one's gauge.
-    if (AwaitingReturn()) EndAwait();
-    // The run holds the gauge from its first report to the closing command.
-    ActionScope writing(session_.get());
-    if (BeginAction(GaugeAction::Update) != SessionStart::Go) {
-      // Nothing was sent; START UPDATE waits until the gauge is free.
-      controls_.ButExit->SetEnabled(true);
-      platform_.Beep(kBeepError);
-    } else {
-      try {
-        const UpdateOutcome run = session_->Update();
-        ApplyRunButtons(run);
-        if (run.end == RunEnd::Completed) AwaitReturn();
-      } catch (...) {
-        ApplyRunButtons(updater_->LastUpdateOutcome());
-        throw;
-      }
-    }
-  }
-  RunDeferred();
-}
-
-void TMain::ApplyRunButtons(const UpdateOutcome& run) {
-  // After a BIOS write START UPDATE waits for the next identification, and
-  // EXIT comes back only when the run completed. Otherwise both return to
-  // how they were before the run.
-  if (!run.biosPart) {
-    controls_.ButStart->SetEnabled(true);
-    controls_.ButExit->SetEnabled(true);
-  } else if (run.end == RunEnd::Completed) {
-    controls_.ButExit->SetEnabled(true);
-  }
-}
-
-void TMain::ButSetClick(void*) {
-  if (busy_) {
-    pendingSet_ = true;
-    return;
-  }
-  try {
-    FlagScope busy(busy_);
-    ActionScope writing(session_.get());
-    if (BeginAction(GaugeAction::Set) != SessionStart::Go) {
-      platform_.Beep(kBeepError);
-    } else if (session_ != nullptr) {
-      session_->Set();
-    }
-  } catch (...) {
-    RunDeferred();
-    throw;
-  }
-  RunDeferred();
-}
-
-void TMain::RunDeferred() {
-  while (!busy_ && (pendingDeviceChange_ || pendingSet_ || pendingStart_)) {
-    if (pendingDeviceChange_) {
-      pendingDeviceChange_ = false;
-      Guarded([this] { HidCtrlDeviceChange(&hidCtrl_); });
-    } else if (pendingSet_) {
-      pendingSet_ = false;
-      // A pass that ran in between may have disabled the action.
-      if (controls_.ButSet->Enabled()) Guarded([this] { ButSetClick(controls_.ButSet); });
-    } else {
-      pendingStart_ = false;
-      if (controls_.ButStart->Enabled()) Guarded([this] { ButStartClick(controls_.ButStart); });
-    }
-  }
-}
-
-SessionStart TMain::BeginAction(GaugeAction action) {
-  // Without a gauge the updater sends nothing.
-  if (currentDevice_ == nullptr || session_ == nullptr) return SessionStart::Go;
-  const SessionStart start =
-      session_->Begin(action, currentDevice_->PnPInfo().DevicePath, currentDevice_->HasReadWriteAccess());
-  if (start == SessionStart::Busy) ShowGaugeBusy();
-  return start;
-}
-
-void TMain::ShowGaugeBusy() {
-  // What the labels show may change under the other program: the gauge is
-  // identified afresh once it is free.
-  ClearDeviceInfo();
-  controls_.Led->SetStatus(false);
-  controls_.StatusPanel->SetText(gauge::BusyMessage(controls_.cbDevices->Text()));
-  waitingForGauge_ = true;
-  KeepRetryTimer();
-}
-
-void TMain::StopWaitingForGauge() {
-  if (!waitingForGauge_) return;
-  waitingForGauge_ = false;
-  KeepRetryTimer();
-}
-
-void TMain::KeepRetryTimer() {
-  if (waitingForGauge_ || AwaitingReturn()) {
-    platform_.StartRetryTimer(kBusyRetryMs);
-  } else {
-    platform_.StopRetryTimer();
-  }
-}
-
-void TMain::RetryTimerTick() {
-  if (busy_) return;
-  if (AwaitingReturn() && ++returnTicks_ >= kReturnTicks) {
-    if (session_->LeftSinceUpdate()) {
-      session_->TimeUp();
-      CheckReturn();
-    } else {
-      // It never left the bus: it did not restart, and shows what the run
-      // left it showing.
-      EndAwait();
-    }
-  }
-  if (!waitingForGauge_) return;
-  if (currentDevice_ == nullptr) return StopWaitingForGauge();
-  // A look without a report: the lock alone tells whether it is free.
-  if (currentDevice_->TryLock(LockModeFor(GaugeAction::Identify)).Busy()) return;
-  StopWaitingForGauge();
-  controls_.StatusPanel->SetText("");
-  cbDevicesChange(this);
-}
-
-// --- After an update --------------------------------------------------------------
-
-void TMain::AwaitReturn() {
-  if (currentDevice_ == nullptr || session_ == nullptr) return;
-  const std::string& path = currentDevice_->PnPInfo().DevicePath;
-  for (const RosterEntry& entry : roster_.Entries()) {
-    if (entry.path != path) continue;
-    session_->AwaitReturn(entry);
-    roster_.AwaitReturn(entry.key);
-    returnTicks_ = 0;
-    KeepRetryTimer();
-    return;
-  }
-}
-
-void TMain::LookForReturn() {
-  returnPath_.clear();
-  if (!AwaitingReturn()) return;
-  const auto listed = roster_.ReturnOf(session_->Awaited()->key);
-  const auto path = session_->Look(listed);
-  if (!listed) return;
-  // The gauge back from its update is the one shown, whichever entry the
-  // list showed while it was away.
-  IDeviceList& list = *controls_.cbDevices;
-  for (int i = 0; i < list.Count(); ++i) {
-    const auto* device = static_cast<const THidDevice*>(list.ItemObject(i));
-    if (device != nullptr && device->PnPInfo().DevicePath == listed->path) list.SetItemIndex(i);
-  }
-  if (path) returnPath_ = *path;
-}
-
-void TMain::CheckReturn() {
-  if (session_ == nullptr || !session_->Awaited()) return;
-  if (AwaitingReturn()) {
-    if (!returnPath_.empty() && currentDevice_ != nullptr && currentDevice_->PnPInfo().DevicePath == returnPath_) {
-      session_->Identified(controls_.Led->Status(), controls_.LabSDBios->Text(), controls_.LabSDDb->Text(),
-                           controls_.StatusPanel->Text());
-    } else if (session_->LeftSinceUpdate() && !roster_.ReturnOf(session_->Awaited()->key)) {
-      controls_.StatusPanel->SetText(Sentence(kRestarting));
-    }
-    if (AwaitingReturn()) return;
-  }
-  // Back with the images written, the identification has said so.
-  if (!session_->OutcomeMessage().empty()) controls_.StatusPanel->SetText(Sentence(session_->OutcomeMessage()));
-  EndAwait();
-}
-
-void TMain::EndAwait() {
-  if (session_ == nullptr) return;
-  if (session_->Awaited()) roster_.EndAwait(session_->Awaited()->key);
-  session_->EndAwait();
-  returnTicks_ = 0;
-  returnPath_.clear();
-  KeepRetryTimer();
-}
-
-// --- Gauge list -----------------------------------------------------------------
-
-void TMain::SetCurrentDevice(THidDevice* device) {
-  currentDevice_ = device;
-  if (updater_ == nullptr) return;
-  updater_->SetCurrentDevice(device);
-  updater_->SetPowerGuard(platform_.Power(), device != nullptr ? gauge::ListName(NarrowText(device->SerialNumber())) : "");
-}
-
-void TMain::HidCtrlDeviceChange(void*) {
-  if (busy_) {
-    pendingDeviceChange_ = true;
-    return;
-  }
-  StopWaitingForGauge();
-  controls_.Led->SetStatus(false);
-  controls_.StatusPanel->SetText("");
-  shownBeforeChange_ = controls_.cbDevices->Text();
-  IDeviceList& list = *controls_.cbDevices;
-  for (int i = 0; i < list.Count(); ++i) {
-    auto* device = static_cast<THidDevice*>(list.ItemObject(i));
-    // A released device that is gone is destroyed: nothing may use it later.
-    if (device == currentDevice_) SetCurrentDevice(nullptr);
-    hidCtrl_.ReleaseDevice(device);
-    list.SetItemObject(i, nullptr);
-  }
-  list.Clear();
-  matchedEntry_ = -1;
-  pass_.clear();
-  hidCtrl_.EnumerateDevices();
-  roster_.Publish(std::move(pass_));
-  pass_.clear();
-  // The window rebuilds its list from each pass as it comes: what left
-  // between two passes is nothing it keeps.
-  roster_.TakeDepartures();
-  list.SetItemIndex(matchedEntry_ >= 0 ? matchedEntry_ : (list.Count() > 0 ? 0 : -1));
-  LookForReturn();
-  cbDevicesChange(this);
-  CheckReturn();
-}
-
-bool TMain::HidCtrlEnumerate(THidDevice* HidDev, std::int32_t Idx) {
-  if (const auto gauge = ClaimGauge(hidCtrl_, *HidDev, Idx)) {
-    const int entry = controls_.cbDevices->Add(gauge->text, gauge->device);
-    pass_.push_back(EntryOf(*gauge, HidDev->HasReadWriteAccess()));
-    if (gauge->serial == shownBeforeChange_) matchedEntry_ = entry;
-  }
-  return true;
-}
-
-void TMain::cbDevicesChange(void*) {
-  ClearDeviceInfo();
-  controls_.Led->SetStatus(false);
-  IDeviceList& list = *controls_.cbDevices;
-  if (firstSelection_) {
-    int selected = list.Count() > 0 ? 0 : -1;
-    for (int i = 0; i < list.Count(); ++i) {
-      if (SameTextIgnoringCase(list.ItemText(i), savedDeviceName_)) {
-        selected = i;
-        break;
-      }
-    }
-    list.SetItemIndex(selected);
-    firstSelection_ = false;
-  }
-  if (list.Count() == 0) {
-    SetCurrentDevice(nullptr);
-    return;
-  }
-  const int index = list.ItemIndex() >= 0 ? list.ItemIndex() : 0;
-  SetCurrentDevice(static_cast<THidDevice*>(list.ItemObject(index)));
-  platform_.PumpMessages();
-  platform_.Sleep(200);
-
-  // Identification is not held between passes.
-  bool identified = false;
-  std::string noAccess;
-  {
-    ActionScope identifying(session_.get());
-    switch (BeginAction(GaugeAction::Identify)) {
-      case SessionStart::Busy:
-        platform_.PumpMessages();
-        return;
-      case SessionStart::NoAccess:
-        // A node the user may not open answers nothing: the status says why.
-        noAccess = platform_.NoAccessMessage(currentDevice_->PnPInfo().DevicePath);
-        break;
-      case SessionStart::Go:
-        identified = IdentifyDevice();
-        break;
-    }
-  }
-  if (identified) {
-    controls_.Led->SetStatus(true);
-    savedDeviceName_ = list.Text();
-    controls_.ButStart->SetEnabled(true);
-    controls_.ButSet->SetEnabled(true);
-    // Not out of the contrast field while someone types in it: the next
-    // digits would be lost and Enter would start an update with half a value.
-    if (!controls_.spinContrast->HasFocus()) controls_.ButStart->SetFocus();
-    if (InterruptedUpdateShown(controls_.LabSDBios->Text(), controls_.LabSDDb->Text())) {
-      controls_.StatusPanel->SetText(kUpdateAgain);
-    }
-  } else {
-    ClearDeviceInfo();
-    platform_.Beep(kBeepError);
-    if (!noAccess.empty()) controls_.StatusPanel->SetText(noAccess);
-    controls_.StatusPanel->SetText(IdentifyFailure(controls_.StatusPanel->Text()));
-  }
-  platform_.PumpMessages();
-}
-
-void TMain::ClearDeviceInfo() {
-  controls_.LabSDBios->SetText(gauge::kNoVersion);
-  controls_.LabSDDb->SetText(gauge::kNoVersion);
-  controls_.LabSDBoot->SetText(gauge::kNoVersion);
-  controls_.ButStart->SetEnabled(false);
-  controls_.ButSet->SetEnabled(false);
-  controls_.pBar->SetPosition(0);
-  platform_.PumpMessages();
-}
-
-bool TMain::IdentifyDevice() { return updater_ != nullptr && updater_->IdentifyDevice(); }
-
-// --- GaugeHost --------------------------------------------------------------------
-
-void TMain::SetStatusText(const std::string& text) { controls_.StatusPanel->SetText(text); }
-void TMain::SetBootLabel(const std::string& text) { controls_.LabSDBoot->SetText(text); }
-void TMain::SetBiosLabel(const std::string& text) { controls_.LabSDBios->SetText(text); }
-void TMain::SetDatabaseLabel(const std::string& text) { controls_.LabSDDb->SetText(text); }
-void TMain::SetProgressMax(std::int64_t maximum) { controls_.pBar->SetMaximum(ToInt32(maximum)); }
-void TMain::SetProgressPosition(std::int64_t position) { controls_.pBar->SetPosition(ToInt32(position)); }
-bool TMain::ClockChecked() { return controls_.chkClockSet->Checked(); }
-bool TMain::ContrastChecked() { return controls_.chkContrast->Checked(); }
-int TMain::ContrastValue() { return controls_.spinContrast->AsInteger(); }
 
 }  // namespace ovg

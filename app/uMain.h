@@ -5,14 +5,16 @@
 // the HID controller and the settings storage and hands them in; TMain
 // reaches the platform through IMainPlatform, so the Windows program and the
 // tests drive the same code.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "app/DevicePass.h"
 #include "app/GaugeHost.h"
 #include "app/GaugeRoster.h"
-#include "app/GaugeSession.h"
+#include "app/GaugeRun.h"
 #include "app/GaugeUpdater.h"
 #include "app/MainControls.h"
 #include "app/MainIniFile.h"
@@ -63,15 +65,15 @@ class TMain final : private GaugeHost {
   void ClearDeviceInfo();
   bool IdentifyDevice();
 
-  // While another program holds the current gauge, the retry timer looks
+  // The retry timer is the gauge run's clock: each tick moves it on by
+  // kBusyRetry. While another program holds the current gauge the run looks
   // once a tick whether it is free; when it is, the gauge is identified
-  // again, which enables START UPDATE. After an update it counts the wait
-  // for the gauge's return from its restart.
+  // again, which enables START UPDATE. After an update the ticks measure the
+  // wait for the gauge's return from its restart.
   static constexpr unsigned kBusyRetryMs = static_cast<unsigned>(kBusyRetry.count());
-  static constexpr int kReturnTicks = static_cast<int>(kReturnWait / kBusyRetry);
   void RetryTimerTick();
   // An updated gauge is awaited back from its restart.
-  bool AwaitingReturn() const { return session_ != nullptr && session_->AwaitingReturn(); }
+  bool AwaitingReturn() const { return run_ != nullptr && run_->AwaitingReturn(); }
 
   // The framework's top-level handler around one event: an exception of the
   // family that leaves the handler is shown in the error box, with the
@@ -82,10 +84,7 @@ class TMain final : private GaugeHost {
   THidDevice* CurrentDevice() const { return currentDevice_; }
   const std::string& SavedDeviceName() const { return savedDeviceName_; }
   const std::string& ExeDir() const { return exeDir_; }
-  const std::string& TitleText() const { return titleText_; }
   const std::string& ApplicationTitle() const { return applicationTitle_; }
-  // Null until FormCreate has opened the images.
-  const GaugeUpdater* Updater() const { return updater_.get(); }
   // A gauge action (update run or SET) is exchanging reports.
   bool Busy() const { return busy_; }
 
@@ -108,19 +107,20 @@ class TMain final : private GaugeHost {
   void SetCurrentDevice(THidDevice* device);
   // Runs what arrived at a message pump while a gauge action was busy.
   void RunDeferred();
+  // The current gauge as the last pass listed it.
+  RosterEntry CurrentEntry() const;
   // Begins an action on the current gauge; when another program holds it,
-  // shows so and waits for it to be free.
-  SessionStart BeginAction(GaugeAction action);
+  // shows so (the run looks again at the timer's ticks).
+  RunStart BeginAction(GaugeAction action);
   void ShowGaugeBusy();
   void StopWaitingForGauge();
-  // The retry timer runs while it has something to count.
+  // The retry timer runs while the run has something to count.
   void KeepRetryTimer();
-  // After an update that completed: the gauge is awaited back.
-  void AwaitReturn();
   // A pass while the gauge is awaited: selects it where it is back.
   void LookForReturn();
-  // After the pass's identification: what the wait's outcome shows.
-  void CheckReturn();
+  // After the pass's identification, or at the end of the wait: what the
+  // wait shows.
+  void ShowReturn();
   void EndAwait();
 
   MainControls& controls_;
@@ -129,14 +129,13 @@ class TMain final : private GaugeHost {
   TAppIniFileStorage& iniFile_;
   IDebugWindow* debug_ = nullptr;
   std::unique_ptr<GaugeUpdater> updater_;
-  std::unique_ptr<GaugeSession> session_;
-  // The gauges of the last pass, with the one awaited after its update.
+  // The gauges of the last pass, with the one awaited after its update;
+  // it outlives the run, which tells it when the wait ends.
   GaugeRoster roster_;
-  std::vector<RosterEntry> pass_;
-  // Ticks of the retry timer since the update's closing command.
-  int returnTicks_ = 0;
-  // The path the awaited gauge came back at, selected by the pass.
-  std::string returnPath_;
+  DevicePass pass_;
+  std::unique_ptr<GaugeRun> run_;
+  // The run's time: the retry timer's ticks.
+  std::chrono::steady_clock::time_point timerNow_{};
 
   THidDevice* currentDevice_ = nullptr;
   std::string savedDeviceName_;
@@ -153,8 +152,6 @@ class TMain final : private GaugeHost {
   bool pendingDeviceChange_ = false;
   bool pendingSet_ = false;
   bool pendingStart_ = false;
-  // Another program held the current gauge at the last try.
-  bool waitingForGauge_ = false;
 };
 
 }  // namespace ovg

@@ -7,6 +7,11 @@
 namespace ovg::ipc {
 
 std::string LockObjectName(const LockTarget& target) {
+  const char* space = target.scope == LockScope::Machine ? "Global\\" : "Local\\";
+  return space + LockBaseName(target);
+}
+
+std::string LockBaseName(const LockTarget& target) {
   // FNV-1a over the path in lower case with '/' as '\': paths that name the
   // same file name the same lock. Device paths hold no '/', so their names
   // are the ones the gauge lock always had.
@@ -20,8 +25,7 @@ std::string LockObjectName(const LockTarget& target) {
   char digits[17];
   for (int i = 15; i >= 0; --i, hash >>= 4) digits[i] = "0123456789abcdef"[hash & 15];
   digits[16] = 0;
-  const char* space = target.scope == LockScope::Machine ? "Global\\" : "Local\\";
-  return std::string(space) + "OVGauge_Up." + target.use + "." + digits;
+  return std::string("OVGauge_Up.") + target.use + "." + digits;
 }
 
 ProcessLock::ProcessLock(ProcessLock&& other) noexcept

@@ -27,6 +27,9 @@ struct LockTarget {
   // Part of the Windows name, so that locks of different uses never meet.
   std::string use;
   LockScope scope = LockScope::Session;
+  // POSIX: the file is made (readable by all) where it does not exist yet,
+  // for a lock named after something that is no file of its own.
+  bool create = false;
 };
 
 // The Windows object name of a lock: "Global\OVGauge_Up.gauge." or
@@ -34,6 +37,9 @@ struct LockTarget {
 // hash. Programs of earlier versions use the same names, so old and new
 // exclude each other.
 std::string LockObjectName(const LockTarget& target);
+// The same name without its namespace: "OVGauge_Up.gauge.serial." and the
+// sixteen digits, the name of the file a POSIX system locks in its folder.
+std::string LockBaseName(const LockTarget& target);
 
 class ProcessLock {
  public:

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "front/cli/CommandLine.h"
-#include "front/cli/Runner.h"
+#include "front/cli/CommandExecution.h"
 #include "front/cli/SimulatedSource.h"
 
 namespace {

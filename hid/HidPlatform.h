@@ -109,6 +109,25 @@ struct HidLockAttempt {
   bool Busy() const { return outcome == Outcome::Busy; }
 };
 
+// What a gauge is locked by across its restart: a gauge that restarts after
+// its update comes back under a new node path, so a lock on the path alone
+// would let another program take the returning gauge. Its serial number
+// survives the restart; a gauge without one is named by the USB port it is
+// plugged into. Neither known: nothing to lock it by but its path.
+struct GaugeLockName {
+  enum class By { Serial, Port };
+  By by = By::Serial;
+  std::string text;
+
+  bool empty() const { return text.empty(); }
+  // Part of the lock's system name, so that a serial number and a port of
+  // the same text never meet: "gauge.serial" or "gauge.port".
+  const char* Use() const { return by == By::Serial ? "gauge.serial" : "gauge.port"; }
+  static GaugeLockName Of(const std::string& serial, const std::string& port) {
+    return serial.empty() ? GaugeLockName{By::Port, port} : GaugeLockName{By::Serial, serial};
+  }
+};
+
 // Receives the device-change notices the platform delivers on the owning
 // thread: Windows from its hidden window, Linux from the udev monitor when the
 // owner dispatches it, the in-memory platform from DispatchPending.
@@ -163,6 +182,11 @@ class HidPlatform {
   // device path; in memory: a table of the platform's own, as its gauges
   // exist in one process only.
   virtual HidLockAttempt TryLock(const std::string& path, HidLockMode mode) = 0;
+  // The same, on the gauge's name instead of its path (Linux: flock on a
+  // file of that name in a folder every user may write; Windows: a named
+  // kernel object; in memory: the platform's table). Programs of earlier
+  // versions know only the path lock, so a program holds both.
+  virtual HidLockAttempt TryLockGauge(const GaugeLockName& name, HidLockMode mode) = 0;
 };
 
 }  // namespace ovg

@@ -34,4 +34,17 @@ inline HidLockAttempt ToHidLockAttempt(ipc::ProcessLock lock) {
   return attempt;
 }
 
+// The lock between programs that names a gauge by what survives its
+// restart. Windows: the name's hash names the mutex, in the namespace of
+// every session as the path's does. POSIX: a file of that name in folder.
+inline ipc::LockTarget GaugeNameLockTarget(const GaugeLockName& name) {
+  return {name.text, name.Use(), ipc::LockScope::Machine};
+}
+inline ipc::LockTarget GaugeNameLockFile(const GaugeLockName& name, const std::string& folder) {
+  ipc::LockTarget target = GaugeNameLockTarget(name);
+  target.path = folder + "/" + ipc::LockBaseName(target);
+  target.create = true;
+  return target;
+}
+
 }  // namespace ovg

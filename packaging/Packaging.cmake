@@ -80,6 +80,15 @@ install(FILES "${_src}/lintian-overrides" DESTINATION share/lintian/overrides RE
 set(OVG_WATCH_BLOCK_MS 100 CACHE STRING "Longest time a gauge takes per block or page, for the service's stop time-out")
 math(EXPR OVG_WATCH_BLOCKS "(${OVG_BIOS_IMAGE_SIZE} + 511) / 512 + (${OVG_FLASH_IMAGE_SIZE} + 527) / 528")
 math(EXPR OVG_WATCH_STOP_SECONDS "(${OVG_WATCH_BLOCKS} * ${OVG_WATCH_BLOCK_MS} + 999) / 1000 + 10 + 30")
+# The folder the Linux binding locks gauges in by their serial numbers, read
+# from the binding itself: the sandboxed service must be able to write there.
+set(_ovg_hid_linux "${PROJECT_SOURCE_DIR}/hid/linux/LinuxHidPlatform.h")
+file(STRINGS "${_ovg_hid_linux}" _ovg_lock_line REGEX "kGaugeLockFolder = \"[^\"]+\"")
+if(NOT _ovg_lock_line MATCHES "kGaugeLockFolder = \"([^\"]+)\"")
+  message(FATAL_ERROR "${_ovg_hid_linux}: no kGaugeLockFolder found for the service unit")
+endif()
+set(OVG_GAUGE_LOCK_FOLDER "${CMAKE_MATCH_1}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_ovg_hid_linux}")
 # The unit names the program by its installed path, known only at install
 # time (/usr for the package, /usr/local for a plain "cmake --install").
 install(CODE "
@@ -89,6 +98,7 @@ install(CODE "
   set(OVG_INSTALL_BINDIR \"\${CMAKE_INSTALL_PREFIX}/bin\")
   set(OVG_SERVICE_USER \"${OVG_SERVICE_USER}\")
   set(OVG_GAUGE_GROUP \"${OVG_GAUGE_GROUP}\")
+  set(OVG_GAUGE_LOCK_FOLDER \"${OVG_GAUGE_LOCK_FOLDER}\")
   configure_file(\"${_src}/ovgauge-watch.service.in\" \"${_pkg}/ovgauge-watch.service\" @ONLY)")
 install(FILES "${_pkg}/ovgauge-watch.service" DESTINATION lib/systemd/system)
 # The service bench's user may hold off sleep and shutdown while it writes.

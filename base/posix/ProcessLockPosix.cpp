@@ -4,6 +4,7 @@
 // descriptor closes, at the latest when the process ends.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,6 +20,12 @@ ProcessLock ProcessLock::Take(const LockTarget& target, LockMode mode, int waitM
   // the open of a device node from waiting.
   int fd = ::open(target.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) fd = ::open(target.path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0 && target.create) {
+    // Another user's program opens it for reading only, which is all flock
+    // needs: readable by all, whatever the umask.
+    fd = ::open(target.path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644);
+    if (fd >= 0) ::fchmod(fd, 0644);
+  }
   if (fd < 0) return {};
   const int operation = (mode == LockMode::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs > 0 ? waitMs : 0);

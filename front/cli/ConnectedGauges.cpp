@@ -4,7 +4,7 @@
 
 namespace ovg::cli {
 
-ConnectedGauges::ConnectedGauges(THidDeviceController& controller) : controller_(controller) {
+ConnectedGauges::ConnectedGauges(THidDeviceController& controller) : controller_(controller), pass_(controller) {
   controller_.SetOnEnumerate(THidEnumerateEvent::Bind<&ConnectedGauges::Enumerate>(this));
   try {
     // Runs a first pass at once.
@@ -27,48 +27,30 @@ void ConnectedGauges::RepeatFailedPass() {
 ConnectedGauges::~ConnectedGauges() {
   controller_.SetOnDeviceChange({});
   controller_.SetOnEnumerate({});
-  ReleaseAll();
-}
-
-void ConnectedGauges::ReleaseAll() {
-  for (auto& gauge : claimed_) controller_.ReleaseDevice(gauge.device);
-  claimed_.clear();
+  pass_.Release();
 }
 
 void ConnectedGauges::DeviceChange(void*) {
-  ReleaseAll();
-  inaccessible_.clear();
-  pass_.clear();
-  controller_.EnumerateDevices();
-  Publish(std::move(pass_));
-  pass_.clear();
-}
-
-bool ConnectedGauges::Enumerate(THidDevice* device, std::int32_t index) {
-  if (auto gauge = ClaimGauge(controller_, *device, index)) {
-    GaugeEntry entry = EntryOf(*gauge, device->HasReadWriteAccess());
-    if (!entry.readWrite) inaccessible_.push_back(gauge->path);
-    pass_.push_back(std::move(entry));
-    claimed_.push_back(std::move(*gauge));
-  }
-  return true;
-}
-
-void ConnectedGauges::Publish(std::vector<GaugeEntry> entries) {
+  pass_.Run();
   {
     std::lock_guard lock(mutex_);
-    roster_.Publish(std::move(entries));
+    roster_.Publish(pass_.Take());
     ++generation_;
   }
   changed_.notify_all();
 }
 
-std::vector<GaugeEntry> ConnectedGauges::Entries() const {
+bool ConnectedGauges::Enumerate(THidDevice* device, std::int32_t index) {
+  pass_.Enumerate(*device, index);
+  return true;
+}
+
+std::vector<RosterEntry> ConnectedGauges::Entries() const {
   std::lock_guard lock(mutex_);
   return roster_.Entries();
 }
 
-std::optional<GaugeEntry> ConnectedGauges::Find(const GaugeSelector& selector) const {
+std::optional<RosterEntry> ConnectedGauges::Find(const GaugeSelector& selector) const {
   std::lock_guard lock(mutex_);
   return roster_.Find(selector);
 }
@@ -104,7 +86,7 @@ void ConnectedGauges::EndAwait(const std::string& key) {
   changed_.notify_all();
 }
 
-std::optional<GaugeEntry> ConnectedGauges::ReturnOf(const std::string& key) const {
+std::optional<RosterEntry> ConnectedGauges::ReturnOf(const std::string& key) const {
   std::lock_guard lock(mutex_);
   return roster_.ReturnOf(key);
 }

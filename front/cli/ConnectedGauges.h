@@ -14,16 +14,14 @@
 #include <string>
 #include <vector>
 
-#include "app/GaugeClaim.h"
+#include "app/DevicePass.h"
 #include "app/GaugeRoster.h"
+#include "app/GaugeRun.h"
 #include "hid/HidControllerClass.h"
 
 namespace ovg::cli {
 
-// One connected gauge, as the roster lists it.
-using GaugeEntry = RosterEntry;
-
-class ConnectedGauges {
+class ConnectedGauges final : public AwaitedGauges, public ChangeNotices {
  public:
   using Clock = std::chrono::steady_clock;
 
@@ -35,7 +33,7 @@ class ConnectedGauges {
   // --- Main thread ----------------------------------------------------------
   // Interfaces that were seen but could not be opened for reading and
   // writing (permissions): their paths.
-  const std::vector<std::string>& Inaccessible() const { return inaccessible_; }
+  const std::vector<std::string>& Inaccessible() const { return pass_.Inaccessible(); }
   // A device that leaves the bus while a change pass opens it (a gauge
   // restarting, say) ends the pass with an error and leaves the list as it
   // was. The caller notes it; the next call of RepeatFailedPass runs the
@@ -44,40 +42,35 @@ class ConnectedGauges {
   void RepeatFailedPass();
 
   // --- Any thread -----------------------------------------------------------
-  std::vector<GaugeEntry> Entries() const;
+  std::vector<RosterEntry> Entries() const;
   // The gauge the selector names; the last listed wins, as in the window's
   // list.
-  std::optional<GaugeEntry> Find(const GaugeSelector& selector) const;
+  std::optional<RosterEntry> Find(const GaugeSelector& selector) const;
   // Counts the change passes; WaitForChange waits until it differs from
   // seen (then updates seen) or the deadline passes (then false).
-  std::uint64_t Generation() const;
+  std::uint64_t Generation() const override;
   // The keys of the gauges that were missing from a change pass since the
   // last call, even where a later pass lists them again (pulled out and
   // plugged in again between two looks).
   std::set<std::string> TakeDepartures();
-  bool WaitForChange(std::uint64_t& seen, Clock::time_point deadline) const;
+  bool WaitForChange(std::uint64_t& seen, Clock::time_point deadline) const override;
 
   // A gauge thread awaits its gauge's return after an update: a gauge that
   // arrives without a serial number while the awaited one is gone is taken
   // as its return (and is no new plug), once no other awaited gauge that is
   // away could be the one.
-  void AwaitReturn(const std::string& key);
-  void EndAwait(const std::string& key);
+  void AwaitReturn(const std::string& key) override;
+  void EndAwait(const std::string& key) override;
   // The awaited gauge as it is listed now: under its key, or as the gauge
   // without a serial number that came back in its place.
-  std::optional<GaugeEntry> ReturnOf(const std::string& key) const;
+  std::optional<RosterEntry> ReturnOf(const std::string& key) const override;
 
  private:
   void DeviceChange(void* sender);
   bool Enumerate(THidDevice* device, std::int32_t index);
-  void ReleaseAll();
-  // Makes the gauges of the pass just ended the listed ones.
-  void Publish(std::vector<GaugeEntry> entries);
 
   THidDeviceController& controller_;
-  std::vector<ListedGauge> claimed_;  // main thread only
-  std::vector<GaugeEntry> pass_;      // main thread only: the running pass
-  std::vector<std::string> inaccessible_;
+  DevicePass pass_;  // main thread only
   bool passFailed_ = false;
 
   mutable std::mutex mutex_;

@@ -8,8 +8,8 @@
 #include "app/CarriedImages.h"
 #include "app/ImageHeader.h"
 #include "front/cli/CommandLine.h"
+#include "front/cli/CommandExecution.h"
 #include "front/cli/ImageFiles.h"
-#include "front/cli/Runner.h"
 #include "front/cli/Terminal.h"
 #include "front/cli/history/History.h"
 

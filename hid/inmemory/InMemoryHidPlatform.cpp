@@ -419,8 +419,18 @@ HidLockAttempt InMemoryHidPlatform::TryLock(const std::string& path, HidLockMode
         std::any_of(interfaces_.begin(), interfaces_.end(), [&](const Plugged& p) { return p.config.Path == path; });
     if (!plugged) return attempt;
   }
+  return TakeLock(path, mode);
+}
+
+HidLockAttempt InMemoryHidPlatform::TryLockGauge(const GaugeLockName& name, HidLockMode mode) {
+  // In the table beside the paths, under a key no path has.
+  return TakeLock(std::string(name.Use()) + ":" + name.text, mode);
+}
+
+HidLockAttempt InMemoryHidPlatform::TakeLock(const std::string& key, HidLockMode mode) {
+  HidLockAttempt attempt;
   std::lock_guard lock(locks_->mutex);
-  LockCount& count = locks_->counts[path];
+  LockCount& count = locks_->counts[key];
   const bool busy = count.exclusive > 0 || (mode == HidLockMode::Exclusive && count.shared > 0);
   if (busy) {
     attempt.outcome = HidLockAttempt::Outcome::Busy;
@@ -428,7 +438,7 @@ HidLockAttempt InMemoryHidPlatform::TryLock(const std::string& path, HidLockMode
   }
   (mode == HidLockMode::Exclusive ? count.exclusive : count.shared) += 1;
   attempt.outcome = HidLockAttempt::Outcome::Held;
-  attempt.lock = std::make_unique<Lock>(locks_, path, mode);
+  attempt.lock = std::make_unique<Lock>(locks_, key, mode);
   return attempt;
 }
 

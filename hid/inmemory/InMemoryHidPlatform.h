@@ -116,6 +116,7 @@ class InMemoryHidPlatform : public HidPlatform {
   // The locks are this platform's own: its gauges live in this process only,
   // so two front ends share one exactly when they share the platform.
   HidLockAttempt TryLock(const std::string& path, HidLockMode mode) override;
+  HidLockAttempt TryLockGauge(const GaugeLockName& name, HidLockMode mode) override;
   // Locks held now on the interface at path: exclusive ones, shared ones.
   std::pair<int, int> LocksHeld(const std::string& path) const;
 
@@ -161,6 +162,7 @@ class InMemoryHidPlatform : public HidPlatform {
   bool recordingCalls_ = true;
   // Shared with the locks, which may outlive a platform torn down first.
   std::shared_ptr<LockTable> locks_ = std::make_shared<LockTable>();
+  HidLockAttempt TakeLock(const std::string& key, HidLockMode mode);
 };
 
 }  // namespace ovg

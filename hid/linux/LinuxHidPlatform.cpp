@@ -353,6 +353,11 @@ HidLockAttempt LinuxHidPlatform::TryLock(const std::string& path, HidLockMode mo
   return ToHidLockAttempt(ipc::ProcessLock::Take({path, "gauge", ipc::LockScope::Machine}, lockMode, 0));
 }
 
+HidLockAttempt LinuxHidPlatform::TryLockGauge(const GaugeLockName& name, HidLockMode mode) {
+  const auto lockMode = mode == HidLockMode::Exclusive ? ipc::LockMode::Exclusive : ipc::LockMode::Shared;
+  return ToHidLockAttempt(ipc::ProcessLock::Take(GaugeNameLockFile(name, gaugeLockFolder_), lockMode, 0));
+}
+
 HidHandle LinuxHidPlatform::Open(const std::string& path, HidOpenAccess access) {
   int fd = ::open(path.c_str(), (access == HidOpenAccess::ReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC);
   if (fd < 0) {

@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "hid/HidPlatform.h"
@@ -21,7 +22,13 @@ namespace ovg::linux_hid {
 
 class LinuxHidPlatform : public HidPlatform {
  public:
+  // The folder of the gauge locks by name: one every user may write and
+  // every program of the machine looks in.
+  static constexpr const char* kGaugeLockFolder = "/run/lock";
+
   LinuxHidPlatform() = default;
+  // Tests lock their gauges in a folder of their own.
+  explicit LinuxHidPlatform(std::string gaugeLockFolder) : gaugeLockFolder_(std::move(gaugeLockFolder)) {}
   ~LinuxHidPlatform() override;
   LinuxHidPlatform(const LinuxHidPlatform&) = delete;
   LinuxHidPlatform& operator=(const LinuxHidPlatform&) = delete;
@@ -51,8 +58,10 @@ class LinuxHidPlatform : public HidPlatform {
   bool GetInputReportLength(HidHandle handle, std::uint16_t& length) override;
   std::shared_ptr<HidReadChannel> OpenRead(const std::string& path, std::uint32_t& error) override;
   HidLockAttempt TryLock(const std::string& path, HidLockMode mode) override;
+  HidLockAttempt TryLockGauge(const GaugeLockName& name, HidLockMode mode) override;
 
  private:
+  std::string gaugeLockFolder_ = kGaugeLockFolder;
   // An open node. A node the user may not open at all still gets a handle
   // without descriptor: its attributes and serial number come from sysfs,
   // and its feature calls fail, like a query-only handle on Windows.

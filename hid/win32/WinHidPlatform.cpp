@@ -314,4 +314,9 @@ HidLockAttempt WinHidPlatform::TryLock(const std::string& path, HidLockMode mode
                                                  mode == HidLockMode::Shared ? kSharedWaitMs : 0));
 }
 
+HidLockAttempt WinHidPlatform::TryLockGauge(const GaugeLockName& name, HidLockMode mode) {
+  return ToHidLockAttempt(ipc::ProcessLock::Take(GaugeNameLockTarget(name), ipc::LockMode::Exclusive,
+                                                 mode == HidLockMode::Shared ? kSharedWaitMs : 0));
+}
+
 }  // namespace ovg::win32

@@ -45,6 +45,7 @@ class WinHidPlatform : public HidPlatform {
   bool GetInputReportLength(HidHandle handle, std::uint16_t& length) override;
   std::shared_ptr<HidReadChannel> OpenRead(const std::string& path, std::uint32_t& error) override;
   HidLockAttempt TryLock(const std::string& path, HidLockMode mode) override;
+  HidLockAttempt TryLockGauge(const GaugeLockName& name, HidLockMode mode) override;
 
  private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -430,7 +430,14 @@ TEST_F(MainTest, AGaugeAnotherProgramHoldsIsLeftAloneUntilItIsFree) {
   EXPECT_EQ(screen.status.value, "OK");
   EXPECT_TRUE(gauge.HoldsBios(CarriedImageBytes(CarriedImage::Bios)));
   EXPECT_TRUE(gauge.HoldsDataFlash(CarriedImageBytes(CarriedImage::Flash)));
+  // Held until the wait for its return from a restart is over: this gauge
+  // never leaves the bus, so that is the whole wait.
+  for (int tick = 0; tick < kReturnWait / kBusyRetry; ++tick) {
+    EXPECT_EQ(hid.LocksHeld("hid#1"), (std::pair{1, 0})) << "let go after " << tick << " ticks";
+    main->RetryTimerTick();
+  }
   EXPECT_EQ(hid.LocksHeld("hid#1"), (std::pair{0, 0})) << "the run let the gauge go";
+  EXPECT_EQ(os.retryTimerMs, 0u);
 }
 
 // Two windows on one gauge (two instances of the program): the one that
@@ -477,10 +484,105 @@ TEST_F(MainTest, TwoWindowsOnOneGaugeWriteOneAfterTheOther) {
   EXPECT_TRUE(gauge.HoldsBios(CarriedImageBytes(CarriedImage::Bios)));
   EXPECT_TRUE(gauge.HoldsDataFlash(CarriedImageBytes(CarriedImage::Flash)));
 
-  // The first is done: the second sees the gauge up to date.
+  // The first holds it until its wait for the gauge's return is over; then
+  // the second sees the gauge up to date.
+  for (int tick = 0; tick < kReturnWait / kBusyRetry; ++tick) {
+    main2.RetryTimerTick();
+    EXPECT_FALSE(screen2.butStart.on) << "taken while the first waited, after " << tick << " ticks";
+    main->RetryTimerTick();
+  }
   main2.RetryTimerTick();
   EXPECT_TRUE(screen2.butStart.on);
   EXPECT_EQ(screen2.status.value, "Your Orvane-Gauge is up to date");
+}
+
+// --- After an update: the gauge's return -------------------------------------------
+
+// The gauge restarts after its update and comes back in each of the ways
+// that must neither get it written again nor shown as updated where that is
+// not known: twice, under another serial number, or at a node another
+// program (one that locks by the node alone) holds.
+class MainReturnTest : public MainTest {
+ protected:
+  // Updates G1 and takes it off the bus, as its restart does.
+  SimulatedGauge& UpdateAndLeave() {
+    SimulatedGauge& gauge = AddGauge(u"G1", 1);
+    SimulatedGauge::MakeNeedingBothImages(gauge);
+    Plug(1);
+    Start();
+    Click(&TMain::ButStartClick);
+    EXPECT_TRUE(gauge.HoldsBios(CarriedImageBytes(CarriedImage::Bios)));
+    gauge.ClearRecords();
+    hid.Unplug(1);
+    hid.DispatchPending();
+    EXPECT_EQ(screen.status.value, Sentence(kRestarting));
+    return gauge;
+  }
+  // The gauge back on the bus as a new device.
+  void PlugBack(SimulatedGauge& gauge, std::uint32_t instance, const std::u16string& serial, bool pass = true) {
+    InMemoryHidInterface itf;
+    itf.Instance = instance;
+    itf.Path = "hid#" + std::to_string(instance);
+    itf.VendorID = gauge::kVendorId;
+    itf.ProductID = gauge::kProductId;
+    itf.SerialUnits = serial;
+    itf.Backend = &gauge;
+    hid.Plug(itf);
+    if (pass) hid.DispatchPending();
+  }
+  void WaitOut() {
+    for (int tick = 0; tick < kReturnWait / kBusyRetry; ++tick) main->RetryTimerTick();
+  }
+  static void ExpectNothingWritten(const SimulatedGauge& gauge) {
+    const auto& records = gauge.Records();
+    EXPECT_EQ(std::count_if(records.begin(), records.end(), [](const ReportRecord& r) { return r.set && r.reportId == 1; }), 0);
+    const auto commands = WorkCommands(gauge);
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), SentCommand{1, 5, 0}), 0);
+  }
+  const std::string upToDate_ = text::kUpToDate;
+};
+
+TEST_F(MainReturnTest, BackTwice) {
+  SimulatedGauge& gauge = UpdateAndLeave();
+  PlugBack(gauge, 2, u"G1");
+  EXPECT_EQ(screen.status.value, upToDate_);
+  EXPECT_TRUE(screen.led.lit);
+  EXPECT_EQ(hid.LocksHeld("hid#2"), (std::pair{0, 0})) << "checked: let go";
+  hid.Unplug(2);
+  hid.DispatchPending();
+  EXPECT_EQ(screen.status.value, "") << "the second leave is no restart";
+  PlugBack(gauge, 3, u"G1");
+  WaitOut();
+  EXPECT_EQ(screen.status.value, upToDate_);
+  ExpectNothingWritten(gauge);
+}
+
+TEST_F(MainReturnTest, BackUnderAnotherSerialNumber) {
+  SimulatedGauge& gauge = UpdateAndLeave();
+  PlugBack(gauge, 2, u"G9");
+  EXPECT_TRUE(screen.led.lit) << "G9 is a gauge of its own, identified";
+  EXPECT_EQ(screen.status.value, Sentence(kRestarting)) << "G1 is still awaited";
+  WaitOut();
+  EXPECT_EQ(screen.status.value, Sentence(kNotBackToBeChecked));
+  ExpectNothingWritten(gauge);
+}
+
+TEST_F(MainReturnTest, BackAtANodeAnotherProgramHolds) {
+  SimulatedGauge& gauge = UpdateAndLeave();
+  PlugBack(gauge, 2, u"G1", false);
+  HidLockAttempt other = hid.TryLock("hid#2", HidLockMode::Exclusive);
+  ASSERT_NE(other.lock, nullptr);
+  hid.DispatchPending();
+  EXPECT_EQ(screen.status.value, gauge::BusyMessage("G1"));
+  EXPECT_FALSE(screen.led.lit);
+  WaitOut();
+  EXPECT_EQ(screen.status.value, Sentence(kBackHeldByAnother));
+  ExpectNothingWritten(gauge);
+  // Free again: identified afresh at the next tick, and nothing more.
+  other = {};
+  main->RetryTimerTick();
+  EXPECT_EQ(screen.status.value, upToDate_);
+  ExpectNothingWritten(gauge);
 }
 
 // --- Settings ----------------------------------------------------------------------------

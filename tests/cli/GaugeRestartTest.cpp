@@ -8,8 +8,9 @@
 #include <string>
 
 #include "cli/InProcessRun.h"
-#include "app/GaugeSession.h"
+#include "app/GaugeRun.h"
 #include "support/CarriedFigures.h"
+#include "support/Wait.h"
 
 namespace ovg::cli {
 namespace {
@@ -166,6 +167,26 @@ TEST(GaugeRestarts, AGaugeBackWithoutItsSerialIsNotTakenForAnotherStillAway) {
       EXPECT_EQ(result["message"].str(), kBackWithoutSerial);
     }
   }
+}
+
+// ovgauge holds the gauge from its first report through the wait for its
+// return and the check: another program started while it restarts is
+// refused as busy, though the gauge's node is gone.
+TEST(GaugeRestarts, TheGaugeStaysLockedWhileItRestarts) {
+  Options options = Parse({"--simulate=needs-update", "--json", "update"});
+  SimulatedSource source(options);
+  SimulatedGauge& gauge = source.Gauge(0);
+  gauge.PlannedRestart().returnAfter = 1500ms;
+  const GaugeLockName name{GaugeLockName::By::Serial, "OVG-SIM-0001"};
+
+  BackgroundRun run(options, source);
+  ASSERT_TRUE(test::WaitFor([&] { return gauge.Restarting(); }, 60s)) << run.Err();
+  EXPECT_TRUE(source.Platform().TryLockGauge(name, HidLockMode::Shared).Busy()) << "free while the gauge was away";
+  EXPECT_EQ(run.Join(), 0) << run.Err();
+  const auto results = run.WaitForResults(1, 0ms);
+  ASSERT_EQ(results.size(), 1u) << run.Err();
+  EXPECT_EQ(results[0]["message"].str(), "OK") << "checked after its return";
+  EXPECT_FALSE(source.Platform().TryLockGauge(name, HidLockMode::Exclusive).Busy()) << "held after the run";
 }
 
 std::vector<Case> AllCases() {

@@ -13,7 +13,7 @@
 
 #include "front/cli/CommandLine.h"
 #include "cli/OvgaugeRun.h"
-#include "front/cli/Runner.h"
+#include "front/cli/CommandExecution.h"
 #include "front/cli/SimulatedSource.h"
 #include "base/Text.h"
 #include "support/Files.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "app/GaugeIdentity.h"
-#include "app/GaugeSession.h"
+#include "app/GaugeRun.h"
 #include "app/GaugeUpdater.h"
 #include "app/WindowProgram.h"
 #include "support/CarriedFigures.h"

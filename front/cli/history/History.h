@@ -2,7 +2,7 @@
 // ovgauge history: the service records read back from the journal or from
 // --log files, filtered, as a table, JSON lines or CSV.
 #include "front/cli/CommandLine.h"
-#include "front/cli/Runner.h"
+#include "front/cli/CommandExecution.h"
 
 namespace ovg::cli {
 

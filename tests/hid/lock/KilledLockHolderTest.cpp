@@ -11,6 +11,7 @@
 
 #include "SystemLock.h"
 #include "base/ProcessLock.h"
+#include "hid/ProcessHidLock.h"
 #include "storage/ChildProcess.h"
 #include "storage/FileAccess.h"
 #include "support/TempFolder.h"
@@ -72,6 +73,20 @@ TEST(GaugeLock, WindowsNamesAreThoseOfEarlierVersions) {
   for (const Case& c : cases) EXPECT_EQ(ipc::LockObjectName(c.target), c.name) << c.target.path;
 }
 
+// The lock by what survives a gauge's restart has names of its own, the
+// same in every program that takes it: by serial number, and by USB port
+// for a gauge without one.
+TEST(GaugeLock, WindowsNamesOfTheLockByTheGaugesName) {
+  struct Case {
+    GaugeLockName name;
+    const char* object;
+  } cases[] = {
+      {{GaugeLockName::By::Serial, "OVG-0001234"}, R"(Global\OVGauge_Up.gauge.serial.79850db7ff2ee97c)"},
+      {{GaugeLockName::By::Port, "1-1.2"}, R"(Global\OVGauge_Up.gauge.port.9b36a7a004d956ae)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ipc::LockObjectName(GaugeNameLockTarget(c.name)), c.object) << c.name.text;
+}
+
 #ifndef _WIN32
 // flock: identifications share the lock with each other, never with a writer,
 // and two descriptors of one process count as two holders.
@@ -91,6 +106,25 @@ TEST(GaugeLock, FlockModesWithinOneProcess) {
   EXPECT_TRUE(platform.TryLock(node, HidLockMode::Exclusive).Busy());
   EXPECT_EQ(platform.TryLock(folder.File("missing"), HidLockMode::Exclusive).outcome,
             HidLockAttempt::Outcome::Unavailable);
+}
+
+// The lock by the gauge's name: a file made in the lock folder, readable by
+// every user, locked like the node.
+TEST(GaugeLock, TheNameLockIsAFileInTheLockFolder) {
+  test::TempFolder folder;
+  linux_hid::LinuxHidPlatform platform(folder.Path().string());
+  const GaugeLockName name{GaugeLockName::By::Serial, "OVG-0001234"};
+  HidLockAttempt writer = platform.TryLockGauge(name, HidLockMode::Exclusive);
+  ASSERT_EQ(writer.outcome, HidLockAttempt::Outcome::Held);
+  const std::string file = folder.File("OVGauge_Up.gauge.serial.79850db7ff2ee97c");
+  ASSERT_TRUE(std::filesystem::exists(file));
+  EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                std::filesystem::perms::group_read | std::filesystem::perms::others_read);
+  EXPECT_TRUE(platform.TryLockGauge(name, HidLockMode::Shared).Busy());
+  EXPECT_FALSE(platform.TryLockGauge({GaugeLockName::By::Port, "OVG-0001234"}, HidLockMode::Exclusive).Busy());
+  writer.lock.reset();
+  EXPECT_EQ(platform.TryLockGauge(name, HidLockMode::Exclusive).outcome, HidLockAttempt::Outcome::Held);
 }
 #endif
 

@@ -20,7 +20,7 @@
 namespace ovg::cli {
 
 // What every gauge's run shares; all of it outlives the runs.
-struct GaugeThreadContext {
+struct GaugeWorkerContext {
   const Options& options;
   const UpdateImages& images;
   HidPlatform& platform;
@@ -42,15 +42,15 @@ inline constexpr const char* kRunStopped = "stopped before the run ended";
 // What a run of the command carries out on one gauge.
 GaugeAction ActionOf(Command command);
 
-class GaugeThread {
+class GaugeWorker {
  public:
   // Starts the run at once.
-  GaugeThread(const GaugeThreadContext& context, GaugeEntry gauge);
-  ~GaugeThread();
-  GaugeThread(const GaugeThread&) = delete;
-  GaugeThread& operator=(const GaugeThread&) = delete;
+  GaugeWorker(const GaugeWorkerContext& context, RosterEntry gauge);
+  ~GaugeWorker();
+  GaugeWorker(const GaugeWorker&) = delete;
+  GaugeWorker& operator=(const GaugeWorker&) = delete;
 
-  const GaugeEntry& Gauge() const { return gauge_; }
+  const RosterEntry& Gauge() const { return gauge_; }
   bool Finished() const { return finished_.load(); }
   // Waits for the run to end; its result.
   const GaugeResult& Result();
@@ -58,8 +58,8 @@ class GaugeThread {
  private:
   void Run();
 
-  const GaugeThreadContext& context_;
-  GaugeEntry gauge_;
+  const GaugeWorkerContext& context_;
+  RosterEntry gauge_;
   int row_;
   GaugeResult result_;
   std::atomic<bool> finished_{false};

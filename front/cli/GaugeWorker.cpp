@@ -1,23 +1,27 @@
-#include "front/cli/GaugeThread.h"
+#include "front/cli/GaugeWorker.h"
 
 #include <chrono>
 #include <memory>
 
 #include "app/GaugeIdentity.h"
-#include "app/GaugeSession.h"
+#include "app/GaugeRun.h"
+#include "app/GaugeWatch.h"
 #include "app/GaugeUpdater.h"
 #include "base/Exception.h"
 #include "front/cli/GaugeHandle.h"
 #include "front/cli/HidEnvironment.h"
-#include "front/cli/JobHost.h"
+#include "front/cli/WorkerHost.h"
 #include "front/cli/TracingDevice.h"
 
 namespace ovg::cli {
 namespace {
 
-class GaugeWork {
+// What the command does to its gauge, over the gauge's run: begin, identify,
+// then info, SET or the update with the wait for the gauge's return, and
+// the result.
+class OneGaugeCommand {
  public:
-  GaugeWork(const GaugeThreadContext& context, const GaugeEntry& gauge, int row, GaugeResult& result)
+  OneGaugeCommand(const GaugeWorkerContext& context, const RosterEntry& gauge, int row, GaugeResult& result)
       : context_(context),
         gauge_(gauge),
         row_(row),
@@ -25,7 +29,7 @@ class GaugeWork {
         host_(context.options, context.report, row, context.abort),
         handle_(context.platform, gauge.path),
         updater_(host_, host_, context.images.Open(CarriedImage::Bios), context.images.Open(CarriedImage::Flash)),
-        session_(updater_, context.platform) {
+        run_(updater_, context.platform, [] { return std::chrono::steady_clock::now(); }) {
     if (context.options.trace) {
       tracer_ = std::make_unique<TracingDevice>(handle_, context.traceOut,
                                                 context.traceNamesGauge ? gauge.name : std::string());
@@ -40,19 +44,21 @@ class GaugeWork {
     // update and set hold the gauge from identification to the closing
     // command and the check after it; info shares it while it identifies.
     const GaugeAction action = ActionOf(context_.options.command);
-    switch (session_.Begin(action, gauge_.path, gauge_.readWrite && handle_.IsOpen())) {
-      case SessionStart::NoAccess:
+    RosterEntry gauge = gauge_;
+    gauge.readWrite = gauge.readWrite && handle_.IsOpen();
+    switch (run_.Begin(action, gauge)) {
+      case RunStart::NoAccess:
         // Name its node and say why instead of reporting a faulty gauge.
         result_.advice = context_.accessAdvice;
         return result_.Conclude(ResultKind::Refused, AccessDeniedText(gauge_.path));
-      case SessionStart::Busy:
+      case RunStart::Busy:
         return result_.Conclude(ResultKind::Busy, gauge::BusyMessage(gauge_.name));
-      case SessionStart::Go:
+      case RunStart::Go:
         break;
     }
-    if (!Identify()) return Fail(host_.IdentifyError(), ResultKind::Refused);
-    if (action == GaugeAction::Identify) session_.End();
-    result_.before = host_.Shown();
+    if (!Identify()) return Fail(IdentifyFailure(updater_.IdentifyMessage()), ResultKind::Refused);
+    if (action == GaugeAction::Identify) run_.End();
+    result_.before = updater_.Shown();
     switch (context_.options.command) {
       case Command::Info:
         return Info();
@@ -66,7 +72,7 @@ class GaugeWork {
  private:
   bool Identify() {
     host_.Clear();
-    return session_.Identify();
+    return run_.Identify();
   }
 
   // A failure; one that a stop request caused is an interruption.
@@ -75,11 +81,6 @@ class GaugeWork {
   }
 
   void Succeed(ResultKind kind, const std::string& message = text::kOk) { result_.Conclude(kind, message); }
-
-  // An update that went through to its closing command.
-  ResultKind Completed() const {
-    return result_.wroteBios || result_.wroteDatabase ? ResultKind::Updated : ResultKind::UpToDate;
-  }
 
   void NoteSet(const SetOutcome& set) {
     result_.clockSet = set.clockSet;
@@ -95,14 +96,14 @@ class GaugeWork {
     info.databaseFromFile = context_.images.FromFile(CarriedImage::Flash);
     info.writesBios = updater_.BiosUpdateNeeded();
     info.writesDatabase = updater_.FlashUpdateNeeded();
-    info.updateAgain = InterruptedUpdateShown(result_.before.bios, result_.before.database);
+    info.updateAgain = InterruptedUpdateShown(result_.before);
     result_.after = result_.before;
     Succeed(ResultKind::Identified);
   }
 
   void Set() {
     try {
-      NoteSet(session_.Set());
+      NoteSet(run_.Set());
     } catch (const Exception& error) {
       return Fail(error.Message());
     }
@@ -112,7 +113,7 @@ class GaugeWork {
 
   void Update() {
     context_.report.UpdateBegins(row_, result_);
-    const UpdateOutcome run = session_.Update();
+    const UpdateOutcome run = run_.Update();
     result_.wroteBios = run.biosWritten;
     result_.wroteDatabase = run.flashWritten;
     NoteDigests();
@@ -125,12 +126,13 @@ class GaugeWork {
       const bool refused = run.failedIn == UpdatePart::None && !run.biosWritten && !run.flashWritten;
       return Fail(host_.Status(), refused ? ResultKind::Refused : ResultKind::Failed);
     }
-    context_.gauges.AwaitReturn(gauge_.key);
-    session_.AwaitReturn(gauge_);
-    AwaitReturn();
-    session_.EndAwait();
-    context_.gauges.EndAwait(gauge_.key);
-    ReportReturn();
+    // After its closing command a gauge may restart: it stops answering,
+    // leaves the bus and comes back as a new device, identified where it is
+    // listed then.
+    run_.AwaitReturn(context_.gauges);
+    run_.FollowReturn(context_.gauges, [this](const RosterEntry& back) { return handle_.Reopen(back.path); });
+    run_.EndAwait();
+    run_.ConcludeUpdate(result_);
   }
 
   // The record names each image written completely by its digest.
@@ -139,55 +141,14 @@ class GaugeWork {
     if (result_.wroteDatabase) result_.databaseSha256 = context_.images.Sha256(CarriedImage::Flash);
   }
 
-  // After its closing command a gauge may restart: it stops answering,
-  // leaves the bus and comes back as a new device. Identifies it where it is
-  // listed now, again at each change of the connected gauges, until the
-  // session has its outcome or the wait is over.
-  void AwaitReturn() {
-    const auto deadline = ConnectedGauges::Clock::now() + kReturnWait;
-    std::uint64_t seen = context_.gauges.Generation();
-    for (;;) {
-      if (const auto path = session_.Look(context_.gauges.ReturnOf(gauge_.key))) {
-        if (session_.HoldAgain(*path) && handle_.Reopen(*path)) {
-          const bool identified = Identify();
-          session_.Identified(identified, host_.Shown().bios, host_.Shown().database, host_.IdentifyError());
-        }
-      }
-      if (!session_.AwaitingReturn()) return;
-      if (!context_.gauges.WaitForChange(seen, deadline)) {
-        session_.TimeUp();
-        return;
-      }
-    }
-  }
-
-  void ReportReturn() {
-    const std::string& message = session_.OutcomeMessage();
-    switch (session_.Outcome()) {
-      case ReturnOutcome::Back:
-      case ReturnOutcome::OldVersions:
-        result_.after = host_.Shown();
-        result_.checkedAfter = true;
-        return message.empty() ? Succeed(Completed()) : Fail(message);
-      case ReturnOutcome::NotBack:
-        // Written and closed, but not seen again: the result stands with a
-        // warning.
-        return Succeed(Completed(), message);
-      case ReturnOutcome::WithoutSerial:
-      case ReturnOutcome::NotIdentified:
-      case ReturnOutcome::Waiting:
-        return Fail(message);
-    }
-  }
-
-  const GaugeThreadContext& context_;
-  const GaugeEntry& gauge_;
+  const GaugeWorkerContext& context_;
+  const RosterEntry& gauge_;
   int row_;
   GaugeResult& result_;
-  JobHost host_;
+  WorkerHost host_;
   GaugeHandle handle_;
   GaugeUpdater updater_;
-  GaugeSession session_;
+  GaugeRun run_;
   std::unique_ptr<TracingDevice> tracer_;
 };
 
@@ -204,7 +165,7 @@ GaugeAction ActionOf(Command command) {
   }
 }
 
-GaugeThread::GaugeThread(const GaugeThreadContext& context, GaugeEntry gauge)
+GaugeWorker::GaugeWorker(const GaugeWorkerContext& context, RosterEntry gauge)
     : context_(context), gauge_(std::move(gauge)), row_(context.report.Begin(gauge::Label(gauge_.name, gauge_.port))) {
   result_.command = ActionOf(context.options.command);
   result_.serial = gauge_.name;
@@ -212,22 +173,22 @@ GaugeThread::GaugeThread(const GaugeThreadContext& context, GaugeEntry gauge)
   thread_ = std::thread([this] { Run(); });
 }
 
-GaugeThread::~GaugeThread() {
+GaugeWorker::~GaugeWorker() {
   if (thread_.joinable()) thread_.join();
 }
 
-const GaugeResult& GaugeThread::Result() {
+const GaugeResult& GaugeWorker::Result() {
   if (thread_.joinable()) thread_.join();
   return result_;
 }
 
-void GaugeThread::Run() {
+void GaugeWorker::Run() {
   const auto start = std::chrono::steady_clock::now();
   try {
     if (context_.abort) {
       result_.Conclude(ResultKind::Interrupted, kRunStopped);
     } else {
-      GaugeWork work(context_, gauge_, row_, result_);
+      OneGaugeCommand work(context_, gauge_, row_, result_);
       work.Go();
     }
   } catch (const std::exception& error) {
@@ -237,7 +198,7 @@ void GaugeThread::Run() {
   result_.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   // watch says once that it waits for a gauge another program holds, and
   // takes it up again later: no result yet.
-  if (result_.busy() && context_.options.command == Command::Watch) {
+  if (context_.options.command == Command::Watch && GaugeWatch::TakenUpAgain(result_)) {
     context_.report.Drop(row_);
   } else {
     // Kept before it is shown: a gauge shown done is on record.

@@ -1,28 +1,22 @@
-#include "front/cli/JobHost.h"
+#include "front/cli/WorkerHost.h"
 
 #include <chrono>
 #include <thread>
 
-#include "app/GaugeSession.h"
 #include "base/Exception.h"
-#include "front/cli/GaugeThread.h"
+#include "front/cli/GaugeWorker.h"
 #include "front/cli/LocalTime.h"
 
 namespace ovg::cli {
 
-void JobHost::Clear() {
-  shown_ = Versions{};
-  status_.clear();
-}
+void WorkerHost::Clear() { status_.clear(); }
 
-std::string JobHost::IdentifyError() const { return IdentifyFailure(status_); }
-
-void JobHost::SetStatusText(const std::string& text) {
+void WorkerHost::SetStatusText(const std::string& text) {
   status_ = text;
   if (!text.empty()) report_.Status(row_, text);
 }
 
-void JobHost::SetProgressPosition(std::int64_t position) {
+void WorkerHost::SetProgressPosition(std::int64_t position) {
   // The run sets the bar back to 0 at the end of each step.
   if (position <= 0) return report_.EndProgress(row_);
   if (maximum_ <= 0) return;
@@ -30,15 +24,15 @@ void JobHost::SetProgressPosition(std::int64_t position) {
   report_.ShowProgress(row_, {position, maximum_, static_cast<int>(position * 100 / maximum_)});
 }
 
-LocalDateTime JobHost::Now() { return LocalNow(); }
+LocalDateTime WorkerHost::Now() { return LocalNow(); }
 
-void JobHost::PumpMessages() {
+void WorkerHost::PumpMessages() {
   if (!abort_) return;
   stopped_ = true;
   throw Exception(kRunStopped);
 }
 
-void JobHost::Sleep(unsigned milliseconds) {
+void WorkerHost::Sleep(unsigned milliseconds) {
   std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 

@@ -2,7 +2,7 @@
 // report), the choice of gauges, one thread per gauge, and the results. A
 // command on one gauge and a command on several differ only in how the
 // gauges are chosen and in the report that shows their runs.
-#include "front/cli/Runner.h"
+#include "front/cli/CommandExecution.h"
 
 #include <algorithm>
 #include <atomic>
@@ -17,9 +17,10 @@
 #include <vector>
 
 #include "app/GaugeIdentity.h"
-#include "app/GaugeSession.h"
+#include "app/GaugeRun.h"
+#include "app/GaugeWatch.h"
 #include "front/cli/ConnectedGauges.h"
-#include "front/cli/GaugeThread.h"
+#include "front/cli/GaugeWorker.h"
 #include "front/cli/ImageFiles.h"
 #include "front/cli/LiveBoard.h"
 #include "front/cli/OneGaugeReport.h"
@@ -158,25 +159,23 @@ class CommandExecution {
     if (stopRequests >= 1 && !finishingNoted_) NoteFinishing();
     if (stopRequests >= 2) abort_ = true;
     report_->Redraw();
-    for (auto it = gaugeThreads_.begin(); it != gaugeThreads_.end();) {
+    for (auto it = workers_.begin(); it != workers_.end();) {
       if (!(*it)->Finished()) {
         ++it;
         continue;
       }
       const GaugeResult& result = (*it)->Result();
-      // A run that gave up waiting for its gauge after the update: should the
-      // gauge come back within another wait, that is the late end of its
-      // restart.
-      if (result.ok() && result.command == GaugeAction::Update && !result.checkedAfter) {
-        lateReturns_[(*it)->Gauge().key] = std::chrono::steady_clock::now() + kReturnWait;
-      }
-      if (options_.command == Command::Watch && result.busy()) {
-        WaitForFree((*it)->Gauge());
-      } else {
+      const RosterEntry& gauge = (*it)->Gauge();
+      const GaugeWatch::Ended ended =
+          options_.command == Command::Watch ? watch_.RunEnded(gauge.key, result) : GaugeWatch::Ended{};
+      if (ended.counts) {
         Collect(result);
+      } else if (ended.firstBusy) {
+        // watch leaves a gauge that another program holds alone, says so
+        // once, and takes it up again a while later.
+        report_->Note(gauge::BusyMessage(gauge.name) + "; it is taken up once free");
       }
-      endedSinceLastLook_.insert((*it)->Gauge().key);
-      it = gaugeThreads_.erase(it);
+      it = workers_.erase(it);
     }
   }
 
@@ -194,16 +193,7 @@ class CommandExecution {
     }
   }
 
-  // watch leaves a gauge that another program holds alone, says so once,
-  // and takes it up again a while later; it is not counted as done.
-  void WaitForFree(const GaugeEntry& gauge) {
-    if (waitingNoted_.insert(gauge.key).second) {
-      report_->Note(gauge::BusyMessage(gauge.name) + "; it is taken up once free");
-    }
-    retryAt_[gauge.key] = std::chrono::steady_clock::now() + kBusyRetry;
-  }
-
-  void Start(const GaugeEntry& gauge) { gaugeThreads_.push_back(std::make_unique<GaugeThread>(context_, gauge)); }
+  void Start(const RosterEntry& gauge) { workers_.push_back(std::make_unique<GaugeWorker>(context_, gauge)); }
 
   bool Stopping() const { return StopRequests() > 0; }
 
@@ -212,9 +202,9 @@ class CommandExecution {
   void NoteFinishing() {
     finishingNoted_ = true;
     if (options_.command != Command::Update && options_.command != Command::Watch) return;
-    for (const auto& gaugeThread : gaugeThreads_) {
-      if (gaugeThread->Finished()) continue;
-      report_->Note("finishing the update of " + gaugeThread->Gauge().name +
+    for (const auto& worker : workers_) {
+      if (worker->Finished()) continue;
+      report_->Note("finishing the update of " + worker->Gauge().name +
                     "; Ctrl+C again stops at once and leaves the gauge to be updated again");
     }
   }
@@ -240,7 +230,7 @@ class CommandExecution {
 
   // The gauges the command works on; false (with the exit status) when it
   // cannot start. One gauge: the one named, or the only one connected.
-  bool Choose(std::vector<GaugeEntry>& targets, int& status) {
+  bool Choose(std::vector<RosterEntry>& targets, int& status) {
     const auto connected = gauges_.Entries();
     if (options_.every || (options_.gauges.empty() && connected.size() <= 1)) {
       targets = connected;
@@ -261,7 +251,7 @@ class CommandExecution {
         // A gauge named twice (by its serial number and by its port) is
         // worked on once.
         const bool chosen = std::any_of(targets.begin(), targets.end(),
-                                        [&](const GaugeEntry& g) { return g.key == gauge->key; });
+                                        [&](const RosterEntry& g) { return g.key == gauge->key; });
         if (!chosen) targets.push_back(*gauge);
         continue;
       }
@@ -282,10 +272,10 @@ class CommandExecution {
     WaitForTargets();
     // Asked to stop before anything started: nothing starts.
     if (Stopping()) return Fail(kRunStopped);
-    std::vector<GaugeEntry> targets;
+    std::vector<RosterEntry> targets;
     if (int status = kExitOk; !Choose(targets, status)) return status;
     for (const auto& gauge : targets) Start(gauge);
-    while (!gaugeThreads_.empty()) Tick();
+    while (!workers_.empty()) Tick();
     return Finish();
   }
 
@@ -298,7 +288,7 @@ class CommandExecution {
     for (;;) {
       if (!Stopping()) {
         TakeNewPlugs();
-      } else if (gaugeThreads_.empty()) {
+      } else if (workers_.empty()) {
         break;
       }
       Tick();
@@ -307,61 +297,33 @@ class CommandExecution {
   }
 
   bool Running(const std::string& key) const {
-    return std::any_of(gaugeThreads_.begin(), gaugeThreads_.end(),
+    return std::any_of(workers_.begin(), workers_.end(),
                        [&](const auto& thread) { return thread->Gauge().key == key; });
   }
 
-  // Forgets that a gauge was handled: it is taken up when it is next listed.
-  void Forget(const std::string& key) {
-    handled_.erase(key);
-    retryAt_.erase(key);
-    waitingNoted_.erase(key);
-  }
-
   // watch --only: whether the bench takes this gauge up.
-  bool OnAllowList(const GaugeEntry& gauge) const {
+  bool OnAllowList(const RosterEntry& gauge) const {
     return options_.only.empty() || std::any_of(options_.only.begin(), options_.only.end(),
                                                 [&](const GaugeSelector& s) { return s.Matches(gauge); });
   }
 
   void TakeNewPlugs() {
-    // A gauge pulled out and plugged in again between two looks is a new
-    // plug too; one that left while its run went on (or since it ended) was
-    // restarting after its update.
-    for (const auto& key : gauges_.TakeDepartures()) {
-      if (!Running(key) && !endedSinceLastLook_.contains(key)) Forget(key);
-    }
-    endedSinceLastLook_.clear();
-    const auto gauges = gauges_.Entries();
-    const auto now = std::chrono::steady_clock::now();
-    std::erase_if(lateReturns_, [&](const auto& late) { return late.second < now; });
-    std::erase_if(retryAt_, [&](const auto& retry) {
-      if (retry.second > now) return false;
-      handled_.erase(retry.first);
-      return true;
-    });
-    for (const auto& gauge : gauges) {
-      if (gauge.pendingReturn) continue;  // taken up once it is known whose return it is
-      if (!handled_.insert(gauge.key).second) continue;
-      if (!gauge.returnOf.empty()) continue;  // a restarted gauge, its run reports it
-      if (!OnAllowList(gauge)) {
-        report_->Note(gauge::Label(gauge.name, gauge.port) + ": not on the --only list, left alone");
-        continue;
+    const auto decisions = watch_.Look(
+        gauges_.Entries(), gauges_.TakeDepartures(), [this](const std::string& key) { return Running(key); },
+        [this](const RosterEntry& gauge) { return OnAllowList(gauge); });
+    for (const auto& [gauge, take] : decisions) {
+      switch (take) {
+        case GaugeWatch::Take::NotOnList:
+          report_->Note(gauge::Label(gauge.name, gauge.port) + ": not on the --only list, left alone");
+          break;
+        case GaugeWatch::Take::BackLate:
+          report_->Note(gauge.name + ": back after its update, not updated again");
+          break;
+        case GaugeWatch::Take::Start:
+          Start(gauge);
+          break;
       }
-      if (lateReturns_.erase(gauge.key) > 0) {
-        report_->Note(gauge.name + ": back after its update, not updated again");
-        continue;
-      }
-      Start(gauge);
     }
-    // A gauge that left the bus is taken up again when it comes back,
-    // unless its run is still going (a restart after the update).
-    std::vector<std::string> gone;
-    for (const auto& key : handled_) {
-      const bool listed = std::any_of(gauges.begin(), gauges.end(), [&](const GaugeEntry& g) { return g.key == key; });
-      if (!listed && !Running(key)) gone.push_back(key);
-    }
-    for (const auto& key : gone) Forget(key);
   }
 
   int Finish() {
@@ -394,20 +356,13 @@ class CommandExecution {
   // What keeps each result as it is concluded.
   RecordKeeper records_;
   std::optional<ServiceLog> serviceLog_;
-  GaugeThreadContext context_;
-  std::vector<std::unique_ptr<GaugeThread>> gaugeThreads_;
+  GaugeWorkerContext context_;
+  std::vector<std::unique_ptr<GaugeWorker>> workers_;
   std::vector<GaugeResult> results_;
   // watch: how many runs ended each way.
   std::map<ResultKind, int> outcomes_;
-  // watch: the keys of the gauges listed whose run has started or that are
-  // otherwise accounted for, and those whose restart may still end late.
-  std::set<std::string> handled_;
-  // The gauges whose runs ended since TakeNewPlugs last looked.
-  std::set<std::string> endedSinceLastLook_;
-  std::map<std::string, std::chrono::steady_clock::time_point> lateReturns_;
-  // watch: gauges another program held, and when to look at them again.
-  std::map<std::string, std::chrono::steady_clock::time_point> retryAt_;
-  std::set<std::string> waitingNoted_;
+  // watch: which gauges are taken up, and when.
+  GaugeWatch watch_{[] { return std::chrono::steady_clock::now(); }};
 };
 
 }  // namespace

@@ -16,15 +16,16 @@
 
 namespace ovg::cli {
 
-class JobHost final : public GaugeHost, public HostPlatform {
+class WorkerHost final : public GaugeHost, public HostPlatform {
  public:
-  JobHost(const Options& options, CommandReport& report, int row, const std::atomic<bool>& abort)
+  WorkerHost(const Options& options, CommandReport& report, int row, const std::atomic<bool>& abort)
       : options_(options), report_(report), row_(row), abort_(abort) {}
 
   void SetStatusText(const std::string& text) override;
-  void SetBootLabel(const std::string& text) override { shown_.boot = text; }
-  void SetBiosLabel(const std::string& text) override { shown_.bios = text; }
-  void SetDatabaseLabel(const std::string& text) override { shown_.database = text; }
+  // The run takes the versions from the updater; there are no labels.
+  void SetBootLabel(const std::string&) override {}
+  void SetBiosLabel(const std::string&) override {}
+  void SetDatabaseLabel(const std::string&) override {}
   void SetProgressMax(std::int64_t maximum) override { maximum_ = maximum; }
   void SetProgressPosition(std::int64_t position) override;
   bool ClockChecked() override { return options_.setClock; }
@@ -43,10 +44,7 @@ class JobHost final : public GaugeHost, public HostPlatform {
   const std::string& Status() const { return status_; }
   // A request to abort ended the run at a block.
   bool Stopped() const { return stopped_; }
-  // Why an identification failed, as the window would show it.
-  std::string IdentifyError() const;
-  const Versions& Shown() const { return shown_; }
-  // Before an identification: labels and status panel as after a change pass.
+  // Before an identification: the status panel as after a change pass.
   void Clear();
 
  private:
@@ -54,7 +52,6 @@ class JobHost final : public GaugeHost, public HostPlatform {
   CommandReport& report_;
   int row_;
   const std::atomic<bool>& abort_;
-  Versions shown_;
   std::string status_;
   std::int64_t maximum_ = 100;
   bool stopped_ = false;

@@ -1,0 +1,233 @@
+#include "app/GaugeRun.h"
+
+#include <cctype>
+#include <utility>
+
+#include "app/GaugeIdentity.h"
+
+namespace ovg {
+
+std::string IdentifyFailure(const std::string& shown) { return shown.empty() ? gauge::kWrongData : shown; }
+
+bool InterruptedUpdateShown(const Versions& shown) {
+  return shown.bios == text::kNoBios || shown.database == text::kNoData;
+}
+
+std::string CheckUpdatedVersions(const GaugeUpdater& updater) {
+  if (!updater.BiosUpdateNeeded() && !updater.FlashUpdateNeeded()) return {};
+  const auto& images = updater.Carried();
+  return "the gauge shows BIOS " + updater.Shown().bios + " and database " + updater.Shown().database +
+         " after the update, not " + FormatVersion(images.BiosImageVersion[0], images.BiosImageVersion[1]) + " and " +
+         FormatVersion(images.FlashImageVersion[0], images.FlashImageVersion[1]);
+}
+
+std::string Sentence(std::string text) {
+  if (!text.empty()) text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+  return text;
+}
+
+GaugeRun::GaugeRun(GaugeUpdater& updater, HidPlatform& hid, Clock clock)
+    : updater_(updater), hid_(hid), clock_(std::move(clock)) {}
+
+GaugeRun::~GaugeRun() { EndAwait(); }
+
+bool GaugeRun::Take(Hold& hold, const RosterEntry& gauge, HidLockMode mode) {
+  // By its name first, which the gauge keeps through its restart; then by
+  // its node, which is all that programs of earlier versions lock.
+  Hold taken;
+  const GaugeLockName name = GaugeLockName::Of(gauge.Serial(), gauge.port);
+  if (!name.empty()) {
+    taken.name = hid_.TryLockGauge(name, mode);
+    if (taken.name.Busy()) return false;
+  }
+  taken.path = hid_.TryLock(gauge.path, mode);
+  if (taken.path.Busy()) return false;
+  taken.lockedPath = gauge.path;
+  hold = std::move(taken);
+  return true;
+}
+
+bool GaugeRun::IsAwaited(const RosterEntry& gauge) const {
+  return AwaitingReturn() && (gauge.key == awaited_->key || gauge.returnOf == awaited_->key);
+}
+
+RunStart GaugeRun::Begin(GaugeAction action, const RosterEntry& gauge) {
+  checking_ = false;
+  // A gauge this user may not open would answer nothing: no lock, no report.
+  if (!gauge.readWrite) return RunStart::NoAccess;
+  gauge_ = gauge;
+  if (IsAwaited(gauge)) {
+    // Back from its restart: the update's name lock holds it still, its new
+    // node is taken beside it for programs that lock by the node alone.
+    if (gauge.path != awaitHold_.lockedPath) {
+      HidLockAttempt path = hid_.TryLock(gauge.path, HidLockMode::Exclusive);
+      if (path.Busy()) {
+        // Looked at again once the wait is over and the name lock goes.
+        heldByAnother_ = true;
+        waitingForFree_ = gauge;
+        nextLook_ = clock_() + kBusyRetry;
+        return RunStart::Busy;
+      }
+      awaitHold_.path = std::move(path);
+      awaitHold_.lockedPath = gauge.path;
+    }
+    heldByAnother_ = false;
+    checking_ = true;
+    return RunStart::Go;
+  }
+  if (!Take(action_, gauge, LockModeFor(action))) {
+    waitingForFree_ = gauge;
+    nextLook_ = clock_() + kBusyRetry;
+    return RunStart::Busy;
+  }
+  waitingForFree_.reset();
+  return RunStart::Go;
+}
+
+void GaugeRun::End() {
+  action_.Release();
+  checking_ = false;
+}
+
+bool GaugeRun::Identify() {
+  const bool identified = updater_.IdentifyDevice();
+  if (checking_) Identified(identified);
+  return identified;
+}
+
+UpdateOutcome GaugeRun::Update() { return updater_.RunUpdate(); }
+
+SetOutcome GaugeRun::Set() { return updater_.RunSet(); }
+
+void GaugeRun::AwaitReturn(AwaitedGauges& roster) {
+  if (!gauge_) return;
+  EndAwait();
+  awaited_ = gauge_;
+  roster_ = &roster;
+  roster_->AwaitReturn(awaited_->key);
+  // The update's locks stay: nobody may take the gauge while it restarts.
+  awaitHold_ = std::move(action_);
+  deadline_ = clock_() + kReturnWait;
+  outcome_ = ReturnOutcome::Waiting;
+  message_.clear();
+  failure_.clear();
+  present_ = true;
+  left_ = false;
+  heldByAnother_ = false;
+}
+
+std::optional<RosterEntry> GaugeRun::Look() {
+  if (!AwaitingReturn()) return std::nullopt;
+  auto listed = roster_->ReturnOf(awaited_->key);
+  present_ = listed.has_value();
+  if (!listed) {
+    left_ = true;
+    return std::nullopt;
+  }
+  // Back under no serial number, while it had one: whether it is this gauge
+  // cannot be told, so it is not reported as updated.
+  if (listed->serialMissing && !awaited_->serialMissing) Conclude(ReturnOutcome::WithoutSerial, kBackWithoutSerial);
+  return listed;
+}
+
+bool GaugeRun::Away() const { return AwaitingReturn() && left_ && !present_; }
+
+void GaugeRun::Identified(bool identified) {
+  if (!AwaitingReturn()) return;
+  if (!identified) {
+    // It may still be on its way up: the next look tries again.
+    failure_ = IdentifyFailure(updater_.IdentifyMessage());
+    return;
+  }
+  const std::string wrong = CheckUpdatedVersions(updater_);
+  if (wrong.empty()) {
+    Conclude(ReturnOutcome::Back, {});
+  } else {
+    Conclude(ReturnOutcome::OldVersions, wrong);
+  }
+}
+
+RunTick GaugeRun::Tick() {
+  RunTick tick;
+  const auto now = clock_();
+  if (AwaitingReturn() && now >= deadline_) {
+    if (heldByAnother_) {
+      Conclude(ReturnOutcome::HeldByAnother, kBackHeldByAnother);
+    } else if (present_ && !failure_.empty()) {
+      Conclude(ReturnOutcome::NotIdentified, NotIdentifiedAfterUpdate(failure_));
+    } else if (!left_) {
+      Conclude(ReturnOutcome::NeverLeft, {});
+    } else {
+      Conclude(ReturnOutcome::NotBack, kNotBackToBeChecked);
+    }
+    tick.returnEnded = true;
+  }
+  if (waitingForFree_ && now >= nextLook_) {
+    // A look without a report: the locks alone tell whether it is free.
+    Hold look;
+    if (Take(look, *waitingForFree_, LockModeFor(GaugeAction::Identify))) {
+      waitingForFree_.reset();
+      tick.gaugeFree = true;
+    } else {
+      nextLook_ = now + kBusyRetry;
+    }
+  }
+  return tick;
+}
+
+ReturnOutcome GaugeRun::FollowReturn(const ChangeNotices& notices,
+                                     const std::function<bool(const RosterEntry&)>& reopen) {
+  std::uint64_t seen = notices.Generation();
+  while (AwaitingReturn()) {
+    if (const auto listed = Look(); listed && AwaitingReturn()) {
+      if (Begin(GaugeAction::Identify, *listed) == RunStart::Go && reopen(*listed)) Identify();
+      End();
+    }
+    if (!AwaitingReturn()) break;
+    // The clock is the one the notices are waited on with: the wait's end
+    // has come when no change came before it.
+    if (!notices.WaitForChange(seen, deadline_)) Tick();
+  }
+  return outcome_;
+}
+
+void GaugeRun::ConcludeUpdate(GaugeResult& result) const {
+  const ResultKind done = result.wroteBios || result.wroteDatabase ? ResultKind::Updated : ResultKind::UpToDate;
+  switch (outcome_) {
+    case ReturnOutcome::Back:
+    case ReturnOutcome::OldVersions:
+      result.after = updater_.Shown();
+      result.checkedAfter = true;
+      return message_.empty() ? result.Conclude(done, text::kOk) : result.Conclude(ResultKind::Failed, message_);
+    case ReturnOutcome::NotBack:
+      // Written and closed, but not seen again: the result stands with a
+      // warning.
+      return result.Conclude(done, message_);
+    case ReturnOutcome::NeverLeft:
+      // It did not restart: what the run did stands as the run saw it.
+      return result.Conclude(done, text::kOk);
+    case ReturnOutcome::WithoutSerial:
+    case ReturnOutcome::NotIdentified:
+    case ReturnOutcome::HeldByAnother:
+    case ReturnOutcome::Waiting:
+      return result.Conclude(ResultKind::Failed, message_);
+  }
+}
+
+void GaugeRun::EndAwait() {
+  if (awaited_ && roster_ != nullptr) roster_->EndAwait(awaited_->key);
+  awaited_.reset();
+  roster_ = nullptr;
+  awaitHold_.Release();
+}
+
+ReturnOutcome GaugeRun::Conclude(ReturnOutcome outcome, std::string message) {
+  outcome_ = outcome;
+  message_ = std::move(message);
+  // The check is over: the gauge is free for the next action, this
+  // program's or another's.
+  awaitHold_.Release();
+  return outcome_;
+}
+
+}  // namespace ovg

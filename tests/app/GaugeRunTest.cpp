@@ -1,0 +1,357 @@
+// One gauge's run as every front end drives it: the locks each action
+// takes, the access check, the wait after an update and the busy retry,
+// over the real updater, a simulated gauge, the roster and the in-memory
+// platform's locks. The wait is driven pass by pass as the front ends drive
+// it: each pass is published to the roster, the run looks at what it lists,
+// and time moves on the run's clock only when the test moves it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/CarriedImages.h"
+#include "app/GaugeIdentity.h"
+#include "app/GaugeRoster.h"
+#include "app/GaugeRun.h"
+#include "hid/inmemory/InMemoryHidPlatform.h"
+#include "sim/SimulatedGauge.h"
+#include "support/CarriedFigures.h"
+#include "support/FakeGaugeHost.h"
+
+namespace ovg {
+namespace {
+
+RosterEntry Listed(const std::string& serial, const std::string& path) {
+  ListedGauge gauge;
+  gauge.serial = serial;
+  gauge.text = gauge::ListName(serial);
+  gauge.path = path;
+  return EntryOf(gauge, true);
+}
+
+// A gauge A at p1 that needs both images, its updater and run, the roster
+// of a front end, the platform's locks and the run's clock.
+struct Bench {
+  Bench()
+      : updater_(host_, host_, OpenCarriedImage(CarriedImage::Bios), OpenCarriedImage(CarriedImage::Flash)),
+        run_(updater_, hid_, [this] { return now_; }) {
+    SimulatedGauge::MakeNeedingBothImages(gauge_);
+    updater_.SetCurrentDevice(&gauge_);
+    PlugPath("p1");
+  }
+
+  void PlugPath(const std::string& path) {
+    InMemoryHidInterface itf;
+    itf.Instance = ++instances_;
+    itf.Path = path;
+    itf.VendorID = gauge::kVendorId;
+    itf.ProductID = gauge::kProductId;
+    itf.Backend = &gauge_;
+    hid_.Plug(itf);
+  }
+
+  // Identifies and updates gauge A at p1, then awaits it as a front end does.
+  void UpdateAndAwait() {
+    roster_.Publish({a_});
+    ASSERT_EQ(run_.Begin(GaugeAction::Update, a_), RunStart::Go);
+    ASSERT_TRUE(run_.Identify());
+    ASSERT_EQ(run_.Update().end, RunEnd::Completed);
+    ASSERT_GT(WritesAfterClosing(), 0);
+    gauge_.ClearRecords();
+    run_.AwaitReturn(roster_);
+    run_.End();
+  }
+
+  // One pass of the front end: the roster lists these, the run looks, and
+  // identifies what it names as the gauge it is.
+  void Pass(std::vector<RosterEntry> entries) {
+    roster_.Publish(std::move(entries));
+    const auto listed = run_.Look();
+    if (!listed || !run_.AwaitingReturn()) return;
+    if (run_.Begin(GaugeAction::Identify, *listed) == RunStart::Go) run_.Identify();
+    run_.End();
+  }
+
+  // The end of the wait on the run's clock.
+  RunTick TimeUp() {
+    now_ += kReturnWait;
+    return run_.Tick();
+  }
+
+  // Another program of this version (by name) or of an earlier one (by the
+  // node's path) tries to take the gauge for a write.
+  bool OthersRefused(const std::string& path) {
+    return hid_.TryLockGauge({GaugeLockName::By::Serial, "A"}, HidLockMode::Exclusive).Busy() &&
+           hid_.TryLock(path, HidLockMode::Exclusive).Busy();
+  }
+
+  // What was written to the gauge since its closing command: data reports
+  // and clock fields.
+  std::ptrdiff_t WritesAfterClosing() const {
+    const auto& records = gauge_.Records();
+    const auto commands = gauge_.Commands();
+    return std::count_if(records.begin(), records.end(),
+                         [](const ReportRecord& r) { return r.set && r.reportId == 1; }) +
+           std::count_if(commands.begin(), commands.end(), [](const SentCommand& c) { return c.code == cmd::kSetClock; });
+  }
+
+  test::FakeGaugeHost host_;
+  SimulatedGauge gauge_{u"A"};
+  GaugeUpdater updater_;
+  InMemoryHidPlatform hid_;
+  GaugeRoster roster_;
+  std::chrono::steady_clock::time_point now_{};
+  GaugeRun run_;
+  std::uint32_t instances_ = 0;
+  const RosterEntry a_ = Listed("A", "p1");
+};
+
+// Which action may go on beside what another program holds, and a gauge
+// this user may not open, which nothing is sent to.
+TEST(GaugeRun, EachActionTakesTheLocksItNeeds) {
+  Bench b;
+  struct Case {
+    GaugeAction action;
+    std::optional<HidLockMode> other;
+    bool readWrite;
+    RunStart start;
+  };
+  const Case cases[] = {
+      {GaugeAction::Identify, std::nullopt, true, RunStart::Go},
+      {GaugeAction::Identify, HidLockMode::Shared, true, RunStart::Go},
+      {GaugeAction::Identify, HidLockMode::Exclusive, true, RunStart::Busy},
+      {GaugeAction::Update, HidLockMode::Shared, true, RunStart::Busy},
+      {GaugeAction::Set, HidLockMode::Shared, true, RunStart::Busy},
+      {GaugeAction::Set, std::nullopt, true, RunStart::Go},
+      {GaugeAction::Update, std::nullopt, false, RunStart::NoAccess},
+  };
+  // The other program locks by the gauge's name (this version) or by its
+  // node alone (an earlier one): either keeps a writer out.
+  for (const bool byName : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(&c - cases) + (byName ? " by name" : " by path"));
+      HidLockAttempt other;
+      if (c.other) {
+        other = byName ? b.hid_.TryLockGauge({GaugeLockName::By::Serial, "A"}, *c.other)
+                       : b.hid_.TryLock("p1", *c.other);
+      }
+      RosterEntry gauge = b.a_;
+      gauge.readWrite = c.readWrite;
+      EXPECT_EQ(b.run_.Begin(c.action, gauge), c.start);
+      if (c.start == RunStart::Go) {
+        // Held as the action needs: an update elsewhere must wait meanwhile.
+        EXPECT_TRUE(b.OthersRefused("p1"));
+      }
+      b.run_.End();
+      b.run_.StopWaitingForFree();
+      other = {};
+      EXPECT_EQ(b.hid_.LocksHeld("p1"), (std::pair{0, 0})) << "the run let the gauge go";
+      EXPECT_EQ(b.hid_.TryLockGauge({GaugeLockName::By::Serial, "A"}, HidLockMode::Exclusive).outcome,
+                HidLockAttempt::Outcome::Held);
+    }
+  }
+}
+
+// A gauge without serial number is locked by its port, where that is known,
+// so that it too stays locked across its restart.
+TEST(GaugeRun, AGaugeWithoutSerialIsLockedByItsPort) {
+  Bench b;
+  RosterEntry gauge = Listed("", "p1");
+  gauge.port = "1-1.2";
+  ASSERT_EQ(b.run_.Begin(GaugeAction::Set, gauge), RunStart::Go);
+  EXPECT_TRUE(b.hid_.TryLockGauge({GaugeLockName::By::Port, "1-1.2"}, HidLockMode::Shared).Busy());
+  EXPECT_FALSE(b.hid_.TryLockGauge({GaugeLockName::By::Serial, "1-1.2"}, HidLockMode::Shared).Busy())
+      << "a serial number that reads like the port is another gauge";
+  b.run_.End();
+}
+
+// The update's locks are held through the wait and the check after it:
+// another program started while the gauge restarts is refused, at its old
+// node, by its name, and at the new node it comes back at; once the check
+// is over, the gauge is free.
+TEST(GaugeRun, TheGaugeStaysLockedUntilItsReturnIsChecked) {
+  Bench b;
+  b.UpdateAndAwait();
+  EXPECT_TRUE(b.OthersRefused("p1"));
+  b.gauge_.Vanish();
+  b.Pass({});
+  EXPECT_TRUE(b.run_.Away());
+  EXPECT_TRUE(b.hid_.TryLockGauge({GaugeLockName::By::Serial, "A"}, HidLockMode::Shared).Busy());
+  b.PlugPath("p2");
+  b.gauge_.Reconnect();
+  b.roster_.Publish({Listed("A", "p2")});
+  const auto back = b.run_.Look();
+  ASSERT_TRUE(back.has_value());
+  ASSERT_EQ(b.run_.Begin(GaugeAction::Identify, *back), RunStart::Go);
+  EXPECT_TRUE(b.OthersRefused("p2")) << "free while the run identifies its gauge";
+  EXPECT_TRUE(b.run_.Identify());
+  b.run_.End();
+  EXPECT_EQ(b.run_.Outcome(), ReturnOutcome::Back);
+  // Checked: free for whatever comes next.
+  EXPECT_FALSE(b.hid_.TryLock("p2", HidLockMode::Exclusive).Busy());
+  EXPECT_FALSE(b.hid_.TryLockGauge({GaugeLockName::By::Serial, "A"}, HidLockMode::Exclusive).Busy());
+  EXPECT_EQ(b.WritesAfterClosing(), 0);
+}
+
+// A gauge another program holds is looked at again once a kBusyRetry has
+// passed on the run's clock, without a report; free, the front end is told.
+TEST(GaugeRun, ABusyGaugeIsLookedAtAgainUntilItIsFree) {
+  Bench b;
+  HidLockAttempt other = b.hid_.TryLockGauge({GaugeLockName::By::Serial, "A"}, HidLockMode::Exclusive);
+  EXPECT_EQ(b.run_.Begin(GaugeAction::Update, b.a_), RunStart::Busy);
+  EXPECT_TRUE(b.run_.WaitingForFree());
+  b.now_ += kBusyRetry / 2;
+  EXPECT_FALSE(b.run_.Tick().gaugeFree);
+  other = {};
+  EXPECT_FALSE(b.run_.Tick().gaugeFree) << "looked before its time";
+  b.now_ += kBusyRetry / 2;
+  EXPECT_TRUE(b.run_.Tick().gaugeFree);
+  EXPECT_FALSE(b.run_.WaitingForFree());
+  EXPECT_EQ(b.hid_.LocksHeld("p1"), (std::pair{0, 0})) << "the look keeps nothing";
+  EXPECT_TRUE(b.gauge_.Records().empty()) << "the look sent a report";
+}
+
+TEST(GaugeRun, AGaugeBackInTimeWithWhatWasWrittenIsBack) {
+  Bench b;
+  b.UpdateAndAwait();
+  b.Pass({});
+  EXPECT_TRUE(b.run_.AwaitingReturn());
+  b.PlugPath("p2");
+  b.Pass({Listed("A", "p2")});
+  EXPECT_EQ(b.run_.Outcome(), ReturnOutcome::Back);
+  EXPECT_EQ(b.run_.OutcomeMessage(), "");
+  GaugeResult result;
+  result.wroteBios = true;
+  b.run_.ConcludeUpdate(result);
+  EXPECT_EQ(result.kind, ResultKind::Updated);
+  EXPECT_EQ(result.message, "OK");
+  EXPECT_TRUE(result.checkedAfter);
+  EXPECT_EQ(result.after.bios, test::Carried().BiosLabel()) << "what the gauge showed when it was back";
+}
+
+// Whatever the gauge does after the closing command, it is never reported
+// as updated unless it identifies with the images (or never leaves the bus,
+// or is not seen again: then with the warning that it was not checked), and
+// nothing is written to it again.
+TEST(GaugeRun, AGaugeThatMisbehavesAfterItsUpdateIsNotReportedUpdated) {
+  struct Story {
+    const char* name;
+    std::function<void(Bench&)> after;  // the passes after the closing command
+    ReturnOutcome outcome;
+    std::string message;
+    ResultKind kind;  // of the update's result
+  };
+  const Story stories[] = {
+      {"leaves again before it answers",
+       [](Bench& t) {
+         t.gauge_.Vanish();
+         t.Pass({});
+         t.Pass({Listed("A", "p2")});  // listed, but still silent
+         t.Pass({});
+       },
+       ReturnOutcome::NotBack, kNotBackToBeChecked, ResultKind::Updated},
+      {"stays listed without answering",
+       [](Bench& t) {
+         t.gauge_.Vanish();
+         t.Pass({});
+         t.Pass({Listed("A", "p2")});
+       },
+       ReturnOutcome::NotIdentified, NotIdentifiedAfterUpdate(gauge::kWrongData), ResultKind::Failed},
+      {"back as another gauge's serial number",
+       [](Bench& t) {
+         t.Pass({});
+         t.PlugPath("p2");
+         t.Pass({Listed("B", "p2")});
+       },
+       ReturnOutcome::NotBack, kNotBackToBeChecked, ResultKind::Updated},
+      {"back without serial number",
+       [](Bench& t) {
+         t.Pass({});
+         t.PlugPath("p2");
+         t.Pass({Listed("", "p2")});
+       },
+       ReturnOutcome::WithoutSerial, kBackWithoutSerial, ResultKind::Failed},
+      {"back while an earlier version's program holds its new node",
+       [](Bench& t) {
+         t.Pass({});
+         t.PlugPath("p2");
+         HidLockAttempt other = t.hid_.TryLock("p2", HidLockMode::Exclusive);
+         t.Pass({Listed("A", "p2")});
+         t.Pass({Listed("A", "p2")});
+       },
+       ReturnOutcome::HeldByAnother, kBackHeldByAnother, ResultKind::Failed},
+      {"back twice, the second time without serial number",
+       [](Bench& t) {
+         t.gauge_.Vanish();
+         t.Pass({});
+         t.PlugPath("p2");
+         t.Pass({Listed("A", "p2")});  // silent yet
+         t.Pass({});
+         t.gauge_.Reconnect();
+         t.PlugPath("p3");
+         t.Pass({Listed("", "p3")});
+       },
+       ReturnOutcome::WithoutSerial, kBackWithoutSerial, ResultKind::Failed},
+      {"never leaves the bus and is not looked at",
+       [](Bench&) {},
+       ReturnOutcome::NeverLeft, "", ResultKind::Updated},
+      {"back with the old images",
+       [](Bench& t) {
+         t.Pass({});
+         SimulatedGauge::MakeNeedingBothImages(t.gauge_);
+         t.PlugPath("p2");
+         t.Pass({Listed("A", "p2")});
+       },
+       ReturnOutcome::OldVersions, "", ResultKind::Failed},
+  };
+  for (const Story& s : stories) {
+    SCOPED_TRACE(s.name);
+    Bench t;
+    t.UpdateAndAwait();
+    s.after(t);
+    const bool waited = t.run_.AwaitingReturn();
+    EXPECT_EQ(t.TimeUp().returnEnded, waited);
+    EXPECT_EQ(t.run_.Outcome(), s.outcome);
+    if (s.outcome == ReturnOutcome::OldVersions) {
+      EXPECT_NE(t.run_.OutcomeMessage().find("after the update, not"), std::string::npos)
+          << t.run_.OutcomeMessage();
+    } else {
+      EXPECT_EQ(t.run_.OutcomeMessage(), s.message);
+    }
+    GaugeResult result;
+    result.command = GaugeAction::Update;
+    result.wroteBios = result.wroteDatabase = true;
+    t.run_.ConcludeUpdate(result);
+    EXPECT_EQ(result.kind, s.kind);
+    EXPECT_EQ(t.WritesAfterClosing(), 0);
+  }
+}
+
+// A gauge that comes back twice: the wait ended with the first return; the
+// second is a plain plug for the front end, not a second outcome.
+TEST(GaugeRun, ASecondReturnChangesNothing) {
+  Bench b;
+  b.UpdateAndAwait();
+  b.Pass({});
+  b.PlugPath("p2");
+  b.Pass({Listed("A", "p2")});
+  ASSERT_EQ(b.run_.Outcome(), ReturnOutcome::Back);
+  b.run_.EndAwait();
+
+  b.Pass({});
+  b.PlugPath("p3");
+  b.Pass({Listed("", "p3")});  // even without its serial number now
+  EXPECT_EQ(b.run_.Outcome(), ReturnOutcome::Back);
+  EXPECT_FALSE(b.TimeUp().returnEnded);
+  EXPECT_EQ(b.run_.Outcome(), ReturnOutcome::Back);
+  EXPECT_TRUE(b.roster_.Entries().at(0).returnOf.empty()) << "paired with a gauge no longer awaited";
+  EXPECT_EQ(b.WritesAfterClosing(), 0);
+}
+
+}  // namespace
+}  // namespace ovg
