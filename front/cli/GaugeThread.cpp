@@ -44,7 +44,7 @@ class GaugeWork {
       case SessionStart::NoAccess:
         // Name its node and say why instead of reporting a faulty gauge.
         result_.advice = context_.accessAdvice;
-        return result_.Conclude(ResultKind::Refused, AccessDeniedText(gauge_.path));
+        return result_.Conclude(ResultKind::Refused, gauge::AccessDeniedText(gauge_.path));
       case SessionStart::Busy:
         return result_.Conclude(ResultKind::Busy, gauge::BusyMessage(gauge_.name));
       case SessionStart::Go:

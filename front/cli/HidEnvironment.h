@@ -26,11 +26,6 @@ class HidEnvironment {
   virtual std::string AccessAdvice() const { return {}; }
 };
 
-// The message for a gauge node this user may not open.
-inline std::string AccessDeniedText(const std::string& path) {
-  return path + " cannot be opened for reading and writing (access denied)";
-}
-
 // The simulated gauges of --simulate.
 std::unique_ptr<HidEnvironment> MakeSimulatedEnvironment(const Options& options);
 // The machine's own HID devices (Linux: hidraw and udev; Windows: the HID and
