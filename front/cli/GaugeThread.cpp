@@ -8,7 +8,6 @@
 #include "app/GaugeUpdater.h"
 #include "base/Exception.h"
 #include "front/cli/GaugeHandle.h"
-#include "front/cli/HidEnvironment.h"
 #include "front/cli/JobHost.h"
 #include "front/cli/TracingDevice.h"
 

@@ -2,12 +2,14 @@
 // Linux users. Same protocol, same carried images and same messages as the
 // Windows program.
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/CarriedImages.h"
 #include "app/ImageHeader.h"
 #include "front/cli/CommandLine.h"
+#include "front/cli/GaugeSources.h"
 #include "front/cli/Runner.h"
 #include "front/cli/Terminal.h"
 
@@ -34,7 +36,12 @@ int main(int argc, char** argv) {
                 ovg::FormatVersion(carried.FlashImageVersion[0], carried.FlashImageVersion[1]).c_str());
     return kExitOk;
   }
-  auto environment = options.simulate.empty() ? MakeSystemEnvironment() : MakeSimulatedEnvironment(options);
+  std::unique_ptr<ovg::HidEnvironment> environment;
+  if (options.simulate.empty()) {
+    environment = MakeSystemEnvironment();
+  } else {
+    environment = std::make_unique<ovg::SimulatedHidEnvironment>(SimulationOf(options));
+  }
   Console console;
   console.terminal = IsLiveTerminal(1);
   console.errTerminal = IsLiveTerminal(2);

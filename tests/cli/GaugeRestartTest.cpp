@@ -54,7 +54,7 @@ class GaugeRestart : public ::testing::TestWithParam<Case> {
   // The first gauge needs both images; the second is plugged in only by the
   // test, as a marker in watch.
   GaugeRestart()
-      : options_(Parse(Arguments())), source_(options_) {
+      : options_(Parse(Arguments())), source_(SimulationOf(options_)) {
     RestartPlan& plan = source_.Gauge(0).PlannedRestart();
     plan.fault = GetParam().branch.fault;
     plan.returnAfter = GetParam().branch.returnAfter;
@@ -88,7 +88,7 @@ class GaugeRestart : public ::testing::TestWithParam<Case> {
   }
 
   Options options_;
-  SimulatedSource source_;
+  SimulatedHidEnvironment source_;
 };
 
 TEST_P(GaugeRestart, ReportsWhatTheGaugeShowsWhenItIsBack) {
@@ -145,7 +145,7 @@ TEST_P(GaugeRestart, ReportsWhatTheGaugeShowsWhenItIsBack) {
 // other: that one comes back under its own serial number and is fine.
 TEST(GaugeRestarts, AGaugeBackWithoutItsSerialIsNotTakenForAnotherStillAway) {
   Options options = Parse({"--simulate=needs-update,needs-update", "--json", "update", "--every"});
-  SimulatedSource source(options);
+  SimulatedHidEnvironment source(SimulationOf(options));
   RestartPlan& stillAway = source.Gauge(0).PlannedRestart();
   stillAway.returnAfter = 3000ms;
   RestartPlan& withoutSerial = source.Gauge(1).PlannedRestart();

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "app/GaugeIdentity.h"
-#include "front/cli/HidEnvironment.h"
+#include "front/cli/GaugeSources.h"
 #include "hid/linux/AccessAdvice.h"
 #include "hid/linux/LinuxHidPlatform.h"
 

@@ -1,16 +1,13 @@
 #pragma once
-// Where the command line finds gauges: the machine's HID devices, or
-// simulated gauges on an in-memory HID platform. Either way the HID
-// controller delivers plug and unplug notices, and the command line waits for
-// them instead of polling.
-#include <cstdio>
-#include <memory>
+// Where a program finds gauges: the machine's HID devices, or simulated
+// gauges on an in-memory HID platform (sim/SimulatedHidEnvironment.h). Either
+// way the HID controller delivers plug and unplug notices, and the program
+// waits for them instead of polling.
 #include <string>
 
-#include "front/cli/CommandLine.h"
 #include "hid/HidPlatform.h"
 
-namespace ovg::cli {
+namespace ovg {
 
 class HidEnvironment {
  public:
@@ -26,10 +23,4 @@ class HidEnvironment {
   virtual std::string AccessAdvice() const { return {}; }
 };
 
-// The simulated gauges of --simulate.
-std::unique_ptr<HidEnvironment> MakeSimulatedEnvironment(const Options& options);
-// The machine's own HID devices (Linux: hidraw and udev; Windows: the HID and
-// setup libraries).
-std::unique_ptr<HidEnvironment> MakeSystemEnvironment();
-
-}  // namespace ovg::cli
+}  // namespace ovg
