@@ -1,7 +1,6 @@
 # Facts the build and the packaging take from the C++ source instead of
 # restating them (the gauge's USB IDs for the udev rule, the wait for a
-# gauge's restart for the service's stop time-out, the contrast range for
-# the manual page).
+# gauge's restart for the service's stop time-out and the manual page).
 #
 # Sets var to the value of the constant `name` as the header writes it
 # ("kReturnWait = std::chrono::seconds(10);" gives

@@ -27,17 +27,15 @@ set(_pkg "${CMAKE_BINARY_DIR}/packaging")
 set(_src "${CMAKE_CURRENT_LIST_DIR}")
 
 # What the manual page and the service's stop time-out say of the program
-# is read from its source: the wait for a gauge's restart after an update,
-# the contrast range, and (from the image check tool) the block and page
-# sizes an update writes.
+# is read from its source: the wait for a gauge's restart after an update
+# and (from the image check tool) the block and page sizes an update writes.
+# (The manual page's option ranges are checked against the option table by
+# ovgauge's own tests.)
 ovg_source_constant(_return_wait app/GaugeSession.h kReturnWait)
 if(NOT _return_wait MATCHES "^std::chrono::seconds\\(([0-9]+)\\)$")
   message(FATAL_ERROR "app/GaugeSession.h: kReturnWait is ${_return_wait}, not std::chrono::seconds(N)")
 endif()
 set(OVG_RETURN_WAIT_SECONDS "${CMAKE_MATCH_1}")
-ovg_source_constant(OVG_CONTRAST_MIN app/ContrastRange.h kContrastMin)
-ovg_source_constant(OVG_CONTRAST_MAX app/ContrastRange.h kContrastMax)
-ovg_source_constant(OVG_DEFAULT_CONTRAST app/ContrastRange.h kDefaultContrast)
 ovg_read_image_facts("${OVG_IMAGE_CHECK}" OVG_IMAGE)
 
 # Manual pages: scdoc sources, gzip -9n as Debian wants them. The sources
