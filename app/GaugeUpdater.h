@@ -137,7 +137,6 @@ class GaugeUpdater {
   const std::array<std::uint8_t, kInfoBlockSize>& InfoBlock() const { return infoBlock_; }
   const std::array<std::uint8_t, kSettingsBlockSize>& SettingsBlock() const { return settingsBlock_; }
   const std::array<std::uint8_t, kBiosHeaderBlockSize>& BiosHeaderBlock() const { return biosHeaderBlock_; }
-  const std::array<std::uint8_t, kDataVersionSize>& DataVersion() const { return dataVersion_; }
 
  private:
   // Copies the first length bytes of the last reply into an area, never

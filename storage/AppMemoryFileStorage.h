@@ -42,8 +42,6 @@ class TCustomAppMemoryFileStorage : public TCustomAppStorage {
   // over that file until another name is set. Unset, the error reaches the
   // caller of every access that tries the file.
   TAppStorageErrorEvent OnLoadError;
-  // The file could not be read and is left alone (see OnLoadError).
-  bool FileUnreadable() const { return unreadable_; }
 
  protected:
   using TCustomAppStorage::TCustomAppStorage;

@@ -89,6 +89,11 @@ TEST_F(IniStorage, IntegerAndBooleanEncodings) {
     } else {
       ExpectError<EConvertError>([&] { storage->ReadBoolean("V", true); }, invalid);
     }
+    // Told to, the storage answers a malformed number with the caller's
+    // default instead.
+    storage->StorageOptions().SetDefaultIfReadConvertError(true);
+    EXPECT_EQ(storage->ReadInteger("V", 99), c.integer.value_or(99));
+    EXPECT_EQ(storage->ReadBoolean("V", true), c.boolean.value_or(true));
   }
 }
 
