@@ -1,6 +1,7 @@
 #pragma once
 // What makes a HID interface an Orvane-Gauge, and the texts every front end
-// shows for a gauge: its list name and the placeholder of an unknown version.
+// shows for a gauge: its list name, the placeholder of an unknown version, a
+// gauge held by another program or denied to this user.
 #include <cstdint>
 #include <string>
 
@@ -17,6 +18,12 @@ constexpr const char* kSerialMissing = "SERIAL IS MISSING";
 constexpr const char* kWrongData = "Wrong Data";
 // A version label when nothing is known.
 constexpr const char* kNoVersion = "---";
+
+// A gauge whose node this user may not open: the command line's refusal and
+// the window's line on standard error say it in these words.
+inline std::string AccessDeniedText(const std::string& path) {
+  return path + " cannot be opened for reading and writing (access denied)";
+}
 
 // Another program holds the gauge (see HidLock): nothing was sent to it.
 inline std::string BusyMessage(const std::string& listName) {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "app/MainControls.h"
+#include "app/MainPlatform.h"
 #include "app/uMain.h"
 #include "hid/HidControllerClass.h"
 #include "hid/HidDispatcher.h"

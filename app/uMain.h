@@ -17,6 +17,7 @@
 #include "app/GaugeRun.h"
 #include "app/GaugeUpdater.h"
 #include "app/MainControls.h"
+#include "app/MainPlatform.h"
 #include "app/MainIniFile.h"
 #include "hid/HidControllerClass.h"
 #include "storage/AppIniStorage.h"

@@ -4,8 +4,8 @@
 // Components compare slots by routine only ("is this the same handler
 // method?"), not by the object it is bound to, so a slot remembers the routine
 // as the address of a thunk instantiated once per bound member function or
-// free function. Two slots bound to the same method of different objects
-// therefore have the same Routine().
+// callable type. Two slots bound to the same method of different objects
+// therefore have the same routine (SameRoutine).
 #include <cassert>
 #include <utility>
 
@@ -27,12 +27,6 @@ class Event<R(Args...)> {
     return Event(&MemberThunk<T, Method>, object);
   }
 
-  // Binds a free function (no object): Event<...>::Function<&Fn>().
-  template <R (*Fn)(Args...)>
-  static Event Function() {
-    return Event(&FunctionThunk<Fn>, nullptr);
-  }
-
   // Binds any callable object by pointer; the routine is the callable's type,
   // so two lambdas of different types are different routines. The callable
   // must outlive the slot.
@@ -49,8 +43,6 @@ class Event<R(Args...)> {
     return thunk_(object_, std::forward<Args>(args)...);
   }
 
-  // Identity of the routine, comparable between slots; null when empty.
-  const void* Routine() const { return reinterpret_cast<const void*>(thunk_); }
   void* Object() const { return object_; }
 
   bool SameRoutine(const Event& other) const { return thunk_ == other.thunk_; }
@@ -65,10 +57,6 @@ class Event<R(Args...)> {
   template <class T, auto Method>
   static R MemberThunk(void* object, Args... args) {
     return (static_cast<T*>(object)->*Method)(std::forward<Args>(args)...);
-  }
-  template <R (*Fn)(Args...)>
-  static R FunctionThunk(void*, Args... args) {
-    return Fn(std::forward<Args>(args)...);
   }
   template <class F>
   static R CallableThunk(void* object, Args... args) {

@@ -2,6 +2,7 @@
 // Text conversions between the HID layer's UTF-16 strings and the 8-bit text
 // of the window, the list entries and the settings file.
 #include <string>
+#include <string_view>
 
 namespace ovg {
 
@@ -34,6 +35,14 @@ inline std::string UpperAscii(std::string text) {
 
 inline bool SameTextIgnoringCase(const std::string& a, const std::string& b) {
   return UpperAscii(a) == UpperAscii(b);
+}
+
+// The text without the bytes 0 to 32 (blanks and control characters) at
+// either end: how the settings file's lines and its option lists are trimmed.
+inline std::string_view TrimBlanks(std::string_view text) {
+  while (!text.empty() && static_cast<unsigned char>(text.front()) <= 32) text.remove_prefix(1);
+  while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32) text.remove_suffix(1);
+  return text;
 }
 
 }  // namespace ovg

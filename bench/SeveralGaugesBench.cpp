@@ -10,7 +10,7 @@
 
 #include "front/cli/CommandLine.h"
 #include "front/cli/CommandExecution.h"
-#include "front/cli/SimulatedSource.h"
+#include "front/cli/GaugeSources.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ void BM_UpdateEvery(benchmark::State& state) {
   std::clock_t cpu = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    ovg::cli::SimulatedSource source(parsed.options);
+    ovg::SimulatedHidEnvironment source(ovg::cli::SimulationOf(parsed.options));
     source.SetReportLatency(kReportLatency);
     state.ResumeTiming();
     const std::clock_t start = std::clock();

@@ -233,7 +233,6 @@ class THidDeviceController final : private HidNoticeTarget {
   void SetOnDeviceUnplug(const THidPlugEvent& handler);
   const THidPlugEvent& OnRemoval() const { return onRemoval_; }
   void SetOnRemoval(const THidPlugEvent& handler) { onRemoval_ = handler; }
-  const THidNoticeErrorEvent& OnNoticeError() const { return onNoticeError_; }
   void SetOnNoticeError(const THidNoticeErrorEvent& handler) { onNoticeError_ = handler; }
 
   // One scan pass: removals, arrivals, then OnDeviceChange when anything

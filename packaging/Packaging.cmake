@@ -26,6 +26,18 @@ execute_process(COMMAND date -u -R -d "@${OVG_SOURCE_DATE_EPOCH}"
 set(_pkg "${CMAKE_BINARY_DIR}/packaging")
 set(_src "${CMAKE_CURRENT_LIST_DIR}")
 
+# What the manual page and the service's stop time-out say of the program
+# is read from its source: the wait for a gauge's restart after an update
+# and (from the image check tool) the block and page sizes an update writes.
+# (The manual page's option ranges are checked against the option table by
+# ovgauge's own tests.)
+ovg_source_constant(_return_wait app/GaugeRun.h kReturnWait)
+if(NOT _return_wait MATCHES "^std::chrono::seconds\\(([0-9]+)\\)$")
+  message(FATAL_ERROR "app/GaugeRun.h: kReturnWait is ${_return_wait}, not std::chrono::seconds(N)")
+endif()
+set(OVG_RETURN_WAIT_SECONDS "${CMAKE_MATCH_1}")
+ovg_read_image_facts("${OVG_IMAGE_CHECK}" OVG_IMAGE)
+
 # Manual pages: scdoc sources, gzip -9n as Debian wants them. The sources
 # name the gauge IDs and the group as @-variables, filled in from the udev
 # rule's.
@@ -75,20 +87,16 @@ install(FILES "${_src}/lintian-overrides" DESTINATION share/lintian/overrides RE
 # longest update writes every block of both carried images. A gauge's time
 # per block has not been measured on real gauges; OVG_WATCH_BLOCK_MS is a
 # generous bound for a full-speed gauge that shares its bus, and a bench can
-# set its own. Then the wait for the gauge's restart (10 s) and a margin of
-# 30 s for identification, clock and contrast.
+# set its own. Then the wait for the gauge's restart and a margin of 30 s for
+# identification, clock and contrast.
 set(OVG_WATCH_BLOCK_MS 100 CACHE STRING "Longest time a gauge takes per block or page, for the service's stop time-out")
-math(EXPR OVG_WATCH_BLOCKS "(${OVG_BIOS_IMAGE_SIZE} + 511) / 512 + (${OVG_FLASH_IMAGE_SIZE} + 527) / 528")
-math(EXPR OVG_WATCH_STOP_SECONDS "(${OVG_WATCH_BLOCKS} * ${OVG_WATCH_BLOCK_MS} + 999) / 1000 + 10 + 30")
+math(EXPR OVG_WATCH_BLOCKS "(${OVG_BIOS_IMAGE_SIZE} + ${OVG_IMAGE_BIOS_BLOCK_SIZE} - 1) / ${OVG_IMAGE_BIOS_BLOCK_SIZE}
+                           + (${OVG_FLASH_IMAGE_SIZE} + ${OVG_IMAGE_FLASH_PAGE_SIZE} - 1) / ${OVG_IMAGE_FLASH_PAGE_SIZE}")
+math(EXPR OVG_WATCH_STOP_SECONDS "(${OVG_WATCH_BLOCKS} * ${OVG_WATCH_BLOCK_MS} + 999) / 1000 + ${OVG_RETURN_WAIT_SECONDS} + 30")
 # The folder the Linux binding locks gauges in by their serial numbers, read
 # from the binding itself: the sandboxed service must be able to write there.
-set(_ovg_hid_linux "${PROJECT_SOURCE_DIR}/hid/linux/LinuxHidPlatform.h")
-file(STRINGS "${_ovg_hid_linux}" _ovg_lock_line REGEX "kGaugeLockFolder = \"[^\"]+\"")
-if(NOT _ovg_lock_line MATCHES "kGaugeLockFolder = \"([^\"]+)\"")
-  message(FATAL_ERROR "${_ovg_hid_linux}: no kGaugeLockFolder found for the service unit")
-endif()
-set(OVG_GAUGE_LOCK_FOLDER "${CMAKE_MATCH_1}")
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_ovg_hid_linux}")
+ovg_source_constant(_ovg_lock_folder hid/linux/LinuxHidPlatform.h kGaugeLockFolder)
+string(REGEX REPLACE "^\"(.*)\"$" "\\1" OVG_GAUGE_LOCK_FOLDER "${_ovg_lock_folder}")
 # The unit names the program by its installed path, known only at install
 # time (/usr for the package, /usr/local for a plain "cmake --install").
 install(CODE "

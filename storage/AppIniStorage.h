@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "storage/AppStorage.h"
+#include "storage/AppMemoryFileStorage.h"
 #include "storage/FileAccess.h"
 #include "storage/IniFiles.h"
 

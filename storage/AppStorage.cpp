@@ -3,23 +3,11 @@
 #include <algorithm>
 #include <limits>
 
-#include "base/Text.h"
-#include "storage/FileAccess.h"
 #include "storage/StorageErrors.h"
 
 namespace ovg {
 
 namespace {
-
-bool IsListSeparator(char c) { return c == ',' || c == ' ' || c == '\t'; }
-
-std::string TrimBlanks(const std::string& text) {
-  std::size_t begin = 0;
-  std::size_t end = text.size();
-  while (begin < end && static_cast<unsigned char>(text[begin]) <= 32) ++begin;
-  while (end > begin && static_cast<unsigned char>(text[end - 1]) <= 32) --end;
-  return text.substr(begin, end - begin);
-}
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -29,88 +17,6 @@ int HexDigit(char c) {
 }
 
 }  // namespace
-
-// --- options -----------------------------------------------------------------
-
-TCustomAppStorageOptions::TCustomAppStorageOptions() = default;
-
-std::vector<std::string> TCustomAppStorageOptions::SplitList(const std::string& values) {
-  std::vector<std::string> entries;
-  // At most one entry per separator, and one more.
-  entries.reserve(1 + static_cast<std::size_t>(std::count_if(values.begin(), values.end(), IsListSeparator)));
-  std::size_t i = 0;
-  const std::size_t n = values.size();
-  auto skipBlanks = [&] {
-    while (i < n && (values[i] == ' ' || values[i] == '\t')) ++i;
-  };
-  skipBlanks();
-  while (i < n) {
-    const std::size_t start = i;
-    while (i < n && !IsListSeparator(values[i])) ++i;
-    entries.push_back(values.substr(start, i - start));
-    skipBlanks();
-    if (i < n && values[i] == ',') {
-      ++i;
-      skipBlanks();
-      // A comma at the very end still separates an (empty) last entry.
-      if (i == n) entries.emplace_back();
-    }
-  }
-  return entries;
-}
-
-TCustomAppStorageOptions::ParsedList TCustomAppStorageOptions::Parse(const std::string& values) {
-  ParsedList list;
-  const auto entries = SplitList(values);
-  if (!entries.empty()) list.first = TrimBlanks(entries.front());
-  list.upper.reserve(entries.size());
-  for (const auto& entry : entries) {
-    if (!entry.empty()) list.upper.push_back(UpperAscii(entry));
-  }
-  return list;
-}
-
-bool TCustomAppStorageOptions::BothListsUsable() const {
-  return !trueList_.first.empty() && !falseList_.first.empty();
-}
-
-// Setting a list to the text it has changes nothing (an unusable list has
-// already turned BooleanAsString off), so the text is not parsed again.
-void TCustomAppStorageOptions::SetBooleanStringTrueValues(const std::string& values) {
-  if (values == trueValues_) return;
-  trueValues_ = values;
-  trueList_ = Parse(values);
-  if (!BothListsUsable()) booleanAsString_ = false;
-}
-
-void TCustomAppStorageOptions::SetBooleanStringFalseValues(const std::string& values) {
-  if (values == falseValues_) return;
-  falseValues_ = values;
-  falseList_ = Parse(values);
-  if (!BothListsUsable()) booleanAsString_ = false;
-}
-
-void TCustomAppStorageOptions::SetBooleanAsString(bool value) { booleanAsString_ = value && BothListsUsable(); }
-
-std::string TCustomAppStorageOptions::DefaultTrueString() const { return trueList_.first; }
-std::string TCustomAppStorageOptions::DefaultFalseString() const { return falseList_.first; }
-
-namespace {
-bool InList(const std::vector<std::string>& upperEntries, const std::string& text) {
-  const std::string wanted = UpperAscii(text);
-  for (const auto& entry : upperEntries) {
-    if (entry == wanted) return true;
-  }
-  return false;
-}
-}  // namespace
-
-bool TCustomAppStorageOptions::IsValueTrueString(const std::string& text) const {
-  return InList(trueList_.upper, text);
-}
-bool TCustomAppStorageOptions::IsValueFalseString(const std::string& text) const {
-  return InList(falseList_.upper, text);
-}
 
 // --- integer text ------------------------------------------------------------
 
@@ -372,131 +278,6 @@ void TCustomAppStorage::WriteBoolean(const std::string& path, bool value) {
     WriteString(path, value ? options_->DefaultTrueString() : options_->DefaultFalseString());
   } else {
     WriteString(path, value ? "1" : "0");
-  }
-}
-
-// --- TCustomAppMemoryFileStorage ---------------------------------------------
-
-namespace {
-
-// Appends the default extension to a name that has none ("settings" or
-// "settings.").
-std::string WithDefaultExtension(const std::string& name, const std::string& ext) {
-  if (name.empty() || ext.empty()) return name;
-  const std::string base = files::ExtractFileName(name);
-  const auto dot = base.rfind('.');
-  if (dot == std::string::npos) return name + "." + ext;
-  if (dot + 1 == base.size()) return name + ext;
-  return name;
-}
-
-std::string WithTrailingDelimiter(std::string dir) {
-  if (!dir.empty() && !files::IsPathDelimiter(dir.back())) dir += files::PathDelimiter();
-  return dir;
-}
-
-}  // namespace
-
-std::string TCustomAppMemoryFileStorage::ComputeFullFileName() {
-  if (fileName_.empty() && location_ != TFileLocation::flCustom) return {};
-  // File-name placeholders are not supported: a name passes unchanged.
-  const std::string& name = fileName_;
-  std::string full;
-  switch (location_) {
-    case TFileLocation::flCustom:
-      full = name;
-      if (OnGetFileName) OnGetFileName(this, full);
-      break;
-    case TFileLocation::flWindows:
-      full = WithTrailingDelimiter(files::SystemDirectory()) + files::ExtractFileName(name);
-      break;
-    case TFileLocation::flTemp:
-      full = WithTrailingDelimiter(files::TempDirectory()) + files::ExtractFileName(name);
-      break;
-    case TFileLocation::flExeFile:
-      full = WithTrailingDelimiter(files::ExeDirectory()) + files::ExtractFileName(name);
-      break;
-    case TFileLocation::flUserFolder:
-      full = WithTrailingDelimiter(files::UserDataDirectory()) +
-             (files::IsAbsolutePath(name) ? files::ExtractFileName(name) : name);
-      break;
-  }
-  return full;
-}
-
-void TCustomAppMemoryFileStorage::ChangeFileSettings(const std::string& name, TFileLocation location) {
-  const bool quiet = IsLoading() || IsUpdating();
-  if (!quiet && ComputeFullFileName() != fullFileName_) {
-    // The settings changed since the name in use was computed: the document
-    // still belongs to that file.
-    Flush();
-  }
-  fileName_ = WithDefaultExtension(name, DefaultExtension());
-  location_ = location;
-  unreadable_ = false;
-  fullFileName_ = ComputeFullFileName();
-  fileReadOnly_ = !fullFileName_.empty() && files::IsReadOnlyFile(fullFileName_);
-  if (!quiet) Reload();
-}
-
-void TCustomAppMemoryFileStorage::SetFileName(const std::string& name) {
-  if (name == fileName_) return;
-  ChangeFileSettings(name, location_);
-}
-
-void TCustomAppMemoryFileStorage::SetLocation(TFileLocation location) {
-  if (location == location_) return;
-  ChangeFileSettings(fileName_, location);
-}
-
-bool TCustomAppMemoryFileStorage::NeedsReload() const {
-  if (IsUpdating() || IsLoading() || unreadable_) return false;
-  if (loaded_ && !AutoReload()) return false;
-  // Something that is not a regular file has no age; until it has been read
-  // once, every access tries again.
-  if (!loaded_ && files::PathExists(fullFileName_)) return true;
-  return files::FileAge(fullFileName_) != fileAge_;
-}
-
-void TCustomAppMemoryFileStorage::Reload() {
-  if (IsUpdating()) return;
-  const std::int32_t age = files::FileAge(fullFileName_);
-  const bool readOnly = !fullFileName_.empty() && files::IsReadOnlyFile(fullFileName_);
-  if (!fullFileName_.empty() && files::PathExists(fullFileName_)) {
-    // A file that cannot be read throws before its age is recorded, and the
-    // document counts as not loaded, so the next access tries again instead
-    // of writing the old document over the file.
-    try {
-      LoadFromFile(fullFileName_);
-    } catch (const EFOpenError& error) {
-      loaded_ = false;
-      if (!OnLoadError) throw;
-      unreadable_ = true;
-      ClearDocument();
-      OnLoadError(this, error.Message());
-      return;
-    } catch (...) {
-      loaded_ = false;
-      throw;
-    }
-  } else {
-    ClearDocument();
-  }
-  loaded_ = true;
-  fileReadOnly_ = readOnly;
-  fileAge_ = age;
-}
-
-void TCustomAppMemoryFileStorage::Flush() {
-  // A document that was never loaded from the file (still being set up, or
-  // the file could not be read) must not replace what the file holds.
-  if (fullFileName_.empty() || ReadOnly() || !loaded_) return;
-  try {
-    const std::string dir = files::ExtractFileDir(fullFileName_);
-    if (!dir.empty() && !files::PathExists(dir)) files::ForceDirectories(dir);
-    SaveToFile(fullFileName_);
-  } catch (const std::exception& e) {
-    ReportError(e.what());
   }
 }
 

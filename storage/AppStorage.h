@@ -1,11 +1,10 @@
 #pragma once
-// The typed settings storage: values addressed by backslash-separated paths
-// ("DEVICE", "Main\Flags"), read and written through string primitives that
-// a concrete storage supplies.
-//
-//   TCustomAppStorage            paths, typed reads and writes, options,
-//                                update bracket, automatic reload and flush
-//   TCustomAppMemoryFileStorage  the file behind an in-memory document
+// The typed settings storage, TCustomAppStorage: values addressed by
+// backslash-separated paths ("DEVICE", "Main\Flags"), read and written
+// through string primitives that a concrete storage supplies; the options
+// (storage/AppStorageOptions.h), the update bracket, automatic reload and
+// flush. The file behind an in-memory document is the next layer
+// (storage/AppMemoryFileStorage.h).
 //
 // A storage that is being set up by its owner (between BeginLoading and
 // Loaded) neither reloads nor flushes; Loaded loads the document.
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "base/Event.h"
+#include "storage/AppStorageOptions.h"
 
 namespace ovg {
 
@@ -23,8 +23,6 @@ class TCustomAppStorage;
 
 // "Report this error text": the storage's swallowed write failures.
 using TAppStorageErrorEvent = Event<void(void* sender, const std::string& message)>;
-// Lets the owner change the full file name the storage computed.
-using TAppStorageFileNameEvent = Event<void(void* sender, std::string& fileName)>;
 
 // Told when a storage it refers to is destroyed, so the reference can be
 // cleared.
@@ -34,59 +32,6 @@ class IAppStorageClient {
 
  protected:
   ~IAppStorageClient() = default;
-};
-
-// The storage's conversion options.
-class TCustomAppStorageOptions {
- public:
-  TCustomAppStorageOptions();
-  virtual ~TCustomAppStorageOptions() = default;
-
-  // Comma- or blank-separated lists of the texts read as true and false;
-  // the first entry of each is what booleans are written as. A list whose
-  // first entry is empty turns BooleanAsString off.
-  const std::string& BooleanStringTrueValues() const { return trueValues_; }
-  void SetBooleanStringTrueValues(const std::string& values);
-  const std::string& BooleanStringFalseValues() const { return falseValues_; }
-  void SetBooleanStringFalseValues(const std::string& values);
-
-  // Takes effect only while both lists have a non-empty first entry.
-  bool BooleanAsString() const { return booleanAsString_; }
-  void SetBooleanAsString(bool value);
-
-  bool DefaultIfReadConvertError() const { return defaultIfReadConvertError_; }
-  void SetDefaultIfReadConvertError(bool value) { defaultIfReadConvertError_ = value; }
-  bool DefaultIfValueNotExists() const { return defaultIfValueNotExists_; }
-  void SetDefaultIfValueNotExists(bool value) { defaultIfValueNotExists_ = value; }
-
-  std::string DefaultTrueString() const;   // first true entry, trimmed
-  std::string DefaultFalseString() const;  // first false entry, trimmed
-  bool IsValueTrueString(const std::string& text) const;
-  bool IsValueFalseString(const std::string& text) const;
-
-  // Splits a list at commas and blanks; blanks around a comma belong to it,
-  // so "TRUE, YES, Y" gives TRUE, YES and Y and ",X" gives "" and X.
-  static std::vector<std::string> SplitList(const std::string& values);
-
- private:
-  bool BothListsUsable() const;
-
-  // A list as it is used: its first entry trimmed, and its non-empty
-  // entries upper-cased for comparison. Kept with the text, as every
-  // boolean read consults both lists.
-  struct ParsedList {
-    std::string first;
-    std::vector<std::string> upper;
-  };
-  static ParsedList Parse(const std::string& values);
-
-  std::string trueValues_ = "TRUE, YES, Y";
-  std::string falseValues_ = "FALSE, NO, N";
-  ParsedList trueList_ = Parse(trueValues_);
-  ParsedList falseList_ = Parse(falseValues_);
-  bool booleanAsString_ = true;
-  bool defaultIfReadConvertError_ = false;
-  bool defaultIfValueNotExists_ = true;
 };
 
 // Integer text conversion of the settings file: optional leading blanks and
@@ -194,65 +139,6 @@ class TCustomAppStorage {
   bool autoReload_ = false;
   bool flushOnDestroy_ = true;
   bool readOnly_ = false;
-};
-
-enum class TFileLocation { flCustom, flWindows, flTemp, flExeFile, flUserFolder };
-
-class TCustomAppMemoryFileStorage : public TCustomAppStorage {
- public:
-  TFileLocation Location() const { return location_; }
-  void SetLocation(TFileLocation location);
-  // A name without an extension gets DefaultExtension(): "settings" and
-  // "settings." both become "settings.ini". A new name flushes the document
-  // to the file in use (if that changes) and loads it from the new file.
-  const std::string& FileName() const { return fileName_; }
-  void SetFileName(const std::string& name);
-  // The path actually read and written.
-  const std::string& FullFileName() const { return fullFileName_; }
-
-  bool IsLoaded() const { return loaded_; }
-  // The file age at the last Reload (-1: no file then).
-  std::int32_t RecordedFileAge() const { return fileAge_; }
-
-  virtual std::string DefaultExtension() const { return {}; }
-
-  void Flush() override;
-  void Reload() override;
-
-  TAppStorageFileNameEvent OnGetFileName;
-  // When set, a file that exists but cannot be read is told here once, with
-  // the file-open error's text, instead of failing the access: the document
-  // stays empty, so every read gives its default, and nothing is written
-  // over that file until another name is set. Unset, the error reaches the
-  // caller of every access that tries the file.
-  TAppStorageErrorEvent OnLoadError;
-  // The file could not be read and is left alone (see OnLoadError).
-  bool FileUnreadable() const { return unreadable_; }
-
- protected:
-  using TCustomAppStorage::TCustomAppStorage;
-
-  bool GetPhysicalReadOnly() const override { return fileReadOnly_; }
-  bool NeedsReload() const override;
-
-  std::string ComputeFullFileName();
-  // The document behind the file: emptied, loaded from and saved to a file.
-  // Loading throws EFOpenError; saving throws the file errors that Flush
-  // swallows.
-  virtual void ClearDocument() = 0;
-  virtual void LoadFromFile(const std::string& fileName) = 0;
-  virtual void SaveToFile(const std::string& fileName) = 0;
-
- private:
-  void ChangeFileSettings(const std::string& name, TFileLocation location);
-
-  std::string fileName_;
-  std::string fullFileName_;
-  TFileLocation location_ = TFileLocation::flExeFile;
-  std::int32_t fileAge_ = -1;
-  bool loaded_ = false;
-  bool fileReadOnly_ = false;
-  bool unreadable_ = false;
 };
 
 }  // namespace ovg

@@ -1,4 +1,5 @@
-// The portable half of the file services: path text and the replacing write.
+// The portable half of the file services: the parts of a file name (over
+// the platform's delimiters and roots) and the replacing write.
 #include "storage/FileAccess.h"
 
 #include <algorithm>
@@ -8,57 +9,33 @@
 
 namespace ovg::files {
 
-bool IsPathDelimiter(char c) {
-#ifdef _WIN32
-  return c == '\\' || c == '/';
-#else
-  return c == '/';
-#endif
-}
-
-char PathDelimiter() {
-#ifdef _WIN32
-  return '\\';
-#else
-  return '/';
-#endif
-}
-
 namespace {
-std::size_t LastDelimiter(const std::string& path) {
-  for (std::size_t i = path.size(); i > 0; --i) {
+
+// The last delimiter after the path's root; npos when there is none.
+std::size_t LastDelimiterAfterRoot(const std::string& path, std::size_t root) {
+  for (std::size_t i = path.size(); i > root; --i) {
     if (IsPathDelimiter(path[i - 1])) return i - 1;
-#ifdef _WIN32
-    if (path[i - 1] == ':') return i - 1;
-#endif
   }
   return std::string::npos;
 }
+
 }  // namespace
 
 std::string ExtractFileDir(const std::string& path) {
-  const std::size_t pos = LastDelimiter(path);
-  if (pos == std::string::npos) return {};
-#ifdef _WIN32
-  // "C:\x.ini" lives in "C:\", not in "C:".
-  if (path[pos] == ':' || (pos > 0 && path[pos - 1] == ':')) return path.substr(0, pos + 1);
-#endif
-  if (pos == 0) return path.substr(0, 1);
-  return path.substr(0, pos);
+  const std::size_t root = RootLength(path);
+  const std::size_t pos = LastDelimiterAfterRoot(path, root);
+  return path.substr(0, pos == std::string::npos ? root : pos);
 }
 
 std::string ExtractFileName(const std::string& path) {
-  const std::size_t pos = LastDelimiter(path);
-  return pos == std::string::npos ? path : path.substr(pos + 1);
+  const std::size_t root = RootLength(path);
+  const std::size_t pos = LastDelimiterAfterRoot(path, root);
+  return path.substr(pos == std::string::npos ? root : pos + 1);
 }
 
-bool IsAbsolutePath(const std::string& path) {
-#ifdef _WIN32
-  if (path.size() >= 2 && IsPathDelimiter(path[0]) && IsPathDelimiter(path[1])) return true;
-  return path.size() >= 3 && path[1] == ':' && IsPathDelimiter(path[2]);
-#else
-  return !path.empty() && path[0] == '/';
-#endif
+std::string WithTrailingDelimiter(std::string dir) {
+  if (!dir.empty() && !IsPathDelimiter(dir.back())) dir += PathDelimiter();
+  return dir;
 }
 
 SettingsCloseLock::SettingsCloseLock(const std::string& path, int timeoutMs)

@@ -74,11 +74,18 @@ std::string UserDataDirectory();
 // The characters that separate folders in a file name on this system.
 bool IsPathDelimiter(char c);
 char PathDelimiter();
-
-// The folder part of a file name, without its final delimiter ("" if none).
-std::string ExtractFileDir(const std::string& path);
-// The name part of a file name, after the last delimiter.
-std::string ExtractFileName(const std::string& path);
+// How long the file name's root is, the part a folder name keeps whole: "/"
+// on POSIX systems; "C:\", "C:" or a leading delimiter on Windows; 0 for a
+// relative name.
+std::size_t RootLength(const std::string& path);
 bool IsAbsolutePath(const std::string& path);
+
+// The folder part of a file name, without its final delimiter unless that
+// belongs to the root ("/x" gives "/", "C:\x" gives "C:\"; "" if none).
+std::string ExtractFileDir(const std::string& path);
+// The name part of a file name, after the last delimiter or the root.
+std::string ExtractFileName(const std::string& path);
+// The folder with a path delimiter at its end ("" stays "").
+std::string WithTrailingDelimiter(std::string dir);
 
 }  // namespace ovg::files

@@ -157,18 +157,6 @@ void TMemIniFile::Clear() {
   lines_.clear();
 }
 
-namespace {
-
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
-
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
-}  // namespace
-
 // The text is split into lines at CR LF, a lone CR and a lone LF, and ends at
 // a NUL byte. Each line is trimmed of bytes 0 to 32; empty lines, comment
 // lines (";") and lines before the first "[section]" header are dropped. A
@@ -183,14 +171,14 @@ void TMemIniFile::SetText(const std::string& text) {
   while (pos < all.size()) {
     std::size_t stop = pos;
     while (stop < all.size() && all[stop] != '\r' && all[stop] != '\n') ++stop;
-    const std::string_view line = Trim(all.substr(pos, stop - pos));
+    const std::string_view line = TrimBlanks(all.substr(pos, stop - pos));
     pos = stop;
     if (pos < all.size() && all[pos] == '\r') ++pos;
     if (pos < all.size() && all[pos] == '\n') ++pos;
 
     if (line.empty() || line[0] == ';') continue;
     if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
-      current = &AddSection(std::string(Trim(line.substr(1, line.size() - 2))));
+      current = &AddSection(std::string(TrimBlanks(line.substr(1, line.size() - 2))));
       continue;
     }
     if (current == nullptr) continue;
@@ -198,8 +186,8 @@ void TMemIniFile::SetText(const std::string& text) {
     if (eq == std::string_view::npos) {
       current->Add(std::string(line));
     } else {
-      const std::string_view name = Trim(line.substr(0, eq));
-      const std::string_view value = Trim(line.substr(eq + 1));
+      const std::string_view name = TrimBlanks(line.substr(0, eq));
+      const std::string_view value = TrimBlanks(line.substr(eq + 1));
       std::string entry;
       entry.reserve(name.size() + 1 + value.size());
       entry.append(name).append(1, '=').append(value);

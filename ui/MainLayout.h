@@ -87,9 +87,6 @@ struct MainWindowDesign {
   static constexpr int kComboItemHeight = 14;
   // A group box's frame takes this much of its inside at each edge.
   static constexpr int kContainerFrame = 2;
-  // The contrast field's range.
-  static constexpr int kContrastMin = 0;
-  static constexpr int kContrastMax = 47;
   // What screen readers hear of the lamp.
   static constexpr const char* kLampOnText = "Gauge identified";
   static constexpr const char* kLampOffText = "No gauge identified";

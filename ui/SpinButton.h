@@ -39,9 +39,8 @@ class DiagonalSpinButton {
   void MouseUp();
   void RepeatTick();
 
-  // The half held down (drawn pressed), and the half under the pointer.
+  // The half held down (drawn pressed).
   SpinHalf Held() const { return pointerInHeld_ ? held_ : SpinHalf::None; }
-  SpinHalf Hot() const { return hot_; }
   bool Tracking() const { return held_ != SpinHalf::None; }
 
   // The arrows' height in pixels on a button of `side` pixels: 3 on the

@@ -108,7 +108,7 @@ class CommandExecution {
   // and the environment's advice.
   void PrintNotFoundAdvice() {
     for (const auto& path : gauges_.Inaccessible()) {
-      std::fprintf(console_.err, "ovgauge: %s\n", AccessDeniedText(path).c_str());
+      std::fprintf(console_.err, "ovgauge: %s\n", gauge::AccessDeniedText(path).c_str());
     }
     const std::string advice = environment_.NotFoundAdvice();
     if (!advice.empty()) std::fprintf(console_.err, "%s\n", advice.c_str());

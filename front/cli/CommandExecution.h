@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "front/cli/CommandLine.h"
-#include "front/cli/HidEnvironment.h"
+#include "hid/HidEnvironment.h"
 
 namespace ovg::cli {
 

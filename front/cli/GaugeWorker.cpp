@@ -9,7 +9,6 @@
 #include "app/GaugeUpdater.h"
 #include "base/Exception.h"
 #include "front/cli/GaugeHandle.h"
-#include "front/cli/HidEnvironment.h"
 #include "front/cli/WorkerHost.h"
 #include "front/cli/TracingDevice.h"
 
@@ -50,7 +49,7 @@ class OneGaugeCommand {
       case RunStart::NoAccess:
         // Name its node and say why instead of reporting a faulty gauge.
         result_.advice = context_.accessAdvice;
-        return result_.Conclude(ResultKind::Refused, AccessDeniedText(gauge_.path));
+        return result_.Conclude(ResultKind::Refused, gauge::AccessDeniedText(gauge_.path));
       case RunStart::Busy:
         return result_.Conclude(ResultKind::Busy, gauge::BusyMessage(gauge_.name));
       case RunStart::Go:

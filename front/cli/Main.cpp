@@ -2,6 +2,7 @@
 // Linux users. Same protocol, same carried images and same messages as the
 // Windows program.
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "app/ImageHeader.h"
 #include "front/cli/CommandLine.h"
 #include "front/cli/CommandExecution.h"
+#include "front/cli/GaugeSources.h"
 #include "front/cli/ImageFiles.h"
 #include "front/cli/Terminal.h"
 #include "front/cli/history/History.h"
@@ -41,6 +43,11 @@ int main(int argc, char** argv) {
   console.errTerminal = IsLiveTerminal(2);
   // history reads records only: it needs no gauge nor the USB stack.
   if (options.command == Command::History) return RunHistory(options, console);
-  auto environment = options.simulate.empty() ? MakeSystemEnvironment() : MakeSimulatedEnvironment(options);
+  std::unique_ptr<ovg::HidEnvironment> environment;
+  if (options.simulate.empty()) {
+    environment = MakeSystemEnvironment();
+  } else {
+    environment = std::make_unique<ovg::SimulatedHidEnvironment>(SimulationOf(options));
+  }
   return RunCommand(options, *environment, console);
 }

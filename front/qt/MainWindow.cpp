@@ -12,6 +12,7 @@
 
 #include <iterator>
 
+#include "app/ContrastRange.h"
 #include "front/qt/Accessibility.h"
 #include "front/qt/ControlAdapters.h"
 #include "front/qt/LedWidget.h"
@@ -220,7 +221,7 @@ void MainWindow::CreateControls() {
         control = new QCheckBox(text, parent);
         break;
       case Kind::Spin:
-        c.spin = new SpinEditWidget(parent, Design::kContrastMin, Design::kContrastMax);
+        c.spin = new SpinEditWidget(parent, gauge::kContrastMin, gauge::kContrastMax);
         c.spin->setAccessibleName(QStringLiteral("Contrast"));
         control = c.spin;
         break;

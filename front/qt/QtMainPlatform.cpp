@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "app/GaugeIdentity.h"
 #include "hid/linux/AccessAdvice.h"
 #include "storage/FileAccess.h"
 
@@ -112,8 +113,7 @@ std::string QtMainPlatform::SettingsFolder(const std::string&) {
 std::string QtMainPlatform::NoAccessMessage(const std::string& devicePath) {
   const std::string status = linux_hid::NoAccessStatusText(devicePath);
   const std::string hint = linux_hid::AccessAdvice(" ");
-  std::fprintf(stderr, "ovgauge-gui: %s cannot be opened for reading and writing. %s\n", devicePath.c_str(),
-               hint.c_str());
+  std::fprintf(stderr, "ovgauge-gui: %s. %s\n", gauge::AccessDeniedText(devicePath).c_str(), hint.c_str());
   if (onNoAccess_) onNoAccess_(status, hint);
   return status;
 }

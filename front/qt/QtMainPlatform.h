@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/MainControls.h"
+#include "app/MainPlatform.h"
 #include "power/SystemPowerGuard.h"
 
 class QWidget;

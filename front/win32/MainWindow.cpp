@@ -6,6 +6,7 @@
 #include <map>
 #include <stdexcept>
 
+#include "app/ContrastRange.h"
 #include "ui/Dpi.h"
 #include "ui/LedImages.h"
 #include "ui/win32/Dpi.h"
@@ -269,8 +270,8 @@ void MainWindow::Create(MainWindowEvents events) {
     if (spec.kind == Kind::Spin) {
       ui::win32::SpinEditControl::CreateArgs args;
       SetArgs(args, spec, parent);
-      args.MinValue = Design::kContrastMin;
-      args.MaxValue = Design::kContrastMax;
+      args.MinValue = gauge::kContrastMin;
+      args.MaxValue = gauge::kContrastMax;
       args.Alignment = ui::TSpinAlignment::taCenter;
       args.Font = impl_->FontOf(spec.font);
       impl_->spinEdit = ui::win32::SpinEditControl::Create(args);

@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/MainControls.h"
+#include "app/MainPlatform.h"
 #include "power/SystemPowerGuard.h"
 
 namespace ovg::win32 {

@@ -2,8 +2,10 @@
 
 namespace ovg::linux_hid {
 
+std::string UdevRuleName() { return OVG_UDEV_RULE_NAME; }
+
 std::string AccessAdvice(const std::string& lineBreak) {
-  return "Either the udev rule 70-orvane-gauge.rules is not installed (see README), or you are not the user" +
+  return "Either the udev rule " + UdevRuleName() + " is not installed (see README), or you are not the user" +
          lineBreak + "at the machine (a remote login does not get the access): add yourself to the group " +
          OVG_GAUGE_GROUP + lineBreak + "(sudo adduser $USER " + OVG_GAUGE_GROUP + ", then log in again).";
 }

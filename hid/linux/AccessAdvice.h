@@ -11,6 +11,9 @@ namespace ovg::linux_hid {
 // must be one line).
 std::string AccessAdvice(const std::string& lineBreak);
 
+// The udev rule's file name.
+std::string UdevRuleName();
+
 // The window's status text for such a node.
 std::string NoAccessStatusText(const std::string& devicePath);
 

@@ -92,6 +92,14 @@ ipc::LockTarget SettingsLockTarget(const std::string& path) {
   return {dir.empty() ? std::string(".") : dir, "settings", ipc::LockScope::Session};
 }
 
+bool IsPathDelimiter(char c) { return c == '/'; }
+
+char PathDelimiter() { return '/'; }
+
+std::size_t RootLength(const std::string& path) { return IsAbsolutePath(path) ? 1 : 0; }
+
+bool IsAbsolutePath(const std::string& path) { return !path.empty() && path[0] == '/'; }
+
 std::string ExeDirectory() {
   std::error_code error;
   const auto exe = std::filesystem::read_symlink("/proc/self/exe", error);

@@ -47,11 +47,6 @@ bool RetryWhileHeldByOthers(Attempt attempt, bool accessDeniedToo) {
   }
 }
 
-std::string WithDelimiter(std::string dir) {
-  if (!dir.empty() && dir.back() != '\\' && dir.back() != '/') dir += '\\';
-  return dir;
-}
-
 }  // namespace
 
 // Parents first, with the system's own calls: the standard library's
@@ -126,29 +121,44 @@ std::string ReadWholeFile(const std::string& path) {
 }
 
 // The file's full path names a mutex of the user's session.
+bool IsPathDelimiter(char c) { return c == '\\' || c == '/'; }
+
+char PathDelimiter() { return '\\'; }
+
+// A drive ("C:", "C:\") or a leading delimiter ("\x", "\\server\share\x").
+std::size_t RootLength(const std::string& path) {
+  if (path.size() >= 2 && path[1] == ':') return path.size() >= 3 && IsPathDelimiter(path[2]) ? 3 : 2;
+  return !path.empty() && IsPathDelimiter(path[0]) ? 1 : 0;
+}
+
+bool IsAbsolutePath(const std::string& path) {
+  if (path.size() >= 2 && IsPathDelimiter(path[0]) && IsPathDelimiter(path[1])) return true;
+  return path.size() >= 3 && path[1] == ':' && IsPathDelimiter(path[2]);
+}
+
 ipc::LockTarget SettingsLockTarget(const std::string& path) { return {path, "settings", ipc::LockScope::Session}; }
 
 std::string ExeDirectory() {
   char buffer[MAX_PATH + 1] = {};
   const DWORD n = GetModuleFileNameA(nullptr, buffer, MAX_PATH);
-  return WithDelimiter(ExtractFileDir(std::string(buffer, n)));
+  return WithTrailingDelimiter(ExtractFileDir(std::string(buffer, n)));
 }
 
 std::string TempDirectory() {
   char buffer[MAX_PATH + 1] = {};
   const DWORD n = GetTempPathA(MAX_PATH, buffer);
-  return WithDelimiter(std::string(buffer, n));
+  return WithTrailingDelimiter(std::string(buffer, n));
 }
 
 std::string SystemDirectory() {
   char buffer[MAX_PATH + 1] = {};
   const UINT n = GetWindowsDirectoryA(buffer, MAX_PATH);
-  return WithDelimiter(std::string(buffer, n));
+  return WithTrailingDelimiter(std::string(buffer, n));
 }
 
 std::string UserDataDirectory() {
   const char* appData = std::getenv("APPDATA");
-  return appData != nullptr && appData[0] != '\0' ? WithDelimiter(appData) : TempDirectory();
+  return appData != nullptr && appData[0] != '\0' ? WithTrailingDelimiter(appData) : TempDirectory();
 }
 
 namespace detail {
@@ -170,7 +180,7 @@ void RemoveAbandonedTempFiles(const std::string& target) {
   if (search == INVALID_HANDLE_VALUE) return;
   do {
     if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
-    const std::string path = dir.empty() ? std::string(found.cFileName) : WithDelimiter(dir) + found.cFileName;
+    const std::string path = dir.empty() ? std::string(found.cFileName) : WithTrailingDelimiter(dir) + found.cFileName;
     DeleteFileA(path.c_str());
   } while (FindNextFileA(search, &found));
   FindClose(search);

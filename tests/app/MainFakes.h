@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/MainControls.h"
+#include "app/MainPlatform.h"
 #include "app/uMain.h"
 #include "hid/inmemory/InMemoryHidPlatform.h"
 

@@ -5,7 +5,7 @@
 
 #include "front/cli/CommandLine.h"
 #include "cli/OvgaugeRun.h"
-#include "front/cli/SimulatedSource.h"
+#include "front/cli/GaugeSources.h"
 #include "front/cli/TextFormats.h"
 
 namespace ovg::cli {
@@ -240,11 +240,11 @@ TEST(CommandLineTable, UsageListsEveryCommandAndOptionUnderItsCommands) {
 TEST(SimulatedKinds, EveryKindListedMakesAGaugeAndNoOtherNameDoes) {
   Options options;
   options.simulate = SimulatedGaugeKinds();
-  EXPECT_EQ(SimulatedSource(options).Count(), SimulatedGaugeKinds().size());
+  EXPECT_EQ(SimulatedHidEnvironment(SimulationOf(options)).Count(), SimulatedGaugeKinds().size());
   // The parser refuses an unknown kind first; the source does not make it a
   // gauge of another kind either.
   options.simulate = {"needs-updates"};
-  EXPECT_THROW(SimulatedSource{options}, GaugeDescriptionError);
+  EXPECT_THROW(SimulatedHidEnvironment{SimulationOf(options)}, GaugeDescriptionError);
 }
 
 // What a user sees: -h prints the usage, and a usage error names the option,

@@ -55,7 +55,7 @@ class GaugeRestart : public ::testing::TestWithParam<Case> {
   // The first gauge needs both images; the second is plugged in only by the
   // test, as a marker in watch.
   GaugeRestart()
-      : options_(Parse(Arguments())), source_(options_) {
+      : options_(Parse(Arguments())), source_(SimulationOf(options_)) {
     RestartPlan& plan = source_.Gauge(0).PlannedRestart();
     plan.fault = GetParam().branch.fault;
     plan.returnAfter = GetParam().branch.returnAfter;
@@ -89,7 +89,7 @@ class GaugeRestart : public ::testing::TestWithParam<Case> {
   }
 
   Options options_;
-  SimulatedSource source_;
+  SimulatedHidEnvironment source_;
 };
 
 TEST_P(GaugeRestart, ReportsWhatTheGaugeShowsWhenItIsBack) {
@@ -146,7 +146,7 @@ TEST_P(GaugeRestart, ReportsWhatTheGaugeShowsWhenItIsBack) {
 // other: that one comes back under its own serial number and is fine.
 TEST(GaugeRestarts, AGaugeBackWithoutItsSerialIsNotTakenForAnotherStillAway) {
   Options options = Parse({"--simulate=needs-update,needs-update", "--json", "update", "--every"});
-  SimulatedSource source(options);
+  SimulatedHidEnvironment source(SimulationOf(options));
   RestartPlan& stillAway = source.Gauge(0).PlannedRestart();
   stillAway.returnAfter = 3000ms;
   RestartPlan& withoutSerial = source.Gauge(1).PlannedRestart();
@@ -174,7 +174,7 @@ TEST(GaugeRestarts, AGaugeBackWithoutItsSerialIsNotTakenForAnotherStillAway) {
 // refused as busy, though the gauge's node is gone.
 TEST(GaugeRestarts, TheGaugeStaysLockedWhileItRestarts) {
   Options options = Parse({"--simulate=needs-update", "--json", "update"});
-  SimulatedSource source(options);
+  SimulatedHidEnvironment source(SimulationOf(options));
   SimulatedGauge& gauge = source.Gauge(0);
   gauge.PlannedRestart().returnAfter = 1500ms;
   const GaugeLockName name{GaugeLockName::By::Serial, "OVG-SIM-0001"};

@@ -14,7 +14,7 @@
 #include "front/cli/CommandLine.h"
 #include "cli/OvgaugeRun.h"
 #include "front/cli/CommandExecution.h"
-#include "front/cli/SimulatedSource.h"
+#include "front/cli/GaugeSources.h"
 #include "base/Text.h"
 #include "support/Files.h"
 #include "support/TempFolder.h"
@@ -41,7 +41,7 @@ inline std::string WithoutCr(std::string text) {
 // RunCommand on a thread of its own, its output in files the test reads.
 class BackgroundRun {
  public:
-  BackgroundRun(const Options& options, SimulatedSource& source) : options_(options) {
+  BackgroundRun(const Options& options, SimulatedHidEnvironment& source) : options_(options) {
     console_.out = std::fopen(folder_.File("out.txt").c_str(), "w");
     console_.err = std::fopen(folder_.File("err.txt").c_str(), "w");
     thread_ = std::thread([this, &source] { status_ = RunCommand(options_, source, console_); });

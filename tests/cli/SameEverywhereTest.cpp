@@ -8,7 +8,7 @@
 #include "SameEverywhereGauge.h"
 #include "app/CarriedImages.h"
 #include "cli/InProcessRun.h"
-#include "front/cli/SimulatedSource.h"
+#include "front/cli/GaugeSources.h"
 
 namespace ovg::cli {
 namespace {
@@ -17,7 +17,7 @@ namespace {
 // back without a BIOS and is taken up and brought back whole.
 TEST(SameEverywhereGauge, LosesPowerMidUpdateAndWatchBringsItBackWhole) {
   const Options options = Parse({"--simulate=" + std::string(kSameEverywhereGauge), "--json", "watch"});
-  SimulatedSource source(options);
+  SimulatedHidEnvironment source(SimulationOf(options));
   BackgroundRun watch(options, source);
   const auto results = watch.WaitForResults(2, std::chrono::seconds(60));
   ASSERT_EQ(results.size(), 2u) << watch.Err();

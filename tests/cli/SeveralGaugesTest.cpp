@@ -12,7 +12,7 @@
 #include "front/cli/CommandLine.h"
 #include "cli/InProcessRun.h"
 #include "cli/OvgaugeRun.h"
-#include "front/cli/SimulatedSource.h"
+#include "front/cli/GaugeSources.h"
 #include "support/CarriedFigures.h"
 #include "support/Wait.h"
 
@@ -25,7 +25,7 @@ using ovg::test::Json;
 TEST(SeveralGaugesInProcess, EachGaugeHoldsExactlyTheImagesWhateverHappensToTheOthers) {
   const Options options =
       Parse({"--simulate=needs-update,refuses-block,needs-update,vanishes,needs-update", "--json", "update", "--every"});
-  SimulatedSource source(options);
+  SimulatedHidEnvironment source(SimulationOf(options));
   // Reports that take their time make the runs overlap block by block.
   source.SetReportLatency(std::chrono::microseconds(100));
   BackgroundRun run(options, source);
@@ -51,7 +51,7 @@ TEST(SeveralGaugesInProcess, WatchTakesAReplugButNotAGaugeThatStays) {
   // The second gauge is plugged in by the test alone, as a marker: once its
   // run has started, the watch has looked at the first gauge again.
   const Options options = Parse({"--simulate=needs-update,up-to-date", "--simulate-interval", "600000", "--json", "watch"});
-  SimulatedSource source(options);
+  SimulatedHidEnvironment source(SimulationOf(options));
   BackgroundRun run(options, source);
   auto results = run.WaitForResults(1);
   ASSERT_EQ(results.size(), 1u) << run.Err();
@@ -87,7 +87,7 @@ TEST(SeveralGaugesInProcess, ADeviceThatCannotBeOpenedDuringAPassDoesNotEndTheWa
   // As a gauge that leaves the bus while a change pass opens it: the pass
   // fails, the watch goes on and takes the next gauge.
   const Options options = Parse({"--simulate=needs-update", "--simulate-delay", "600000", "--json", "watch"});
-  SimulatedSource source(options);
+  SimulatedHidEnvironment source(SimulationOf(options));
   auto& platform = static_cast<InMemoryHidPlatform&>(source.Platform());
   BackgroundRun run(options, source);
   InMemoryHidInterface gone;
@@ -109,7 +109,7 @@ TEST(SeveralGaugesInProcess, ADeviceThatCannotBeOpenedDuringAPassDoesNotEndTheWa
 
 TEST(SeveralGaugesInProcess, ASecondStopRequestEndsRunsBetweenBlocks) {
   const Options options = Parse({"--simulate=2", "--json", "watch"});
-  SimulatedSource source(options);
+  SimulatedHidEnvironment source(SimulationOf(options));
   source.SetReportLatency(std::chrono::milliseconds(1));
   BackgroundRun run(options, source);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -149,7 +149,7 @@ TEST(GaugeHeldByAnotherProgram, IsRefusedAsBusyAndWatchWaitsForIt) {
            {"--simulate=needs-update", "--json", "info"}}) {
     SCOPED_TRACE(arguments[2] + " " + std::to_string(arguments.size()));
     const Options options = Parse(arguments);
-    SimulatedSource source(options);
+    SimulatedHidEnvironment source(SimulationOf(options));
     const HidLockAttempt other = source.Platform().TryLock(path, HidLockMode::Exclusive);
     ASSERT_NE(other.lock, nullptr);
     BackgroundRun run(options, source);
@@ -164,7 +164,7 @@ TEST(GaugeHeldByAnotherProgram, IsRefusedAsBusyAndWatchWaitsForIt) {
   }
 
   const Options options = Parse({"--simulate=needs-update", "--json", "watch"});
-  SimulatedSource source(options);
+  SimulatedHidEnvironment source(SimulationOf(options));
   HidLockAttempt other = source.Platform().TryLock(path, HidLockMode::Exclusive);
   auto& platform = static_cast<InMemoryHidPlatform&>(source.Platform());
   // Each look at the gauge opens it before asking for its lock.

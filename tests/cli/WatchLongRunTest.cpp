@@ -28,7 +28,7 @@ struct Usage {
   int hidHandles = 0;  // handles open on the in-memory HID platform
 };
 
-Usage Measure(SimulatedSource& source) {
+Usage Measure(SimulatedHidEnvironment& source) {
   Usage usage;
   usage.hidHandles = static_cast<InMemoryHidPlatform&>(source.Platform()).OpenHandles();
   std::ifstream statm("/proc/self/statm");
@@ -60,7 +60,7 @@ TEST(WatchLongRun, TenThousandGaugesLeaveMemoryAndDescriptorsFlat) {
   for (int i = 1; i < kAtOnce; ++i) kinds += ",up-to-date";
   // Nothing plugs itself in: the test plugs every gauge.
   const Options options = Parse({kinds, "--simulate-delay", "600000", "--json", "watch", "--no-clock", "--no-contrast"});
-  SimulatedSource source(options);
+  SimulatedHidEnvironment source(SimulationOf(options));
   source.SetRecordingCalls(false);
   for (int i = 0; i < kAtOnce; ++i) {
     RestartPlan& plan = source.Gauge(static_cast<std::size_t>(i)).PlannedRestart();

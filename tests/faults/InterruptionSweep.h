@@ -78,15 +78,12 @@ class SweepLink final : public FeatureReportDevice {
   void InterruptNow() {
     if (!armedAt_) return;
     armedAt_.reset();
-    fired_ = true;
     switch (way_) {
       case Interruption::PowerCut: gauge_.CutPower(); break;
       case Interruption::Vanish: gauge_.Vanish(); break;
       case Interruption::Kill: dead_ = true; break;
     }
   }
-  bool Fired() const { return fired_; }
-  bool Dead() const { return dead_; }
   void KeepLog(bool keep) { keepsLog_ = keep; }
   const std::vector<LinkRecord>& Log() const { return log_; }
 
@@ -146,7 +143,7 @@ class SweepLink final : public FeatureReportDevice {
   SimulatedGauge& gauge_;
   Interruption way_ = Interruption::PowerCut;
   std::optional<std::size_t> armedAt_;
-  bool fired_ = false, dead_ = false, keepsLog_ = false;
+  bool dead_ = false, keepsLog_ = false;
   std::size_t reports_ = 0, reportsAfterDeath_ = 0, afterLastCommand_ = 0;
   std::optional<SentCommand> lastCommand_;
   std::vector<LinkRecord> log_;

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# unit-test.sh ROOT BIOS_IMAGE FLASH_IMAGE BLOCK_MS
+# unit-test.sh ROOT BIOS_IMAGE FLASH_IMAGE BLOCK_MS BIOS_BLOCK FLASH_PAGE RETURN_WAIT
 #
+# BIOS_BLOCK and FLASH_PAGE are the bytes an update writes per BIOS block and
+# per FLASH page, RETURN_WAIT the seconds it waits for the gauge's restart:
+# the build reads them from the program's source.
 # The service bench's unit as installed, checked by "systemd-analyze verify"
 # in the scratch root (which gets this machine's own units, so the unit's
 # dependencies resolve) and read for what it must hold: the program in
@@ -10,7 +13,7 @@
 # longer than a full update of the carried images), and the polkit rule that
 # lets the service's group take logind's inhibitor lock.
 set -uo pipefail
-root=$1 bios=$2 flash=$3 block_ms=$4
+root=$1 bios=$2 flash=$3 block_ms=$4 bios_block=$5 flash_page=$6 return_wait=$7
 unit=/usr/lib/systemd/system/ovgauge-watch.service
 rule="$root/usr/lib/udev/rules.d/70-orvane-gauge.rules"
 failures=0
@@ -47,18 +50,18 @@ done
 # The stop: SIGTERM alone lets the runs end whole; a second signal (SIGINT
 # after it, or to every process of the group) would cut them short. The
 # time-out must outlast a full update, every block of both images at the
-# build's bound per block, and the 10 s wait for the gauge's restart; and it
-# must end, or a stuck gauge would hold up a shutdown for ever.
+# build's bound per block, and the wait for the gauge's restart; and it must
+# end, or a stuck gauge would hold up a shutdown for ever.
 for line in KillMode=mixed KillSignal=SIGTERM; do
   grep -qxF "$line" "$root$unit" || fail "the unit lacks '$line'"
 done
 grep -q '^FinalKillSignal=\|^SendSIGHUP=yes\|^RestartKillSignal=' "$root$unit" && fail "the unit sends another signal on stop"
 timeout=$(sed -n 's/^TimeoutStopSec=\([0-9]*\)$/\1/p' "$root$unit")
-blocks=$(( ($(stat -c %s "$bios") + 511) / 512 + ($(stat -c %s "$flash") + 527) / 528 ))
+blocks=$(( ($(stat -c %s "$bios") + bios_block - 1) / bios_block + ($(stat -c %s "$flash") + flash_page - 1) / flash_page ))
 if [ -z "$timeout" ]; then
   fail "the unit has no stop time-out in seconds"
-elif [ "$timeout" -le $(( (blocks * block_ms + 999) / 1000 + 10 )) ]; then
-  fail "TimeoutStopSec=$timeout does not outlast $blocks blocks at $block_ms ms and the restart's 10 s"
+elif [ "$timeout" -le $(( (blocks * block_ms + 999) / 1000 + return_wait )) ]; then
+  fail "TimeoutStopSec=$timeout does not outlast $blocks blocks at $block_ms ms and the restart's $return_wait s"
 fi
 
 # The service's user takes logind's lock outside any session: polkit must

@@ -89,6 +89,11 @@ TEST_F(IniStorage, IntegerAndBooleanEncodings) {
     } else {
       ExpectError<EConvertError>([&] { storage->ReadBoolean("V", true); }, invalid);
     }
+    // Told to, the storage answers a malformed number with the caller's
+    // default instead.
+    storage->StorageOptions().SetDefaultIfReadConvertError(true);
+    EXPECT_EQ(storage->ReadInteger("V", 99), c.integer.value_or(99));
+    EXPECT_EQ(storage->ReadBoolean("V", true), c.boolean.value_or(true));
   }
 }
 
@@ -453,8 +458,50 @@ TEST(IniStorageNames, DefaultExtensionAndLocations) {
   storage.BeginLoading();
   storage.SetFileName("x");
   EXPECT_EQ(storage.FullFileName(), files::ExeDirectory() + "x.ini");  // flExeFile by default
-  storage.SetLocation(TFileLocation::flTemp);
-  EXPECT_EQ(storage.FullFileName(), files::TempDirectory() + "x.ini");
+}
+
+// Each location puts the file in its own folder: the name part of the given
+// name, or for the user's folder the whole of a relative name. A custom
+// name is the owner's to change.
+TEST(IniStorageNames, EachLocationPutsTheFileInItsFolder) {
+  const std::string d(1, files::PathDelimiter());
+  const std::string relative = "sub" + d + "x";
+  const std::string absolute = files::TempDirectory() + "sub" + d + "x";
+  struct Case {
+    TFileLocation location;
+    std::string given;
+    std::string full;
+  } cases[] = {
+      {TFileLocation::flCustom, relative, relative + ".ini"},
+      {TFileLocation::flWindows, relative, files::SystemDirectory() + "x.ini"},
+      {TFileLocation::flTemp, relative, files::TempDirectory() + "x.ini"},
+      {TFileLocation::flExeFile, absolute, files::ExeDirectory() + "x.ini"},
+      {TFileLocation::flUserFolder, relative, files::UserDataDirectory() + relative + ".ini"},
+      {TFileLocation::flUserFolder, absolute, files::UserDataDirectory() + "x.ini"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.given + " at location " + std::to_string(static_cast<int>(c.location)));
+    TAppIniFileStorage storage;
+    storage.BeginLoading();
+    storage.SetLocation(c.location);
+    storage.SetFileName(c.given);
+    EXPECT_EQ(storage.FullFileName(), c.full);
+  }
+
+  std::string offered;
+  auto rename = [&](void*, std::string& name) {
+    offered = name;
+    name = "elsewhere.ini";
+  };
+  TAppIniFileStorage storage;
+  storage.BeginLoading();
+  storage.OnGetFileName = TAppStorageFileNameEvent::Callable(&rename);
+  storage.SetFileName(relative);
+  EXPECT_EQ(offered, "");  // the default location is not a custom one
+  EXPECT_EQ(storage.FullFileName(), files::ExeDirectory() + "x.ini");
+  storage.SetLocation(TFileLocation::flCustom);
+  EXPECT_EQ(offered, relative + ".ini");
+  EXPECT_EQ(storage.FullFileName(), "elsewhere.ini");
 }
 
 TEST(IniStoragePaths, NormalizePath) {

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "app/GaugeIdentity.h"
-#include "front/cli/HidEnvironment.h"
+#include "front/cli/GaugeSources.h"
 #include "hid/linux/AccessAdvice.h"
 #include "hid/linux/LinuxHidPlatform.h"
 
@@ -28,7 +28,8 @@ class LinuxHidEnvironment final : public HidEnvironment {
     return std::string("ovgauge: no gauge found. Check that it is plugged in (lsusb lists ") + usbId +
            "). If its hidraw node\n"
            "  exists but cannot be opened, install the udev rule (the ovgauge package does; from a build:\n"
-           "  sudo cp build/linux/cli/70-orvane-gauge.rules /etc/udev/rules.d/ && sudo udevadm control --reload\n"
+           "  sudo cp build/linux/cli/" + linux_hid::UdevRuleName() +
+           " /etc/udev/rules.d/ && sudo udevadm control --reload\n"
            "  && sudo udevadm trigger), then replug it.";
   }
   std::string AccessAdvice() const override {

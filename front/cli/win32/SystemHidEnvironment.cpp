@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "front/cli/HidEnvironment.h"
+#include "front/cli/GaugeSources.h"
 #include "hid/win32/WinHidPlatform.h"
 
 namespace ovg::cli {

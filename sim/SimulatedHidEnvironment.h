@@ -1,10 +1,12 @@
 #pragma once
-// The gauges of --simulate: simulated gauges made from their descriptions
+// The simulated HidEnvironment (ovgauge --simulate, the tests and the
+// benchmarks): simulated gauges made from their descriptions
 // (sim/GaugeDescription.h), plugged into an in-memory HID platform at start
-// or after a delay, all at once or one after another. Each restarts after the closing command of an update as its
-// restart plan says: it leaves the platform and comes back as a new device.
-// Tests and benchmarks also pull gauges out, plug them in again and make
-// every report take its time, as on a real bus.
+// or after a delay, all at once or one after another. Each restarts after
+// the closing command of an update as its restart plan says: it leaves the
+// platform and comes back as a new device. Tests and benchmarks also pull
+// gauges out, plug them in again and make every report take its time, as on
+// a real bus.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -14,20 +16,24 @@
 #include <string>
 #include <vector>
 
-#include "front/cli/CommandLine.h"
-#include "front/cli/HidEnvironment.h"
+#include "hid/HidEnvironment.h"
 #include "hid/inmemory/InMemoryHidPlatform.h"
 #include "sim/GaugeDescription.h"
 #include "sim/SimulatedGauge.h"
 
-namespace ovg::cli {
+namespace ovg {
 
-class SimulatedSource final : public HidEnvironment {
+// The gauges of a simulation and when they are plugged in.
+struct SimulationPlan {
+  std::vector<std::string> gauges;        // one description per gauge
+  std::chrono::milliseconds delay{0};     // before the first is plugged in
+  std::chrono::milliseconds interval{0};  // from one to the next
+};
+
+class SimulatedHidEnvironment final : public HidEnvironment {
  public:
-  // options.simulate holds one description per gauge (throws
-  // GaugeDescriptionError for one it cannot read); the delay and interval
-  // options say when they are plugged in.
-  explicit SimulatedSource(const Options& options);
+  // Throws GaugeDescriptionError for a description it cannot read.
+  explicit SimulatedHidEnvironment(const SimulationPlan& plan);
 
   HidPlatform& Platform() override { return platform_; }
   void DispatchPending() override { platform_.DispatchPending(); }
@@ -101,4 +107,4 @@ class SimulatedSource final : public HidEnvironment {
   std::vector<Due> due_;
 };
 
-}  // namespace ovg::cli
+}  // namespace ovg

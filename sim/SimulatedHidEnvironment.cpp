@@ -1,7 +1,7 @@
-// The gauges of --simulate: simulated gauges made from their descriptions and
-// plugged into an in-memory HID platform, at start or after --simulate-delay,
-// all at once or one after another --simulate-interval apart.
-#include "front/cli/SimulatedSource.h"
+// Simulated gauges made from their descriptions and plugged into an
+// in-memory HID platform, at start or after a delay, all at once or one after
+// another.
+#include "sim/SimulatedHidEnvironment.h"
 
 #include <algorithm>
 #include <chrono>
@@ -16,7 +16,7 @@
 #include "base/Text.h"
 #include "sim/GaugeDescription.h"
 
-namespace ovg::cli {
+namespace ovg {
 namespace {
 
 std::u16string SimulatedSerial(std::size_t index) {
@@ -27,13 +27,11 @@ std::u16string SimulatedSerial(std::size_t index) {
 
 }  // namespace
 
-const std::vector<std::string>& SimulatedGaugeKinds() { return NamedGauges(); }
-
-SimulatedSource::SimulatedSource(const Options& options) {
+SimulatedHidEnvironment::SimulatedHidEnvironment(const SimulationPlan& plan) {
   const std::vector<std::uint8_t> bios = CarriedImageBytes(CarriedImage::Bios);
   const std::vector<std::uint8_t> flash = CarriedImageBytes(CarriedImage::Flash);
-  for (std::size_t i = 0; i < options.simulate.size(); ++i) {
-    const std::string& text = options.simulate[i];
+  for (std::size_t i = 0; i < plan.gauges.size(); ++i) {
+    const std::string& text = plan.gauges[i];
     const GaugeDescription description = ParseGaugeDescription(text);
     auto gauge = std::make_unique<SimulatedGauge>(description.serial ? WidenText(*description.serial)
                                                                      : SimulatedSerial(i));
@@ -59,14 +57,14 @@ SimulatedSource::SimulatedSource(const Options& options) {
     interfaces_.push_back(hid);
     gauges_.push_back(std::move(gauge));
   }
-  const auto start = std::chrono::steady_clock::now() + std::chrono::milliseconds(options.simulateDelayMs);
+  const auto start = std::chrono::steady_clock::now() + plan.delay;
   for (std::size_t i = 0; i < interfaces_.size(); ++i) {
-    plugTimes_.push_back(start + std::chrono::milliseconds(options.simulateIntervalMs) * static_cast<int>(i));
+    plugTimes_.push_back(start + plan.interval * static_cast<int>(i));
   }
   PlugDue();
 }
 
-bool SimulatedSource::WaitForNotice(int timeoutMs) {
+bool SimulatedHidEnvironment::WaitForNotice(int timeoutMs) {
   if (platform_.PendingNotices() > 0) {
     platform_.DispatchPending();
     return true;
@@ -85,7 +83,7 @@ bool SimulatedSource::WaitForNotice(int timeoutMs) {
   return false;
 }
 
-std::chrono::steady_clock::time_point SimulatedSource::NextWake(std::chrono::steady_clock::time_point deadline) {
+std::chrono::steady_clock::time_point SimulatedHidEnvironment::NextWake(std::chrono::steady_clock::time_point deadline) {
   auto wake = std::min(deadline, std::chrono::steady_clock::now() + kVanishPollInterval);
   if (plugged_ < plugTimes_.size()) wake = std::min(wake, plugTimes_[plugged_]);
   std::lock_guard lock(dueMutex_);
@@ -93,7 +91,7 @@ std::chrono::steady_clock::time_point SimulatedSource::NextWake(std::chrono::ste
   return wake;
 }
 
-void SimulatedSource::PlugDue() {
+void SimulatedHidEnvironment::PlugDue() {
   const auto now = std::chrono::steady_clock::now();
   while (plugged_ < plugTimes_.size() && plugTimes_[plugged_] <= now) platform_.Plug(interfaces_[plugged_++]);
   std::vector<std::function<void()>> actions;
@@ -108,7 +106,7 @@ void SimulatedSource::PlugDue() {
   for (auto& action : actions) action();
 }
 
-void SimulatedSource::ScheduleRestart(std::size_t index) {
+void SimulatedHidEnvironment::ScheduleRestart(std::size_t index) {
   const RestartPlan plan = gauges_.at(index)->PlannedRestart();
   const auto leave = std::chrono::steady_clock::now() + plan.leaveAfter;
   std::lock_guard lock(dueMutex_);
@@ -119,7 +117,7 @@ void SimulatedSource::ScheduleRestart(std::size_t index) {
                   }});
 }
 
-void SimulatedSource::SchedulePowerBack(std::size_t index, std::chrono::milliseconds back) {
+void SimulatedHidEnvironment::SchedulePowerBack(std::size_t index, std::chrono::milliseconds back) {
   const auto now = std::chrono::steady_clock::now();
   std::lock_guard lock(dueMutex_);
   due_.push_back({now, [this, index] { Unplug(index); }});
@@ -130,11 +128,11 @@ void SimulatedSource::SchedulePowerBack(std::size_t index, std::chrono::millisec
                   }});
 }
 
-void SimulatedSource::Unplug(std::size_t index) { platform_.Unplug(interfaces_.at(index).Instance); }
+void SimulatedHidEnvironment::Unplug(std::size_t index) { platform_.Unplug(interfaces_.at(index).Instance); }
 
-void SimulatedSource::Replug(std::size_t index) { platform_.Plug(interfaces_.at(index)); }
+void SimulatedHidEnvironment::Replug(std::size_t index) { platform_.Plug(interfaces_.at(index)); }
 
-void SimulatedSource::ReplugAs(std::size_t index, const std::u16string& serial) {
+void SimulatedHidEnvironment::ReplugAs(std::size_t index, const std::u16string& serial) {
   auto& hid = interfaces_.at(index);
   hid.Instance = NewInstance();
   hid.SerialUnits = serial;
@@ -142,21 +140,21 @@ void SimulatedSource::ReplugAs(std::size_t index, const std::u16string& serial) 
   platform_.Plug(hid);
 }
 
-SimulatedSource::Link::Link(SimulatedGauge& gauge, const std::atomic<std::int64_t>& latency,
+SimulatedHidEnvironment::Link::Link(SimulatedGauge& gauge, const std::atomic<std::int64_t>& latency,
                             const GaugeDescription& description)
     : gauge_(gauge), latency_(latency), ownLatency_(description.latency), delays_(description.delays) {}
 
-bool SimulatedSource::Link::GetFeature(void* buffer, std::int32_t length) {
+bool SimulatedHidEnvironment::Link::GetFeature(void* buffer, std::int32_t length) {
   if (!Wait(false, buffer, length)) return false;
   return gauge_.GetFeature(buffer, length);
 }
 
-bool SimulatedSource::Link::SetFeature(void* buffer, std::int32_t length) {
+bool SimulatedHidEnvironment::Link::SetFeature(void* buffer, std::int32_t length) {
   if (!Wait(true, buffer, length)) return false;
   return gauge_.SetFeature(buffer, length);
 }
 
-bool SimulatedSource::Link::Wait(bool set, const void* buffer, std::int32_t length) {
+bool SimulatedHidEnvironment::Link::Wait(bool set, const void* buffer, std::int32_t length) {
   const auto latency = std::chrono::microseconds(latency_.load()) + ownLatency_;
   if (latency.count() > 0) std::this_thread::sleep_for(latency);
   if (length < 1) return true;
@@ -169,8 +167,4 @@ bool SimulatedSource::Link::Wait(bool set, const void* buffer, std::int32_t leng
   return !delay->withhold;
 }
 
-std::unique_ptr<HidEnvironment> MakeSimulatedEnvironment(const Options& options) {
-  return std::make_unique<SimulatedSource>(options);
-}
-
-}  // namespace ovg::cli
+}  // namespace ovg
