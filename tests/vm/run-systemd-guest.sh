@@ -145,7 +145,7 @@ check_power_cut() {
     else
       debugfs -R 'cat /bench.log' "$vm/records.img" >"$results/power-cut-bench.log" 2>/dev/null
       cat "$results/power-cut-bench.log"
-      why=$(python3 - "$results/power-cut-bench.log" "$serial" "$time" <<'PY'
+      why=$(python3 - "$results/power-cut-bench.log" "$serial" "$time" 2>&1 <<'PY'
 import csv, sys
 path, serial, time = sys.argv[1:]
 rows = list(csv.reader(open(path, newline="")))
@@ -163,6 +163,7 @@ if mine[0][header.index("date")] != time:
     sys.exit(f"the record's date {mine[0][header.index('date')]!r} is not its entry's time {time!r}")
 PY
       )
+      [ -z "$why" ] || why=${why//$'\n'/ }
     fi
   fi
   local secs

@@ -180,7 +180,8 @@ scenario_systemd_journal() {
   wait_until 90 records_for OVG-VM-0105 || { service_journal; fail "no record of OVG-VM-0105"; }
   journalctl -u "$sd_unit" -p err OVGAUGE_RESULT=failed -o json --no-pager >"$work/failed.json"
   check_entries "$work/failed.json" OVG-VM-0105 "$failed" 3 failed - "Biosflash Program Error"
-  journalctl -u "$sd_unit" OVGAUGE_SERIAL=OVG-VM-0105 -x -o cat --no-pager >"$work/explained"
+  # The catalog's text comes with the short output (not with -o cat).
+  journalctl -u "$sd_unit" OVGAUGE_SERIAL=OVG-VM-0105 -x --no-pager >"$work/explained"
   prefixed catalog "$work/explained"
   contains "$work/explained" "Gauge OVG-VM-0105 failed: Biosflash Program Error" ||
     fail "journalctl -x shows no explanation of the failed gauge's entry"
