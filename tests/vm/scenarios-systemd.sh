@@ -155,10 +155,12 @@ PY
 # entry, found by its fields (journalctl -u ovgauge-watch OVGAUGE_RESULT=...)
 # and by its kind's MESSAGE_ID, with the catalog's explanation beside it
 # (journalctl -x), and its result line once in what the service printed. A
-# gauge that refuses its first block gives an error entry. Follows
+# gauge that refuses its first block gives an error entry; the service is
+# started again afterwards, as a watch that saw a gauge fail ends with
+# status 1, which the stop scenario would take for its own. Follows
 # systemd_update (OVG-VM-0101).
 scenario_systemd_journal() {
-  trap uhid_rule_off EXIT
+  trap 'uhid_rule_off; systemctl restart "$sd_unit"' EXIT
   local updated failed
   updated=$(message_id Updated)
   failed=$(message_id Failed)
