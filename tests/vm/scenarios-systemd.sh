@@ -137,7 +137,7 @@ if not e.get("MESSAGE", "").startswith(serial + ": " + message):
     wrong.append(f"MESSAGE={e.get('MESSAGE')!r}")
 if not re.fullmatch(r"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d", e.get("OVGAUGE_TIME", "")):
     wrong.append(f"OVGAUGE_TIME={e.get('OVGAUGE_TIME')!r}")
-if not e.get("OVGAUGE_VERSION", "").startswith("Orvane-Gauge Update v"):
+if not e.get("OVGAUGE_VERSION", "").startswith("ovgauge Orvane-Gauge Update v"):
     wrong.append(f"OVGAUGE_VERSION={e.get('OVGAUGE_VERSION')!r}")
 for field in ("OVGAUGE_BOOTLOADER", "OVGAUGE_BIOS_BEFORE", "OVGAUGE_DATABASE_BEFORE", "OVGAUGE_BIOS_AFTER",
               "OVGAUGE_DATABASE_AFTER", "OVGAUGE_CLOCK_SET", "OVGAUGE_CONTRAST_SET", "OVGAUGE_SECONDS", "_HOSTNAME"):
