@@ -444,6 +444,23 @@ void MainWindow::PlaceProgressBar() {
 
 void MainWindow::Close() { SendMessageA(window_, WM_CLOSE, 0, 0); }
 
+namespace {
+
+BOOL CALLBACK TellSystemColorsChanged(HWND child, LPARAM) {
+  SendMessageA(child, WM_SYSCOLORCHANGE, 0, 0);
+  return TRUE;
+}
+
+}  // namespace
+
+// The system tells only top-level windows of a colour change; the controls,
+// the common ones included (the status bar keeps its own copy of the
+// colours), hear of it from their window.
+void MainWindow::FollowSystemColors() {
+  EnumChildWindows(window_, &TellSystemColorsChanged, 0);
+  RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
+}
+
 LRESULT CALLBACK MainWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_NCCREATE) {
     auto* create = reinterpret_cast<CREATESTRUCTA*>(lParam);
@@ -522,6 +539,13 @@ LRESULT MainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_QUERYENDSESSION:
       return events.OnQueryEndSession && !events.OnQueryEndSession() ? FALSE : TRUE;
+    case WM_ENDSESSION:
+      // FALSE: another program kept the session, and so does this one.
+      if (wParam && events.OnEndSession) events.OnEndSession();
+      return 0;
+    case WM_SYSCOLORCHANGE:
+      FollowSystemColors();
+      return 0;
     case WM_CLOSE:
       if (events.OnCloseQuery && !events.OnCloseQuery()) return 0;
       if (events.OnClose) events.OnClose();
