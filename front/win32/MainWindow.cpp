@@ -453,9 +453,9 @@ BOOL CALLBACK TellSystemColorsChanged(HWND child, LPARAM) {
 
 }  // namespace
 
-// The system tells only top-level windows of a colour change; the controls,
-// the common ones included (the status bar keeps its own copy of the
-// colours), hear of it from their window.
+// The system tells only top-level windows of a colour change; the controls
+// hear of it from their window: the common controls (the status bar) and
+// our own, whose pictures hold colours resolved when they were drawn.
 void MainWindow::FollowSystemColors() {
   EnumChildWindows(window_, &TellSystemColorsChanged, 0);
   RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
