@@ -509,10 +509,12 @@ LRESULT MainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
           impl_->panelFace = ground;
         }
       }
+      // A text without a colour of its own takes the desktop's window text,
+      // not the device context's black, which a dark scheme would swallow.
       const auto color = impl_->textColors.find(control);
-      if (color != impl_->textColors.end()) {
-        SetTextColor(dc, static_cast<COLORREF>(ui::ReadableOn(color->second, ground)));
-      }
+      SetTextColor(dc, color != impl_->textColors.end()
+                           ? static_cast<COLORREF>(ui::ReadableOn(color->second, ground))
+                           : GetSysColor(COLOR_WINDOWTEXT));
       SetBkMode(dc, TRANSPARENT);
       SetBkColor(dc, ground);
       return reinterpret_cast<LRESULT>(onPanel ? impl_->panelBrush.Get() : GetSysColorBrush(COLOR_BTNFACE));

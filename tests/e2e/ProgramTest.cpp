@@ -242,14 +242,17 @@ TEST_F(ProgramTest, TabAndTypingInTheContrastFieldSurviveAGaugeIdentified) {
 
 // On a dark or high-contrast scheme the navy captions and maroon values are
 // drawn in their hue as light as it takes to read (4.5:1, measured from the
-// screen), and the panel behind START UPDATE and EXIT and the progress bar's
+// screen), the check boxes' texts as well, and the panel behind START UPDATE and EXIT and the progress bar's
 // empty part take the scheme's face. (The status bar is drawn by the
 // desktop's visual style, which keeps its own face.)
 void ExpectDarkWindow(ProgramDriver& app, const Image& shot) {
   const RECT window = app.WindowRect();
   const POINT origin{window.left, window.top};
   for (const ui::MainControlSpec& spec : ui::MainLayout()) {
-    if (spec.kind != ui::MainControlKind::CaptionLabel && spec.kind != ui::MainControlKind::ValueLabel) continue;
+    if (spec.kind != ui::MainControlKind::CaptionLabel && spec.kind != ui::MainControlKind::ValueLabel &&
+        spec.kind != ui::MainControlKind::Check) {
+      continue;
+    }
     SCOPED_TRACE(::testing::Message() << "control " << spec.id << " \"" << app.Text(spec.id) << "\"");
     const auto [ground, ink] = GroundAndInk(shot, origin, app.ControlRect(spec.id));
     EXPECT_FALSE(ui::IsLight(ground)) << std::hex << ground;

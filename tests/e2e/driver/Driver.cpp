@@ -223,7 +223,41 @@ bool Image::SaveBmp(const std::string& path) const {
   return static_cast<bool>(out);
 }
 
+namespace {
+
+constexpr const char* kThemeManager = "Software\\Microsoft\\Windows\\CurrentVersion\\ThemeManager";
+
+// Whether programs started from now on draw in the desktop's visual style
+// ("1") or in the system colours alone ("0"); returns the earlier value,
+// empty when there was none. An empty value removes it.
+std::string SetThemeActive(const std::string& value) {
+  HKEY key = nullptr;
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, kThemeManager, 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key,
+                      nullptr) != ERROR_SUCCESS) {
+    return {};
+  }
+  char before[8] = "";
+  DWORD size = sizeof before - 1;
+  if (RegQueryValueExA(key, "ThemeActive", nullptr, nullptr, reinterpret_cast<BYTE*>(before), &size) != ERROR_SUCCESS) {
+    before[0] = 0;
+  }
+  if (value.empty()) {
+    RegDeleteValueA(key, "ThemeActive");
+  } else {
+    RegSetValueExA(key, "ThemeActive", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                   static_cast<DWORD>(value.size() + 1));
+  }
+  RegCloseKey(key);
+  return before;
+}
+
+}  // namespace
+
 DarkSystemColours::DarkSystemColours() {
+  // A high-contrast scheme turns the visual style off: with it on, the style
+  // would draw some parts (group box captions, check boxes, the status bar)
+  // in its own light colours and the rest in the scheme's.
+  themeBefore_ = SetThemeActive("0");
   for (const auto& [index, colour] : kDarkScheme) {
     indexes_.push_back(index);
     before_.push_back(GetSysColor(index));
@@ -234,6 +268,7 @@ DarkSystemColours::DarkSystemColours() {
 
 DarkSystemColours::~DarkSystemColours() {
   if (set_) SetSysColors(static_cast<int>(indexes_.size()), indexes_.data(), before_.data());
+  SetThemeActive(themeBefore_);
 }
 
 bool DarkSystemColours::Set() const { return set_ && GetSysColor(COLOR_BTNFACE) == RGB(0, 0, 0); }

@@ -86,8 +86,8 @@ class Image {
 // Copies a rectangle of the screen.
 Image CaptureScreen(const RECT& area);
 
-// The desktop's system colours set to a dark scheme (DarkScheme.h) for as
-// long as this lives; the earlier ones after. Programs started meanwhile
+// The desktop's system colours set to a dark scheme (DarkScheme.h), and the
+// visual style off, for as long as this lives; the earlier ones after. Programs started meanwhile
 // take it; under Wine a program already running sees it only when it makes
 // the change itself (DarkSchemeLibrary.cpp).
 class DarkSystemColours {
@@ -102,6 +102,7 @@ class DarkSystemColours {
  private:
   std::vector<int> indexes_;
   std::vector<COLORREF> before_, after_;
+  std::string themeBefore_;
   bool set_ = false;
 };
 
