@@ -71,6 +71,7 @@ void WindowProgram::RaiseShow() {
 }
 
 void WindowProgram::ShowError(const std::string& message) {
+  if (sessionEnding_) return;
   const std::string text = ErrorBoxText(message);
   if (starting_) {
     // Each step that meets the same fault fails with the same text.
@@ -161,6 +162,11 @@ bool WindowProgram::SessionEndQuery() {
   }
   AfterGaugeAction();
   return true;
+}
+
+void WindowProgram::SessionEnds() {
+  sessionEnding_ = true;
+  platform_.CloseMainWindow();
 }
 
 void WindowProgram::NoticeError(THidDeviceController*, const Exception& error) { ShowError(error.Message()); }

@@ -84,6 +84,10 @@ class WindowProgram {
   // The system asks whether the session may end: not while a gauge is
   // being written.
   bool SessionEndQuery();
+  // The session ends now. The system ends the process after this without a
+  // close, so the window is closed here as its close box closes it, which
+  // writes its place and the settings.
+  void SessionEnds();
 
   // Shows an error in the program's error box with the application title.
   void ShowError(const std::string& message);
@@ -121,6 +125,9 @@ class WindowProgram {
   // What the status panel said before a refused close took its place.
   std::string statusBeforeRefusal_;
   bool sessionEndBlocked_ = false;
+  // From the session's end on, no message is shown: nobody is left to read
+  // it, and a box would only hold the end up.
+  bool sessionEnding_ = false;
 };
 
 // Binds the events that every window's event table has to the program.

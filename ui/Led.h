@@ -55,6 +55,9 @@ class TLED {
   // Loads both pictures again from the image source (which now gives them at
   // another size) and repaints.
   void ReloadImages();
+  // The desktop's system colours changed: a lamp colour that is one of them
+  // is resolved again into the picture, which repaints.
+  void SystemColorsChanged() { RecolorImage(); }
 
   // Blink timer tick: toggles Status unless the application is minimised.
   void ToggleTimer();

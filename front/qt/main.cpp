@@ -11,6 +11,7 @@
 #include "hid/linux/LinuxHidPlatform.h"
 #include "front/qt/GuiProgram.h"
 #include "front/qt/HotPlugNotifier.h"
+#include "front/qt/SharedMemoryBuffers.h"
 
 namespace {
 
@@ -77,6 +78,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   PreferWayland();
+  ovg::qt::UseSharedMemoryBuffersOnly();
   passOn = qInstallMessageHandler(WhileConnecting);
   QApplication application(argc, argv);
   qInstallMessageHandler(passOn);

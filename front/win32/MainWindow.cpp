@@ -445,6 +445,23 @@ void MainWindow::PlaceProgressBar() {
 
 void MainWindow::Close() { SendMessageA(window_, WM_CLOSE, 0, 0); }
 
+namespace {
+
+BOOL CALLBACK TellSystemColorsChanged(HWND child, LPARAM) {
+  SendMessageA(child, WM_SYSCOLORCHANGE, 0, 0);
+  return TRUE;
+}
+
+}  // namespace
+
+// The system tells only top-level windows of a colour change; the controls
+// hear of it from their window: the common controls (the status bar) and
+// our own, whose pictures hold colours resolved when they were drawn.
+void MainWindow::FollowSystemColors() {
+  EnumChildWindows(window_, &TellSystemColorsChanged, 0);
+  RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
+}
+
 LRESULT CALLBACK MainWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_NCCREATE) {
     auto* create = reinterpret_cast<CREATESTRUCTA*>(lParam);
@@ -493,10 +510,12 @@ LRESULT MainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
           impl_->panelFace = ground;
         }
       }
+      // A text without a colour of its own takes the desktop's window text,
+      // not the device context's black, which a dark scheme would swallow.
       const auto color = impl_->textColors.find(control);
-      if (color != impl_->textColors.end()) {
-        SetTextColor(dc, static_cast<COLORREF>(ui::ReadableOn(color->second, ground)));
-      }
+      SetTextColor(dc, color != impl_->textColors.end()
+                           ? static_cast<COLORREF>(ui::ReadableOn(color->second, ground))
+                           : GetSysColor(COLOR_WINDOWTEXT));
       SetBkMode(dc, TRANSPARENT);
       SetBkColor(dc, ground);
       return reinterpret_cast<LRESULT>(onPanel ? impl_->panelBrush.Get() : GetSysColorBrush(COLOR_BTNFACE));
@@ -523,6 +542,13 @@ LRESULT MainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_QUERYENDSESSION:
       return events.OnQueryEndSession && !events.OnQueryEndSession() ? FALSE : TRUE;
+    case WM_ENDSESSION:
+      // FALSE: another program kept the session, and so does this one.
+      if (wParam && events.OnEndSession) events.OnEndSession();
+      return 0;
+    case WM_SYSCOLORCHANGE:
+      FollowSystemColors();
+      return 0;
     case WM_CLOSE:
       if (events.OnCloseQuery && !events.OnCloseQuery()) return 0;
       if (events.OnClose) events.OnClose();

@@ -32,6 +32,8 @@ struct MainWindowEvents {
   std::function<void(UINT_PTR)> OnTimer;
   // WM_QUERYENDSESSION: false asks the system not to end the session now.
   std::function<bool()> OnQueryEndSession;
+  // WM_ENDSESSION with the session really ending; the process ends after it.
+  std::function<void()> OnEndSession;
 };
 
 class MainWindow {
@@ -65,6 +67,9 @@ class MainWindow {
   // rectangle the system proposes for it.
   void ApplyDpi(int dpi, const RECT* suggested);
   void PlaceProgressBar();
+  // The desktop's colours changed: what was resolved from them is resolved
+  // again and everything is drawn anew.
+  void FollowSystemColors();
 
   std::unique_ptr<Impl> impl_;
   HWND window_ = nullptr;

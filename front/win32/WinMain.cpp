@@ -57,6 +57,7 @@ class Program final : private IWindowShell {
       if (id == win32::Win32MainPlatform::kRetryTimerId) program_.RetryTimerTick();
     };
     events.OnQueryEndSession = [this] { return program_.SessionEndQuery(); };
+    events.OnEndSession = [this] { program_.SessionEnds(); };
 
     window_.Create(std::move(events));
     HWND handle = window_.Handle();

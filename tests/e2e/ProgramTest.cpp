@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <utility>
@@ -142,34 +143,6 @@ class ProgramTest : public ::testing::Test {
   std::string screenshots_;
 };
 
-// The desktop's system colours set to a dark scheme, as a high-contrast
-// theme sets them, for as long as this lives; the earlier ones after.
-class DarkSystemColours {
- public:
-  DarkSystemColours() {
-    const std::pair<int, COLORREF> dark[] = {
-        {COLOR_BTNFACE, RGB(0, 0, 0)},       {COLOR_WINDOW, RGB(0, 0, 0)},      {COLOR_WINDOWTEXT, RGB(255, 255, 255)},
-        {COLOR_BTNTEXT, RGB(255, 255, 255)}, {COLOR_3DLIGHT, RGB(128, 128, 128)}, {COLOR_BTNHIGHLIGHT, RGB(192, 192, 192)},
-        {COLOR_BTNSHADOW, RGB(128, 128, 128)}, {COLOR_3DDKSHADOW, RGB(64, 64, 64)}, {COLOR_GRAYTEXT, RGB(0, 255, 0)},
-    };
-    for (const auto& [index, colour] : dark) {
-      indexes_.push_back(index);
-      before_.push_back(GetSysColor(index));
-      after_.push_back(colour);
-    }
-    set_ = SetSysColors(static_cast<int>(indexes_.size()), indexes_.data(), after_.data()) != FALSE;
-  }
-  ~DarkSystemColours() {
-    if (set_) SetSysColors(static_cast<int>(indexes_.size()), indexes_.data(), before_.data());
-  }
-  bool Set() const { return set_ && GetSysColor(COLOR_BTNFACE) == RGB(0, 0, 0); }
-
- private:
-  std::vector<int> indexes_;
-  std::vector<COLORREF> before_, after_;
-  bool set_ = false;
-};
-
 ui::TColor ColourOf(Rgb c) { return ui::MakeRgb(c.r, c.g, c.b); }
 
 // What is behind a text (the area's most frequent colour) and the text's
@@ -269,30 +242,78 @@ TEST_F(ProgramTest, TabAndTypingInTheContrastFieldSurviveAGaugeIdentified) {
 
 // On a dark or high-contrast scheme the navy captions and maroon values are
 // drawn in their hue as light as it takes to read (4.5:1, measured from the
-// screen), and the panel behind START UPDATE and EXIT takes the scheme's face.
+// screen), the check boxes' texts as well, and the panel behind START UPDATE and EXIT and the progress bar's
+// empty part take the scheme's face. (The status bar is drawn by the
+// desktop's visual style, which keeps its own face.)
+void ExpectDarkWindow(ProgramDriver& app, const Image& shot) {
+  const RECT window = app.WindowRect();
+  const POINT origin{window.left, window.top};
+  for (const ui::MainControlSpec& spec : ui::MainLayout()) {
+    if (spec.kind != ui::MainControlKind::CaptionLabel && spec.kind != ui::MainControlKind::ValueLabel &&
+        spec.kind != ui::MainControlKind::Check) {
+      continue;
+    }
+    SCOPED_TRACE(::testing::Message() << "control " << spec.id << " \"" << app.Text(spec.id) << "\"");
+    const auto [ground, ink] = GroundAndInk(shot, origin, app.ControlRect(spec.id));
+    EXPECT_FALSE(ui::IsLight(ground)) << std::hex << ground;
+    EXPECT_GE(ui::ContrastRatio(ink, ground), ui::kReadableContrast) << std::hex << ink << " on " << ground;
+  }
+  // The panel between the two buttons and the progress bar, each inside its
+  // frame.
+  const RECT panelRect = app.ControlRect(kIdPanel1);
+  const RECT barRect = app.ControlRect(kIdPBar);
+  const struct {
+    const char* what;
+    RECT area;
+  } faces[] = {
+      {"the panel", {app.ControlRect(kIdButStart).right, panelRect.top + 2, app.ControlRect(kIdButExit).left,
+                     panelRect.bottom - 2}},
+      {"the progress bar", {barRect.left + 3, barRect.top + 3, barRect.right - 3, barRect.bottom - 3}},
+  };
+  for (const auto& face : faces) {
+    const ui::TColor ground = GroundAndInk(shot, origin, face.area).first;
+    EXPECT_FALSE(ui::IsLight(ground)) << face.what << " keeps a light face: " << std::hex << ground;
+  }
+}
+
 TEST_F(ProgramTest, ColoursFollowADarkSystemScheme) {
   DarkSystemColours scheme;
   ASSERT_TRUE(scheme.Set()) << "the system colours could not be set";
   farm_->Plug(1, Gauge("OVG-DARK", "up-to-date"));
   ProgramDriver& app = Start();
   ASSERT_TRUE(WaitForIdentified()) << app.StatusText();
-  const Image shot = app.CaptureWindow();
-  const RECT window = app.WindowRect();
-  const POINT origin{window.left, window.top};
-  for (const ui::MainControlSpec& spec : ui::MainLayout()) {
-    if (spec.kind != ui::MainControlKind::CaptionLabel && spec.kind != ui::MainControlKind::ValueLabel) continue;
-    SCOPED_TRACE(::testing::Message() << "control " << spec.id << " \"" << app.Text(spec.id) << "\"");
-    const auto [ground, ink] = GroundAndInk(shot, origin, app.ControlRect(spec.id));
-    EXPECT_FALSE(ui::IsLight(ground)) << std::hex << ground;
-    EXPECT_GE(ui::ContrastRatio(ink, ground), ui::kReadableContrast) << std::hex << ink << " on " << ground;
-  }
-  // The panel between the two buttons, inside its frame.
-  const RECT panelRect = app.ControlRect(kIdPanel1);
-  const RECT between{app.ControlRect(kIdButStart).right, panelRect.top + 2, app.ControlRect(kIdButExit).left,
-                     panelRect.bottom - 2};
-  const ui::TColor panel = GroundAndInk(shot, origin, between).first;
-  EXPECT_FALSE(ui::IsLight(panel)) << "the panel keeps a light face: " << std::hex << panel;
+  ExpectDarkWindow(app, app.CaptureWindow());
   Screenshot("dark-scheme");
+}
+
+// The scheme changes while the window is open: what the window resolved
+// from the earlier colours (the pictures of its own controls) is resolved
+// again and drawn anew.
+TEST_F(ProgramTest, ColoursFollowASchemeChangedWhileTheWindowIsOpen) {
+  const char* library = std::getenv("OVG_E2E_DARK_SCHEME");
+  ASSERT_NE(library, nullptr) << "OVG_E2E_DARK_SCHEME is not set";
+  farm_->Plug(1, Gauge("OVG-RECOLOUR", "up-to-date"));
+  ProgramDriver& app = Start();
+  ASSERT_TRUE(WaitForIdentified()) << app.StatusText();
+  const RECT bar = app.ControlRect(kIdPBar);
+  const RECT window = app.WindowRect();
+  const POINT barMiddle{(bar.left + bar.right) / 2 - window.left, (bar.top + bar.bottom) / 2 - window.top};
+  const Rgb light = app.CaptureWindow().At(barMiddle.x, barMiddle.y);
+  ASSERT_TRUE(ui::IsLight(ColourOf(light))) << "the progress bar's empty part is not light to begin with";
+
+  // Set here as well, for the earlier colours to be put back afterwards.
+  DarkSystemColours scheme;
+  ASSERT_TRUE(scheme.Set()) << "the system colours could not be set";
+  ASSERT_TRUE(app.LoadLibraryInProgram(WindowsPath(library))) << app.Error();
+  Image shot;
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        shot = app.CaptureWindow();
+        return !ui::IsLight(ColourOf(shot.At(barMiddle.x, barMiddle.y)));
+      },
+      5000))
+      << "the progress bar keeps its light face";
+  ExpectDarkWindow(app, shot);
 }
 
 TEST_F(ProgramTest, FirstPassListsAPluggedGaugeBySerialNumber) {
@@ -455,6 +476,50 @@ TEST_F(ProgramTest, CloseWritesTheSettingsAndTheNextStartRestoresThePlace) {
   EXPECT_EQ(restored.top, placed.top);
   EXPECT_FALSE(second.Checked(kIdChkClockSet));
   EXPECT_TRUE(second.Close());
+}
+
+// At a log-off the system asks the program, then tells it the session
+// ends and ends the process without a close: the settings and the place a
+// close writes are written when it is told. An end that another program
+// refused (WM_ENDSESSION with FALSE) writes nothing and the window stays.
+TEST_F(ProgramTest, SessionEndWritesWhatACloseWrites) {
+  farm_->Plug(1, Gauge("OVG-LOGOFF", "up-to-date"));
+  ProgramDriver& app = Start();
+  ASSERT_TRUE(WaitForIdentified()) << app.StatusText();
+  HWND edit = FindWindowExA(app.Control(kIdSpinContrast), nullptr, "Edit", nullptr);
+  ASSERT_NE(edit, nullptr);
+  DWORD_PTR answer = 0;
+  ASSERT_TRUE(SendMessageTimeoutA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("33"), SMTO_ABORTIFHUNG, 5000,
+                                  &answer));
+  SetWindowPos(app.Window(), nullptr, 141, 93, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  ASSERT_TRUE(WaitUntil([&] { return app.WindowRect().left == 141; }, 5000));
+
+  const auto tell = [&](UINT message, WPARAM wParam) {
+    DWORD_PTR result = 0xBAD;
+    EXPECT_TRUE(SendMessageTimeoutA(app.Window(), message, wParam, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 15000,
+                                    &result))
+        << "no answer to message " << message;
+    return result;
+  };
+  EXPECT_EQ(tell(WM_QUERYENDSESSION, 0), static_cast<DWORD_PTR>(TRUE));
+  tell(WM_ENDSESSION, FALSE);
+  EXPECT_TRUE(app.Running() && IsWindowVisible(app.Window())) << "the window went with a session that stays";
+  EXPECT_EQ(GetFileAttributesA(app.SettingsFile().c_str()), INVALID_FILE_ATTRIBUTES) << ReadSettings();
+
+  EXPECT_EQ(tell(WM_QUERYENDSESSION, 0), static_cast<DWORD_PTR>(TRUE));
+  tell(WM_ENDSESSION, TRUE);
+  // As the system does once the program has answered.
+  TerminateProcess(app.Process(), 1);
+  ASSERT_TRUE(app.WaitForExit(15000));
+  const std::string settings = ReadSettings();
+  const auto main = settings.find("[Main]");
+  const auto config = settings.find("[CONFIG]");
+  ASSERT_NE(main, std::string::npos) << settings;
+  ASSERT_NE(config, std::string::npos) << settings;
+  EXPECT_NE(settings.find("NormPos=141,93,", main), std::string::npos) << settings;
+  for (const char* line : {"DEVICE=OVG-LOGOFF", "CONTRAST=33"}) {
+    EXPECT_NE(settings.find(line, config), std::string::npos) << line << " missing from\n" << settings;
+  }
 }
 
 }  // namespace

@@ -69,6 +69,29 @@ TEST_F(LedTest, NewLampIsGreenAndDoesNotBlink) {
   EXPECT_EQ(led.LampImage(), BuildLedLampImage());
 }
 
+// A desktop whose button face can be changed while a lamp shows it.
+class ChangingColors final : public SystemColors {
+ public:
+  TColor SystemColor(int index) const override {
+    return index == (clBtnFace & 0xFF) ? face : ClassicSystemColors::Instance().SystemColor(index);
+  }
+  TColor face = MakeRgb(212, 208, 200);
+};
+
+TEST_F(LedTest, ASystemColourLampFollowsTheDesktopsChange) {
+  ChangingColors colors;
+  TLED::Platform platform = MakePlatform();
+  platform.Colors = &colors;
+  TLED led(std::move(platform));
+  led.SetColorOn(clBtnFace);
+  ASSERT_EQ(led.LampImage().GetColor(8, 8), colors.face);
+  colors.face = MakeRgb(32, 32, 32);
+  const int repaints = invalidations;
+  led.SystemColorsChanged();
+  EXPECT_EQ(led.LampImage().GetColor(8, 8), MakeRgb(32, 32, 32));
+  EXPECT_GT(invalidations, repaints);
+}
+
 TEST_F(LedTest, StatusOffIsRedAndRepeatingAWriteChangesNothing) {
   TLED led(MakePlatform());
   led.SetStatus(false);

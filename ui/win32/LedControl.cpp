@@ -102,6 +102,9 @@ LRESULT LedControl::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     }
+    case WM_SYSCOLORCHANGE:
+      model_->SystemColorsChanged();
+      return 0;
     case WM_DESTROY:
       timer_.Stop();
       break;

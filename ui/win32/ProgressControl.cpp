@@ -65,6 +65,7 @@ std::unique_ptr<ProgressControl> ProgressControl::Create(const CreateArgs& args)
   GetClientRect(control->hwnd_, &rc);
   bar.SetClientSize(rc.right, rc.bottom);
   control->text_.SetFont(args.Font);
+  control->fontColor_ = args.FontColor;
   control->text_.SetColor(ResolveColor(args.FontColor, Win32SystemColors::Instance()));
   bar.SetMinimum(args.Minimum);
   bar.SetMaximum(args.Maximum);
@@ -104,6 +105,7 @@ LRESULT ProgressControl::HandleMessage(UINT message, WPARAM wParam, LPARAM lPara
       break;
     case WM_SYSCOLORCHANGE:
       // System colours are resolved when drawn: draw again.
+      text_.SetColor(ResolveColor(fontColor_, Win32SystemColors::Instance()));
       model_->SystemColorsChanged();
       break;
   }

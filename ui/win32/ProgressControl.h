@@ -68,6 +68,8 @@ class ProgressControl final : public PaintedControl {
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
   GdiTextPainter text_;
+  // As given: a system colour is resolved again when the desktop's change.
+  TColor fontColor_ = clWindowText;
   std::unique_ptr<TSpecialProgress> model_;
 };
 

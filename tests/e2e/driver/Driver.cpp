@@ -10,6 +10,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "driver/DarkScheme.h"
 #include "farm/FarmLayout.h"
 #include "sim/GaugeDescription.h"
 #include "support/Wait.h"
@@ -221,6 +222,56 @@ bool Image::SaveBmp(const std::string& path) const {
   }
   return static_cast<bool>(out);
 }
+
+namespace {
+
+constexpr const char* kThemeManager = "Software\\Microsoft\\Windows\\CurrentVersion\\ThemeManager";
+
+// Whether programs started from now on draw in the desktop's visual style
+// ("1") or in the system colours alone ("0"); returns the earlier value,
+// empty when there was none. An empty value removes it.
+std::string SetThemeActive(const std::string& value) {
+  HKEY key = nullptr;
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, kThemeManager, 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key,
+                      nullptr) != ERROR_SUCCESS) {
+    return {};
+  }
+  char before[8] = "";
+  DWORD size = sizeof before - 1;
+  if (RegQueryValueExA(key, "ThemeActive", nullptr, nullptr, reinterpret_cast<BYTE*>(before), &size) != ERROR_SUCCESS) {
+    before[0] = 0;
+  }
+  if (value.empty()) {
+    RegDeleteValueA(key, "ThemeActive");
+  } else {
+    RegSetValueExA(key, "ThemeActive", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                   static_cast<DWORD>(value.size() + 1));
+  }
+  RegCloseKey(key);
+  return before;
+}
+
+}  // namespace
+
+DarkSystemColours::DarkSystemColours() {
+  // A high-contrast scheme turns the visual style off: with it on, the style
+  // would draw some parts (group box captions, check boxes, the status bar)
+  // in its own light colours and the rest in the scheme's.
+  themeBefore_ = SetThemeActive("0");
+  for (const auto& [index, colour] : kDarkScheme) {
+    indexes_.push_back(index);
+    before_.push_back(GetSysColor(index));
+    after_.push_back(colour);
+  }
+  set_ = SetSysColors(static_cast<int>(indexes_.size()), indexes_.data(), after_.data()) != FALSE;
+}
+
+DarkSystemColours::~DarkSystemColours() {
+  if (set_) SetSysColors(static_cast<int>(indexes_.size()), indexes_.data(), before_.data());
+  SetThemeActive(themeBefore_);
+}
+
+bool DarkSystemColours::Set() const { return set_ && GetSysColor(COLOR_BTNFACE) == RGB(0, 0, 0); }
 
 Image CaptureScreen(const RECT& area) {
   const int width = area.right - area.left;
@@ -465,6 +516,26 @@ bool ProgramDriver::Click(int id) {
     return false;
   }
   return PostMessageA(button, BM_CLICK, 0, 0) != 0;
+}
+
+bool ProgramDriver::LoadLibraryInProgram(const std::string& path) {
+  const auto loadLibrary = reinterpret_cast<LPTHREAD_START_ROUTINE>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "LoadLibraryA")));
+  void* name = VirtualAllocEx(process_.hProcess, nullptr, path.size() + 1, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+  if (loadLibrary == nullptr || name == nullptr ||
+      !WriteProcessMemory(process_.hProcess, name, path.c_str(), path.size() + 1, nullptr)) {
+    error_ = "cannot hand the program the library's name: error " + std::to_string(GetLastError());
+    return false;
+  }
+  HANDLE thread = CreateRemoteThread(process_.hProcess, nullptr, 0, loadLibrary, name, 0, nullptr);
+  DWORD loaded = 0;
+  if (thread != nullptr) {
+    if (WaitForSingleObject(thread, kMessageTimeoutMs) == WAIT_OBJECT_0) GetExitCodeThread(thread, &loaded);
+    CloseHandle(thread);
+  }
+  VirtualFreeEx(process_.hProcess, name, 0, MEM_RELEASE);
+  if (loaded == 0) error_ = "the program did not load " + path;
+  return loaded != 0;
 }
 
 bool ProgramDriver::ClickWithCtrl(int id, const std::function<bool()>& holdUntil, int timeoutMs) {

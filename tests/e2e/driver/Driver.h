@@ -86,6 +86,26 @@ class Image {
 // Copies a rectangle of the screen.
 Image CaptureScreen(const RECT& area);
 
+// The desktop's system colours set to a dark scheme (DarkScheme.h), and the
+// visual style off, for as long as this lives; the earlier ones after. Programs started meanwhile
+// take it; under Wine a program already running sees it only when it makes
+// the change itself (DarkSchemeLibrary.cpp).
+class DarkSystemColours {
+ public:
+  DarkSystemColours();
+  ~DarkSystemColours();
+  DarkSystemColours(const DarkSystemColours&) = delete;
+  DarkSystemColours& operator=(const DarkSystemColours&) = delete;
+  // The scheme is in place.
+  bool Set() const;
+
+ private:
+  std::vector<int> indexes_;
+  std::vector<COLORREF> before_, after_;
+  std::string themeBefore_;
+  bool set_ = false;
+};
+
 class ProgramDriver {
  public:
   struct Options {
@@ -141,6 +161,10 @@ class ProgramDriver {
   // condition holds (the handler has seen the key), at most timeoutMs.
   bool ClickWithCtrl(int id, const std::function<bool()>& holdUntil, int timeoutMs = 30000);
   bool SetChecked(int id, bool checked);
+  // Loads a library into the running program (from a thread of its own made
+  // there), as a test's hand inside it; false, with Error(), when it did not
+  // load.
+  bool LoadLibraryInProgram(const std::string& path);
 
   // A message box of the program (a standard dialog window) that is showing;
   // null if none. Its text, caption, and dismissing it with its OK button.

@@ -1,10 +1,13 @@
 // ovg_gui_bench: the Linux window's start-up, memory and idle figures, on
-// whatever display Qt is given (offscreen, or Xvfb under xvfb-run). The
-// window is the real one, assembled as the program does, over the in-memory
-// HID platform with one simulated gauge that needs both images.
+// whatever display Qt is given (offscreen, Xvfb under xvfb-run, Wayland
+// under tests/qt/under-weston.sh; bench/gui-bench.sh runs all three). The
+// window is the real one, assembled and prepared for the display as the
+// program does, over the in-memory HID platform with one simulated gauge
+// that needs both images.
 //
 //   start      from the process's start to the first paint of the window
-//              with the gauge listed
+//              with the gauge listed, and the graphics libraries (EGL's
+//              vendor, Mesa, LLVM) mapped into the process by then
 //   memory     resident set size after an update of both images
 //   idle       processor time the process uses in 10 s of an idle window
 //
@@ -12,7 +15,8 @@
 // taken; otherwise the bench says so and ends with status 1. The waits run
 // in event loops of their own, never by quitting the application, which in
 // Qt 6 also closes every window. --close-before start|update|idle closes the
-// window at that point, to see the check refuse.
+// window at that point, to see the check refuse; --stop-after start ends
+// after the first figure.
 #include <QApplication>
 #include <QComboBox>
 #include <QEventLoop>
@@ -28,12 +32,14 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <set>
 #include <string>
 
 #include "app/CarriedImages.h"
 #include "app/GaugeIdentity.h"
 #include "hid/inmemory/InMemoryHidPlatform.h"
 #include "front/qt/GuiProgram.h"
+#include "front/qt/SharedMemoryBuffers.h"
 #include "sim/SimulatedGauge.h"
 
 namespace {
@@ -61,6 +67,26 @@ long ResidentKilobytes() {
     if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
   }
   return -1;
+}
+
+// The libraries of a GL stack mapped into this process, by file name.
+// libglvnd's libEGL.so.1 is not among them: Qt's GUI library links that
+// small dispatcher on every display, and it loads a vendor only when asked.
+std::string GraphicsLibrariesMapped() {
+  static const char* const kStack[] = {"libEGL_mesa", "libGLX_mesa", "/dri/", "libgallium", "libLLVM",
+                                       "libgbm",      "libglapi",    "libwayland-egl"};
+  std::set<std::string> found;
+  std::ifstream in("/proc/self/maps");
+  for (std::string line; std::getline(in, line);) {
+    const std::size_t path = line.find('/');
+    if (path == std::string::npos) continue;
+    for (const char* name : kStack) {
+      if (line.find(name, path) != std::string::npos) found.insert(line.substr(line.rfind('/') + 1));
+    }
+  }
+  std::string list;
+  for (const std::string& name : found) list += (list.empty() ? "" : " ") + name;
+  return list.empty() ? "none" : list;
 }
 
 double CpuSeconds() {
@@ -111,10 +137,12 @@ bool WindowShown(ovg::qt::MainWindow& window, const char* figure) {
 
 int main(int argc, char** argv) {
   const double started = ProcessStartSinceBoot();
+  ovg::qt::UseSharedMemoryBuffersOnly();
   QApplication application(argc, argv);
-  std::string closeBefore;
+  std::string closeBefore, stopAfter;
   for (int i = 1; i + 1 < argc; ++i) {
     if (std::strcmp(argv[i], "--close-before") == 0) closeBefore = argv[i + 1];
+    if (std::strcmp(argv[i], "--stop-after") == 0) stopAfter = argv[i + 1];
   }
   ovg::InMemoryHidPlatform hid;
   ovg::SimulatedGauge gauge(u"OVG-BENCH-1");
@@ -144,6 +172,8 @@ int main(int argc, char** argv) {
   closeIf("start");
   if (!WindowShown(window, "start") || watch.PaintedAt() == 0) return 1;
   std::printf("start to painted window with the gauge listed: %.0f ms\n", (watch.PaintedAt() - started) * 1000);
+  std::printf("graphics libraries mapped: %s\n", GraphicsLibrariesMapped().c_str());
+  if (stopAfter == "start") return 0;
 
   auto& start = *static_cast<QPushButton*>(window.Control(ovg::ui::kIdButStart));
   if (!start.isEnabled()) {
