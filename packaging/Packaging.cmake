@@ -1,7 +1,7 @@
 # The Debian packages, made by CPack's DEB generator from the same install
 # rules as "cmake --install". ovgauge: the program, the udev rule, the manual
-# page, the bash completion, the service bench's systemd unit and the Debian
-# documentation files; ovgauge-gui (where Qt is found): the window with its
+# page, the bash completion, the service bench's systemd unit, the journal's
+# message catalog and the Debian documentation files; ovgauge-gui (where Qt is found): the window with its
 # desktop entry, AppStream metadata, icons and manual page. dpkg-shlibdeps
 # computes the library dependencies from the built binaries. Build them with
 # "cmake --build build/linux --target deb".
@@ -103,6 +103,20 @@ install(CODE "
   set(OVG_GAUGE_GROUP \"${OVG_GAUGE_GROUP}\")
   configure_file(\"${_src}/ovgauge-watch.service.in\" \"${_pkg}/ovgauge-watch.service\" @ONLY)")
 install(FILES "${_pkg}/ovgauge-watch.service" DESTINATION lib/systemd/system)
+# The journal's explanation of each kind of record, where journalctl
+# --update-catalog finds it. Debian's systemd package watches that folder
+# (a dpkg file trigger) and updates the catalog's database whenever a
+# package adds or removes a file there, in another root (DPKG_ROOT) too: our
+# maintainer scripts need not, and a second update would only repeat it.
+add_custom_command(
+  OUTPUT "${_pkg}/ovgauge.catalog"
+  COMMAND ovg_make_journal_catalog "${_src}/ovgauge.catalog.in" "${_pkg}/ovgauge.catalog"
+  DEPENDS ovg_make_journal_catalog "${_src}/ovgauge.catalog.in"
+  COMMENT "Generating the journal's message catalog"
+  VERBATIM)
+add_custom_target(ovgauge_catalog ALL DEPENDS "${_pkg}/ovgauge.catalog")
+add_dependencies(shipped ovgauge_catalog)
+install(FILES "${_pkg}/ovgauge.catalog" DESTINATION lib/systemd/catalog)
 # The service bench's user may hold off sleep and shutdown while it writes.
 configure_file("${_src}/ovgauge-inhibit.rules.in" "${_pkg}/60-ovgauge-inhibit.rules" @ONLY)
 install(FILES "${_pkg}/60-ovgauge-inhibit.rules" DESTINATION share/polkit-1/rules.d)

@@ -57,7 +57,11 @@ void LiveBoard::Finish(int row, const std::string& line) {
 }
 
 void LiveBoard::Finish(int row, const GaugeResult& result) {
-  Finish(row, ResultLine(result));
+  if (resultLines_) {
+    Finish(row, ResultLine(result));
+  } else {
+    Drop(row);
+  }
   if (!result.advice.empty()) Note("  " + result.advice);
 }
 

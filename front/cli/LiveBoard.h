@@ -17,7 +17,10 @@ namespace ovg::cli {
 
 class LiveBoard final : public CommandReport {
  public:
-  LiveBoard(std::FILE* out, bool terminal) : out_(out), terminal_(terminal) {}
+  // resultLines false: a finished gauge's result line is shown elsewhere
+  // (the journal's entry), its row only leaves the board.
+  LiveBoard(std::FILE* out, bool terminal, bool resultLines = true)
+      : out_(out), terminal_(terminal), resultLines_(resultLines) {}
 
   // A new running gauge; the row's number for the calls below.
   int AddRow(const std::string& serial);
@@ -62,6 +65,7 @@ class LiveBoard final : public CommandReport {
   mutable std::mutex mutex_;
   std::FILE* out_;
   bool terminal_;
+  bool resultLines_;
   std::map<int, Row> rows_;  // running gauges, in the order they began
   int nextRow_ = 0;
   int drawn_ = 0;  // live lines on the screen below the cursor's line start

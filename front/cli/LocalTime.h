@@ -1,7 +1,9 @@
 #pragma once
 // The calendar fields of a moment in the machine's local time zone.
 #include <chrono>
+#include <cstdio>
 #include <ctime>
+#include <string>
 
 #include "app/HostPlatform.h"  // LocalDateTime
 
@@ -15,6 +17,41 @@ inline std::tm LocalTime(std::time_t moment) {
   localtime_r(&moment, &local);
 #endif
   return local;
+}
+
+inline std::tm UtcTime(std::time_t moment) {
+  std::tm utc{};
+#ifdef _WIN32
+  gmtime_s(&utc, &moment);
+#else
+  gmtime_r(&moment, &utc);
+#endif
+  return utc;
+}
+
+// A moment as the records keep it: local time in ISO 8601 with its offset
+// from UTC, "2026-12-14T07:16:48+01:00", so that records of benches in other
+// zones, or from either side of a change to summer time, compare. The offset
+// is the difference of the local and the UTC calendar, which every C library
+// gives alike (strftime's %z does not on Windows).
+inline std::string IsoLocalTime(std::chrono::system_clock::time_point when) {
+  const std::time_t moment = std::chrono::system_clock::to_time_t(when);
+  const std::tm local = LocalTime(moment);
+  const std::tm utc = UtcTime(moment);
+  auto civil = [](const std::tm& t) {
+    using namespace std::chrono;
+    const sys_days day = year_month_day(year(t.tm_year + 1900), month(static_cast<unsigned>(t.tm_mon + 1)),
+                                        std::chrono::day(static_cast<unsigned>(t.tm_mday)));
+    return static_cast<long>(day.time_since_epoch().count()) * 86400L + t.tm_hour * 3600L + t.tm_min * 60L + t.tm_sec;
+  };
+  // Zones lie within a day of UTC.
+  const int offsetMinutes = static_cast<int>((civil(local) - civil(utc)) / 60);
+  const int size = offsetMinutes < 0 ? -offsetMinutes : offsetMinutes;
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d", local.tm_year + 1900,
+                local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
+                offsetMinutes < 0 ? '-' : '+', size / 60 % 100, size % 60);
+  return text;
 }
 
 // Now, as the gauge's clock is set from it.

@@ -8,6 +8,7 @@
 #include "app/CarriedImages.h"
 #include "app/ImageHeader.h"
 #include "front/cli/CommandLine.h"
+#include "front/cli/Journal.h"
 #include "front/cli/Runner.h"
 #include "front/cli/Terminal.h"
 
@@ -38,5 +39,7 @@ int main(int argc, char** argv) {
   Console console;
   console.terminal = IsLiveTerminal(1);
   console.errTerminal = IsLiveTerminal(2);
+  console.outToJournal = IsJournalStream(1);
+  console.errToJournal = IsJournalStream(2);
   return RunCommand(options, *environment, console);
 }

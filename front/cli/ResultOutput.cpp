@@ -29,13 +29,6 @@ std::string Timestamp() {
   return text;
 }
 
-std::vector<std::string> Written(const GaugeResult& r) {
-  std::vector<std::string> written;
-  if (r.wroteBios) written.emplace_back("bios");
-  if (r.wroteDatabase) written.emplace_back("database");
-  return written;
-}
-
 // "bios database": the parts written, for a CSV field.
 std::string Joined(const std::vector<std::string>& parts) {
   std::string text;
@@ -44,6 +37,13 @@ std::string Joined(const std::vector<std::string>& parts) {
 }
 
 }  // namespace
+
+std::vector<std::string> Written(const GaugeResult& r) {
+  std::vector<std::string> written;
+  if (r.wroteBios) written.emplace_back("bios");
+  if (r.wroteDatabase) written.emplace_back("database");
+  return written;
+}
 
 std::string ResultJson(const GaugeResult& r) {
   const std::vector<std::string> written = Written(r);

@@ -8,6 +8,10 @@
 
 namespace ovg::cli {
 
+// "bios", "database": the images the run wrote completely, as --json,
+// --log and the journal name them.
+std::vector<std::string> Written(const GaugeResult& result);
+
 // One line of JSON, without the line end.
 std::string ResultJson(const GaugeResult& result);
 

@@ -21,8 +21,10 @@
 #include "front/cli/ConnectedGauges.h"
 #include "front/cli/GaugeThread.h"
 #include "front/cli/ImageFiles.h"
+#include "front/cli/JournalRecords.h"
 #include "front/cli/LiveBoard.h"
 #include "front/cli/OneGaugeReport.h"
+#include "front/cli/ProgramVersion.h"
 #include "front/cli/RecordKeeper.h"
 #include "front/cli/ResultOutput.h"
 #include "front/cli/ServiceLog.h"
@@ -42,7 +44,10 @@ constexpr int kTickMs = 20;
 
 std::unique_ptr<CommandReport> MakeReport(const Options& options, const Console& console, std::FILE* human) {
   const bool terminal = options.json ? console.errTerminal : console.terminal;
-  if (SeveralGauges(options)) return std::make_unique<LiveBoard>(human, terminal);
+  // In the journal each gauge's result line is its structured entry's
+  // MESSAGE: the board leaves it out rather than show it twice.
+  const bool journal = options.json ? console.errToJournal : console.outToJournal;
+  if (SeveralGauges(options)) return std::make_unique<LiveBoard>(human, terminal, !journal);
   // list and info print JSON alone; update and set print their object at the
   // end and tell the people's text to standard error meanwhile.
   const bool quiet = options.json && (options.command == Command::List || options.command == Command::Info);
@@ -69,6 +74,10 @@ class CommandExecution {
     if (options.logFile && options.command != Command::List) {
       serviceLog_.emplace(*options.logFile, console.err);
       records_.Add(*serviceLog_);
+    }
+    if (console.outToJournal || console.errToJournal) {
+      journal_.emplace(ProgramVersion(), console.err);
+      records_.Add(*journal_);
     }
     // The controller posted its first notice when it was built; deliver it.
     DeliverNotices(0);
@@ -181,7 +190,10 @@ class CommandExecution {
   }
 
   void Collect(const GaugeResult& result) {
-    if (options_.json && result.command != GaugeAction::Identify) {
+    // Where standard output is the journal, the result's entry carries every
+    // field of its JSON object (journalctl -o json shows them): printed too,
+    // each gauge would be in the journal twice.
+    if (options_.json && !console_.outToJournal && result.command != GaugeAction::Identify) {
       std::fprintf(console_.out, "%s\n", ResultJson(result).c_str());
       std::fflush(console_.out);
     }
@@ -385,6 +397,7 @@ class CommandExecution {
   // What keeps each result as it is concluded.
   RecordKeeper records_;
   std::optional<ServiceLog> serviceLog_;
+  std::optional<JournalRecords> journal_;
   GaugeThreadContext context_;
   std::vector<std::unique_ptr<GaugeThread>> gaugeThreads_;
   std::vector<GaugeResult> results_;

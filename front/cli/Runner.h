@@ -17,6 +17,10 @@ struct Console {
   std::FILE* err = stderr;
   bool terminal = false;     // out is a terminal: progress rewrites one line
   bool errTerminal = false;  // err is a terminal (progress goes there with --json)
+  // systemd connected out or err to the journal: each result goes there as a
+  // structured entry, which stands for its JSON line and its result line.
+  bool outToJournal = false;
+  bool errToJournal = false;
 };
 
 int RunCommand(const Options& options, HidEnvironment& environment, const Console& console);

@@ -4,8 +4,8 @@
 # The service bench's unit as installed, checked by "systemd-analyze verify"
 # in the scratch root (which gets this machine's own units, so the unit's
 # dependencies resolve) and read for what it must hold: the program in
-# watch mode with JSON, the system user in the group the udev rule gives the
-# gauges to, the sandbox that still lets it reach hidraw nodes, a stop that
+# watch mode (its results are the journal's structured entries), the system
+# user in the group the udev rule gives the gauges to, the sandbox that still lets it reach hidraw nodes, a stop that
 # lets the updates in progress end (one SIGTERM to the program, a time-out
 # longer than a full update of the carried images), and the polkit rule that
 # lets the service's group take logind's inhibitor lock.
@@ -28,7 +28,7 @@ fi
 group=$(sed -n 's/.*GROUP="\([^"]*\)".*/\1/p' "$rule")
 [ -n "$group" ] || fail "the udev rule sets no group"
 required=(
-  "ExecStart=/usr/bin/ovgauge watch --json"
+  "ExecStart=/usr/bin/ovgauge watch"
   "User=$group"
   "Group=$group"
   "DeviceAllow=char-hidraw rw"

@@ -30,8 +30,14 @@ while [ $# -gt 0 ]; do
   esac
 done
 [ ${#scenarios[@]} -gt 0 ] ||
-  scenarios=(systemd_install systemd_enable systemd_update systemd_stop systemd_edited_unit
+  scenarios=(systemd_install systemd_enable systemd_update systemd_journal systemd_stop systemd_edited_unit
              systemd_usb_gauge systemd_usb_ports systemd_seat_user systemd_upgrade systemd_purge systemd_benches)
+# The power cut ends the guest: it runs last, whatever the order asked.
+power_cut=no
+for i in "${!scenarios[@]}"; do
+  [ "${scenarios[$i]}" = systemd_power_cut ] && { power_cut=yes; unset "scenarios[$i]"; }
+done
+[ "$power_cut" = no ] || scenarios=("${scenarios[@]}" systemd_power_cut)
 
 vm=$source_dir/build/vm-systemd
 results=$vm/results
@@ -111,6 +117,65 @@ OVG_SCENARIOS='${scenarios[*]}'
 OVG_DEBS='$vm/debs'
 ENV
 
+# The power cut's disk: a small ext4 file system of its own, made here; the
+# guest mounts it for the watch's --log, and after the guest's reset it is
+# read here without a mount (check_power_cut).
+disk=()
+if [ "$power_cut" = yes ]; then
+  truncate -s 16M "$vm/records.img" && mkfs.ext4 -q -F "$vm/records.img" || finish "cannot make the power cut's disk"
+  disk=(-drive "file=$vm/records.img,format=raw,if=virtio")
+fi
+
+# check_power_cut: the guest was reset right after the gauge's entry reached
+# its journal (power-cut.txt: serial, the entry's time, the scenario's start
+# and end in the guest's seconds). e2fsck replays the file system's journal
+# as a mount after a power cut would; debugfs reads the log: its header and
+# the gauge's record, whole (as many fields as the header) with the entry's
+# time. Adds the scenario's result to results.txt.
+check_power_cut() {
+  local why='' serial time begun ended
+  if ! read -r serial time begun ended <"$results/power-cut.txt" 2>/dev/null; then
+    why="the guest did not reach the power cut: $(tail -n 3 "$results/systemd_power_cut.log" 2>/dev/null | tr '\n' ' ')"
+  else
+    e2fsck -fy "$vm/records.img" >"$results/e2fsck.txt" 2>&1
+    local fsck=$?
+    cat "$results/e2fsck.txt"
+    if [ "$fsck" -gt 1 ]; then
+      why="e2fsck found the file system damaged beyond repair (status $fsck)"
+    else
+      debugfs -R 'cat /bench.log' "$vm/records.img" >"$results/power-cut-bench.log" 2>/dev/null
+      cat "$results/power-cut-bench.log"
+      why=$(python3 - "$results/power-cut-bench.log" "$serial" "$time" 2>&1 <<'PY'
+import csv, sys
+path, serial, time = sys.argv[1:]
+rows = list(csv.reader(open(path, newline="")))
+if not rows:
+    sys.exit("the log is empty after the power cut: the record was lost")
+header = rows[0]
+if "date" not in header or "serial" not in header:
+    sys.exit(f"the log's first line is no header: {header}")
+mine = [r for r in rows[1:] if len(r) > header.index("serial") and r[header.index("serial")] == serial]
+if len(mine) != 1:
+    sys.exit(f"{len(mine)} records of {serial} after the power cut, among {len(rows) - 1}")
+if len(mine[0]) != len(header):
+    sys.exit(f"the record has {len(mine[0])} fields under a header of {len(header)}: {mine[0]}")
+if mine[0][header.index("date")] != time:
+    sys.exit(f"the record's date {mine[0][header.index('date')]!r} is not its entry's time {time!r}")
+PY
+      )
+      [ -z "$why" ] || why=${why//$'\n'/ }
+    fi
+  fi
+  local secs
+  secs=$(awk -v a="${begun:-0}" -v b="${ended:-0}" 'BEGIN { printf "%.1f", b - a }')
+  if [ -z "$why" ]; then
+    echo "PASS systemd_power_cut $secs" >>"$results/results.txt"
+  else
+    echo "FAIL systemd_power_cut $secs: $why" >>"$results/results.txt"
+  fi
+  echo DONE >>"$results/results.txt"
+}
+
 # TCG, as for the other guests: KVM is present here but its guests do not
 # boot (-cpu host aborts on an MSR; without it the kernel stops early).
 accel=(-accel tcg -cpu max)
@@ -125,13 +190,16 @@ timeout "$seconds" "$qemu" "${accel[@]}" -m 1536 -smp 1 \
   "${share_options[@]}" \
   -fsdev local,id=results,path="$results",security_model=none \
   -device virtio-9p-pci,fsdev=results,mount_tag=results \
+  "${disk[@]}" \
   </dev/null 2>&1 | tee "$results/console.log"
 status=${PIPESTATUS[0]}
 if [ "$status" -eq 124 ]; then
   finish "the systemd guest ran out of time ($seconds s)"
 elif [ "$status" -ne 0 ]; then
   finish "qemu ended with status $status"
-elif ! grep -qx DONE "$results/results.txt" 2>/dev/null; then
+fi
+[ "$power_cut" = no ] || check_power_cut
+if ! grep -qx DONE "$results/results.txt" 2>/dev/null; then
   finish "the systemd guest did not run its scenarios to the end"
 fi
 finish ""

@@ -2,16 +2,30 @@
 # administrator lives them: the built packages installed with apt, the
 # service bench enabled, a gauge updated as the journal shows it, the service
 # stopped during an update, a unit changed with "systemctl edit", an upgrade
-# to a newer package and the purge. Each builds on the ones before it.
-# OVG_DEBS holds the packages, OVG_DEBS/newer the same at a higher version.
+# to a newer package and the purge; then the power cut, which ends the
+# guest. Each builds on the ones before it. OVG_DEBS holds the packages,
+# OVG_DEBS/newer the same at a higher version.
 
 sd_rule=/usr/lib/udev/rules.d/70-orvane-gauge.rules
 sd_unit=ovgauge-watch.service
 
-# The JSON records of the service bench in the journal, one a line.
-watch_records() { journalctl -u "$sd_unit" -o cat --no-pager | grep '^{' || true; }
-records_of() { watch_records | grep "\"serial\": *\"$1\"" || true; }
-records_for() { [ "$(records_of "$1" | grep -c .)" -ge "${2:-1}" ]; }
+# The service bench's records of a gauge: its structured entries in the
+# journal, found by their field, one line each (the result line).
+records_of() { journalctl -u "$sd_unit" "OVGAUGE_SERIAL=$1" -o cat --no-pager; }
+records_for() {
+  local records
+  mapfile -t records < <(records_of "$1")
+  [ "${#records[@]}" -ge "${2:-1}" ]
+}
+# last_record SERIAL: the gauge's last entry as "serial result written
+# clock_set contrast_set message" (written images comma-separated, or -).
+last_record() {
+  journalctl -u "$sd_unit" "OVGAUGE_SERIAL=$1" -o json -n 1 --no-pager | python3 -c '
+import json, sys
+e = json.loads(sys.stdin.readline())
+print(e["OVGAUGE_SERIAL"], e["OVGAUGE_RESULT"], e.get("OVGAUGE_WRITTEN", "-").replace(" ", ","),
+      e["OVGAUGE_CLOCK_SET"], e["OVGAUGE_CONTRAST_SET"], e["OVGAUGE_MESSAGE"])'
+}
 service_journal() { journalctl -u "$sd_unit" -o short-monotonic --no-pager | tail -n 40; }
 main_pid() { systemctl show -p MainPID --value "$sd_unit"; }
 # Processes still running an ovgauge program, the deleted file of an older
@@ -53,10 +67,8 @@ updated_by_service() {
   node_for_group() { [ "$(stat -c '%U %G %a' "$node")" = "root ovgauge 660" ]; }
   wait_until 10 node_for_group || fail "the rule did not apply to $node: $(stat -c '%U %G %a' "$node")"
   wait_until 90 records_for "$2" $((before + 1)) || { service_journal; fail "no record of $2 in the journal"; }
-  records_of "$2" | tail -n 1 >"$work/record"
-  json_results "$work/record" >"$work/result"
-  cat "$work/result"
-  grep -qx "$2 ok bios,database true 20 OK" "$work/result" || fail "the record of $2 is not a full update: $(cat "$work/result")"
+  last_record "$2" | tee "$work/result"
+  grep -qx "$2 updated bios,database yes 20 OK" "$work/result" || fail "the record of $2 is not a full update: $(cat "$work/result")"
   unplug "$1"
   holds_carried "$1"
   closed_last "$1"
@@ -96,6 +108,86 @@ scenario_systemd_update() {
   systemctl -q is-active "$sd_unit" || fail "the service ended"
 }
 
+# message_id KIND: the MESSAGE_ID of a kind of result (Updated, Failed, ...)
+# as ServiceRecord.h gives it.
+message_id() {
+  sed -n "/case ResultKind::$1:/{n;s/.*\"\([0-9a-f]*\)\".*/\1/p;}" "$OVG_SOURCE/front/cli/ServiceRecord.h"
+}
+# check_entries FILE SERIAL MESSAGE_ID PRIORITY RESULT WRITTEN MESSAGE:
+# FILE (journalctl -o json) holds SERIAL's entry with these values and the
+# fields every record carries.
+check_entries() {
+  python3 - "$@" <<'PY'
+import json, re, sys
+path, serial, message_id, priority, result, written, message = sys.argv[1:]
+entries = [json.loads(line) for line in open(path)]
+mine = [e for e in entries if e.get("OVGAUGE_SERIAL") == serial]
+if len(mine) != 1:
+    sys.exit(f"{len(mine)} entries of {serial} among {len(entries)}")
+e = mine[0]
+print("\n".join(f"  {k}={v}" for k, v in sorted(e.items()) if k.startswith(("OVGAUGE_", "MESSAGE", "PRIORITY", "_HOSTNAME"))))
+want = {"MESSAGE_ID": message_id, "PRIORITY": priority, "OVGAUGE_RESULT": result, "OVGAUGE_COMMAND": "update",
+        "OVGAUGE_MESSAGE": message, "OVGAUGE_RECORD_FORMAT": "1"}
+if written != "-":
+    want["OVGAUGE_WRITTEN"] = written
+wrong = [f"{k}={e.get(k)!r}, not {v!r}" for k, v in want.items() if e.get(k) != v]
+if written == "-" and "OVGAUGE_WRITTEN" in e:
+    wrong.append(f"OVGAUGE_WRITTEN={e['OVGAUGE_WRITTEN']!r} though nothing was written")
+if not e.get("MESSAGE", "").startswith(serial + ": " + message):
+    wrong.append(f"MESSAGE={e.get('MESSAGE')!r}")
+if not re.fullmatch(r"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d", e.get("OVGAUGE_TIME", "")):
+    wrong.append(f"OVGAUGE_TIME={e.get('OVGAUGE_TIME')!r}")
+if not e.get("OVGAUGE_VERSION", "").startswith("Orvane-Gauge Update v"):
+    wrong.append(f"OVGAUGE_VERSION={e.get('OVGAUGE_VERSION')!r}")
+for field in ("OVGAUGE_BOOTLOADER", "OVGAUGE_BIOS_BEFORE", "OVGAUGE_DATABASE_BEFORE", "OVGAUGE_BIOS_AFTER",
+              "OVGAUGE_DATABASE_AFTER", "OVGAUGE_CLOCK_SET", "OVGAUGE_CONTRAST_SET", "OVGAUGE_SECONDS", "_HOSTNAME"):
+    if not e.get(field):
+        wrong.append(f"no {field}")
+for field in ("OVGAUGE_BIOS_SHA256", "OVGAUGE_DATABASE_SHA256"):
+    if field in e and not re.fullmatch(r"[0-9a-f]{64}", e[field]):
+        wrong.append(f"{field}={e[field]!r}")
+if wrong:
+    sys.exit(f"the entry of {serial}: " + "; ".join(wrong))
+PY
+}
+
+# The service's records as an administrator finds them: each gauge one
+# entry, found by its fields (journalctl -u ovgauge-watch OVGAUGE_RESULT=...)
+# and by its kind's MESSAGE_ID, with the catalog's explanation beside it
+# (journalctl -x), and its result line once in what the service printed. A
+# gauge that refuses its first block gives an error entry. Follows
+# systemd_update (OVG-VM-0101).
+scenario_systemd_journal() {
+  trap uhid_rule_off EXIT
+  local updated failed
+  updated=$(message_id Updated)
+  failed=$(message_id Failed)
+  echo "MESSAGE_IDs: updated $updated, failed $failed"
+  [ "${#updated}" -eq 32 ] && [ "${#failed}" -eq 32 ] || fail "no MESSAGE_ID in ServiceRecord.h"
+  journalctl -u "$sd_unit" OVGAUGE_RESULT=updated -o json --no-pager >"$work/updated.json"
+  check_entries "$work/updated.json" OVG-VM-0101 "$updated" 6 updated "bios database" OK
+  journalctl -u "$sd_unit" MESSAGE_ID="$updated" -o json --no-pager >"$work/by-id.json"
+  check_entries "$work/by-id.json" OVG-VM-0101 "$updated" 6 updated "bios database" OK
+  # What "journalctl -u ovgauge-watch" shows: the gauge's steps, and its
+  # result line once (the entry's MESSAGE), no JSON.
+  journalctl -u "$sd_unit" -o cat --no-pager >"$work/shown"
+  grep 'OVG-VM-0101' "$work/shown" | tail -n 4
+  [ "$(grep -c '^OVG-VM-0101: OK' "$work/shown")" -eq 1 ] || fail "the result line of OVG-VM-0101 is not shown once"
+  ! grep -q '^{' "$work/shown" || fail "JSON lines in the journal beside the entries"
+
+  uhid_rule_on
+  plug a "serial OVG-VM-0105; refuse 4 1 0x4400"
+  wait_until 90 records_for OVG-VM-0105 || { service_journal; fail "no record of OVG-VM-0105"; }
+  journalctl -u "$sd_unit" -p err OVGAUGE_RESULT=failed -o json --no-pager >"$work/failed.json"
+  check_entries "$work/failed.json" OVG-VM-0105 "$failed" 3 failed - "Biosflash Program Error"
+  # The catalog's text comes with the short output (not with -o cat).
+  journalctl -u "$sd_unit" OVGAUGE_SERIAL=OVG-VM-0105 -x --no-pager >"$work/explained"
+  prefixed catalog "$work/explained"
+  contains "$work/explained" "Gauge OVG-VM-0105 failed: Biosflash Program Error" ||
+    fail "journalctl -x shows no explanation of the failed gauge's entry"
+  unplug a
+}
+
 # "systemctl stop" while the service writes a gauge: the stop request comes
 # as the gauge's BIOS begins, the run goes on to its closing command, and the
 # service ends cleanly. It is started again for the scenarios after it.
@@ -114,9 +206,8 @@ scenario_systemd_stop() {
   [ "$(systemctl show -p Result --value "$sd_unit")" = success ] ||
     fail "the service ended with $(systemctl show -p Result --value "$sd_unit")"
   records_for OVG-VM-0102 || fail "no record of the gauge in the journal"
-  records_of OVG-VM-0102 | tail -n 1 >"$work/record"
-  json_results "$work/record" | tee "$work/result"
-  grep -qx "OVG-VM-0102 ok bios,database true 20 OK" "$work/result" || fail "the stopped run did not end whole"
+  last_record OVG-VM-0102 | tee "$work/result"
+  grep -qx "OVG-VM-0102 updated bios,database yes 20 OK" "$work/result" || fail "the stopped run did not end whole"
   awk -v s="$(cat "$work/stopped")" '/ set 2 ok 1 5 / { exit !($1 > s) }' "$work/a.log" ||
     fail "the run had ended before the stop request"
   unplug a
@@ -149,6 +240,9 @@ EDITOR
   cat /var/log/ovgauge/bench.log
   [ -s /var/log/ovgauge/bench.log ] || fail "the service wrote no --log record"
   grep -q OVG-VM-0103 /var/log/ovgauge/bench.log || fail "the --log file lacks the gauge"
+  # The administrator's --json adds nothing to the journal: the entries carry
+  # its fields.
+  ! journalctl -u "$sd_unit" -o cat --no-pager | grep -q '^{' || fail "JSON lines in the journal beside the entries"
   [ "$(stat -c %U /var/log/ovgauge/bench.log)" = ovgauge ] || fail "the --log file belongs to $(stat -c %U /var/log/ovgauge/bench.log)"
 }
 
@@ -180,15 +274,14 @@ scenario_systemd_usb_gauge() {
   plug u --transport usb "serial OVG-VM-0201"
   usb_node_checks "$(ls /dev/hidraw*)" OVG-VM-0201
   wait_until 120 records_for OVG-VM-0201 $((before + 1)) || { service_journal; fail "no record of the USB gauge in the journal"; }
-  records_of OVG-VM-0201 | tail -n 1 >"$work/record"
-  json_results "$work/record" | tee "$work/result"
+  last_record OVG-VM-0201 | tee "$work/result"
   # The update itself must be whole. Its message says whether the service
   # saw the gauge back from its restart within its 10 s: on this emulated
   # machine udev may take longer over a USB device's events than that, which
   # is noted, not failed.
-  grep -qx "OVG-VM-0201 ok bios,database true 20 .*" "$work/result" ||
+  grep -qx "OVG-VM-0201 updated bios,database yes 20 .*" "$work/result" ||
     { journalctl -k -o short-monotonic --no-pager | tail -n 40; service_journal; fail "the USB gauge's record is not a full update"; }
-  grep -qx "OVG-VM-0201 ok bios,database true 20 OK" "$work/result" ||
+  grep -qx "OVG-VM-0201 updated bios,database yes 20 OK" "$work/result" ||
     { echo "NOTE: the service did not see the gauge back in time:"; journalctl -k -o short-monotonic --no-pager | tail -n 12; service_journal; }
   grep -q ' plugged after the restart$' "$work/u.log" || fail "the USB gauge did not come back from its restart"
   unplug u
@@ -355,4 +448,35 @@ scenario_systemd_purge() {
     fail "systemd still knows the unit: $(systemctl show -p LoadState --value "$sd_unit")"
   ! getent passwd ovgauge || fail "the system user ovgauge is left"
   ! getent group ovgauge || fail "the group ovgauge is left"
+}
+
+# The bench's power cut. The watch runs under systemd with --log on an ext4
+# file system of its own (the guest's second disk, made by the host), updates
+# a gauge, and the guest is reset the moment the gauge's entry reaches the
+# journal: sysrq's "b" restarts at once, without a sync or an unmount, so
+# whatever the guest had not sent to its disk is lost, and QEMU (with
+# -no-reboot) ends. The host then replays the file system's journal and
+# reads the log (run-systemd-guest.sh): the record must be there, whole,
+# with the entry's time. The package is purged by now: the build's ovgauge
+# runs as a transient service of root's. The guest ends here: this scenario
+# comes last.
+scenario_systemd_power_cut() {
+  local unit=ovgauge-power-cut started entry=''
+  started=$(uptime_s)
+  [ -b /dev/vda ] || modprobe virtio_blk
+  wait_until 10 test -b /dev/vda || fail "the guest has no second disk"
+  mkdir -p /mnt/records
+  mount -t ext4 /dev/vda /mnt/records
+  systemd-run --unit="$unit" "$ovgauge" watch --log /mnt/records/bench.log
+  watching() { journalctl -u "$unit" -o cat --no-pager | grep -q '^Watching for gauges'; }
+  wait_until 30 watching || fail "the watch did not start: $(systemctl status "$unit")"
+  # The guest's journal is kept now, as the reset leaves no time to.
+  journalctl -b --no-pager -o short-monotonic >/tmp/results/journal.txt
+  plug a "serial OVG-VM-0106"
+  read -r -t 120 entry < <(journalctl -f -n all -u "$unit" OVGAUGE_SERIAL=OVG-VM-0106 -o json --no-pager)
+  [[ $entry =~ \"OVGAUGE_TIME\"\ *:\ *\"([^\"]*)\" ]] || fail "no entry of the gauge within 120 s: $entry"
+  echo "OVG-VM-0106 ${BASH_REMATCH[1]} $started $(uptime_s)" >/tmp/results/power-cut.txt
+  echo b >/proc/sysrq-trigger
+  pause 30
+  fail "the guest was not reset"
 }
