@@ -155,24 +155,17 @@ bn_update() {
     "$OVG_BUILD/cli/ovgauge" --simulate="$(IFS=,; echo "$*")" --json update --every || true
 }
 
-# bn_records: the gauges' records in the journal export (journalctl -o json)
-# on standard input, as "bench machine-id serial result" lines, one per
-# record, sorted; the result is "ok" or "failed". They are the structured
-# entries where there are any, else the JSON lines on ovgauge's output.
+# bn_records: the gauges' records (ovgauge's structured entries) in the
+# journal export (journalctl -o json) on standard input, as "bench
+# machine-id serial result" lines, sorted.
 bn_records() {
   python3 -c "$(cat <<'PY'
 import json, sys
-entries = [json.loads(line) for line in sys.stdin]
+entries = (json.loads(line) for line in sys.stdin)
 rows = [(e["_HOSTNAME"], e["_MACHINE_ID"], e["OVGAUGE_SERIAL"], e["OVGAUGE_RESULT"])
         for e in entries if "OVGAUGE_SERIAL" in e]
-if not rows:
-    for e in entries:
-        message = e.get("MESSAGE", "")
-        if isinstance(message, str) and message.startswith("{"):
-            record = json.loads(message)
-            rows.append((e["_HOSTNAME"], e["_MACHINE_ID"], record["serial"], record["result"]))
-for bench, machine, serial, result in sorted(rows):
-    print(bench, machine, serial, "ok" if result in ("ok", "updated", "up_to_date") else "failed")
+for row in sorted(rows):
+    print(*row)
 PY
 )"
 }
@@ -241,9 +234,12 @@ scenario_systemd_benches() {
   id1=$(cat "$bn_dir/bench1/root/etc/machine-id")
   id2=$(cat "$bn_dir/bench2/root/etc/machine-id")
   [ "$id1" != "$id2" ] || fail "the benches have one machine ID"
-  printf '%s\n' "bench1 $id1 B1-0001 ok" "bench1 $id1 B1-0001 ok" "bench1 $id1 B1-0002 ok" \
-    "bench2 $id2 B2-0001 ok" "bench2 $id2 B2-0001 ok" "bench2 $id2 B2-0002 failed" "bench2 $id2 B2-0003 ok" |
-    sort >"$work/expected"
+  printf '%s\n' "bench1 $id1 B1-0001 updated" "bench1 $id1 B1-0001 updated" "bench1 $id1 B1-0002 updated" \
+    "bench2 $id2 B2-0001 updated" "bench2 $id2 B2-0001 updated" "bench2 $id2 B2-0002 failed" \
+    "bench2 $id2 B2-0003 updated" | sort >"$work/expected"
   diff "$work/expected" "$work/benches" || fail "the benches' own journals do not hold the updates made"
   diff "$work/expected" "$work/collector" || fail "the collector does not hold each record once"
+  # The administrator's look for the failed gauges of every bench.
+  journalctl --directory="$bn_remote" OVGAUGE_RESULT=failed -o json --no-pager | bn_records >"$work/failed"
+  [ "$(cat "$work/failed")" = "bench2 $id2 B2-0002 failed" ] || fail "the collector's failed gauges: $(cat "$work/failed")"
 }
