@@ -150,9 +150,9 @@ bn_in() {
 bn_update() {
   local name=$1
   shift
-  echo "bench $name: ovgauge --simulate=$(IFS=,; echo "$*") --json update --every"
+  echo "bench $name: ovgauge --simulate=$(IFS=,; echo "$*") update --every"
   bn_in "$name" systemd-run --quiet --wait --collect --unit=ovgauge-update -p StandardError=null \
-    "$OVG_BUILD/cli/ovgauge" --simulate="$(IFS=,; echo "$*")" --json update --every || true
+    "$OVG_BUILD/cli/ovgauge" --simulate="$(IFS=,; echo "$*")" update --every || true
 }
 
 # bn_records: the gauges' records (ovgauge's structured entries) in the
