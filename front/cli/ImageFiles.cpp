@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "app/ImageCheck.h"
+#include "app/ImageHeader.h"
 
 namespace ovg::cli {
 namespace {
@@ -83,6 +84,12 @@ std::unique_ptr<ReadOnlyStream> UpdateImages::Open(CarriedImage image) const {
 
 bool UpdateImages::FromFile(CarriedImage image) const {
   return image == CarriedImage::Bios ? bios_.fromFile : flash_.fromFile;
+}
+
+std::string ProgramVersion() {
+  const auto bios = OpenCarriedImage(CarriedImage::Bios);
+  const auto flash = OpenCarriedImage(CarriedImage::Flash);
+  return "ovgauge " + ReadCarriedVersions(*bios, *flash).TitleText;
 }
 
 }  // namespace ovg::cli

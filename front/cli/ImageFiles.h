@@ -33,6 +33,10 @@ class UpdateImages {
   Image bios_, flash_;
 };
 
+// What ovgauge --version names first and every record names as its writer:
+// "ovgauge " and the carried images' title ("Orvane-Gauge Update v1.5").
+std::string ProgramVersion();
+
 // Reads an image file and checks that a gauge can take it. On failure returns
 // nothing and sets reason ("is a directory", "is empty", ...).
 std::optional<std::vector<std::uint8_t>> ReadImageFile(CarriedImage image, const std::string& path,

@@ -56,7 +56,7 @@ std::vector<std::string> JournalFields(const GaugeResult& r, const std::string& 
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.2f", r.seconds);
   add(record::kFieldSeconds, seconds);
-  add(record::kFieldTime, IsoLocalTime(r.finishedAt));
+  add(record::kFieldTime, RecordTime(r.finishedAt));
   add(record::kFieldVersion, program);
   return fields;
 }

@@ -34,7 +34,7 @@ inline std::tm UtcTime(std::time_t moment) {
 // zones, or from either side of a change to summer time, compare. The offset
 // is the difference of the local and the UTC calendar, which every C library
 // gives alike (strftime's %z does not on Windows).
-inline std::string IsoLocalTime(std::chrono::system_clock::time_point when) {
+inline std::string RecordTime(std::chrono::system_clock::time_point when) {
   const std::time_t moment = std::chrono::system_clock::to_time_t(when);
   const std::tm local = LocalTime(moment);
   const std::tm utc = UtcTime(moment);

@@ -8,6 +8,7 @@
 #include "app/CarriedImages.h"
 #include "app/ImageHeader.h"
 #include "front/cli/CommandLine.h"
+#include "front/cli/ImageFiles.h"
 #include "front/cli/Journal.h"
 #include "front/cli/Runner.h"
 #include "front/cli/Terminal.h"
@@ -30,7 +31,7 @@ int main(int argc, char** argv) {
     auto bios = ovg::OpenCarriedImage(ovg::CarriedImage::Bios);
     auto flash = ovg::OpenCarriedImage(ovg::CarriedImage::Flash);
     const auto carried = ovg::ReadCarriedVersions(*bios, *flash);
-    std::printf("ovgauge %s\ncarried BIOS %s, database %s\n", carried.TitleText.c_str(),
+    std::printf("%s\ncarried BIOS %s, database %s\n", ProgramVersion().c_str(),
                 ovg::FormatVersion(carried.BiosImageVersion[0], carried.BiosImageVersion[1]).c_str(),
                 ovg::FormatVersion(carried.FlashImageVersion[0], carried.FlashImageVersion[1]).c_str());
     return kExitOk;

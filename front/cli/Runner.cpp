@@ -24,7 +24,6 @@
 #include "front/cli/JournalRecords.h"
 #include "front/cli/LiveBoard.h"
 #include "front/cli/OneGaugeReport.h"
-#include "front/cli/ProgramVersion.h"
 #include "front/cli/RecordKeeper.h"
 #include "front/cli/ResultOutput.h"
 #include "front/cli/ServiceLog.h"

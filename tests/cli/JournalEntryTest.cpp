@@ -20,7 +20,7 @@ namespace {
 
 std::map<std::string, std::string> Fields(const GaugeResult& result) {
   std::map<std::string, std::string> fields;
-  for (const auto& field : JournalFields(result, "Orvane-Gauge Update v1.5")) {
+  for (const auto& field : JournalFields(result, "ovgauge Orvane-Gauge Update v1.5")) {
     const auto equals = field.find('=');
     EXPECT_NE(equals, std::string::npos) << field;
     EXPECT_TRUE(fields.emplace(field.substr(0, equals), field.substr(equals + 1)).second) << "twice: " << field;
@@ -65,8 +65,8 @@ TEST(JournalEntry, AnUpdatedGaugeCarriesEveryFieldOfItsRecord) {
       {"OVGAUGE_CLOCK_SET", "yes"},
       {"OVGAUGE_CONTRAST_SET", "20"},
       {"OVGAUGE_SECONDS", "12.35"},
-      {"OVGAUGE_TIME", IsoLocalTime(r.finishedAt)},
-      {"OVGAUGE_VERSION", "Orvane-Gauge Update v1.5"},
+      {"OVGAUGE_TIME", RecordTime(r.finishedAt)},
+      {"OVGAUGE_VERSION", "ovgauge Orvane-Gauge Update v1.5"},
   };
   EXPECT_EQ(f, expected);
 }
@@ -145,7 +145,7 @@ TEST(JournalEntry, TheRecordsTimeCarriesItsOffsetFromUtc) {
     SCOPED_TRACE(c.zone);
     setenv("TZ", c.zone, 1);
     tzset();
-    EXPECT_EQ(IsoLocalTime(std::chrono::system_clock::time_point(std::chrono::seconds(c.utcSeconds))), c.text);
+    EXPECT_EQ(RecordTime(std::chrono::system_clock::time_point(std::chrono::seconds(c.utcSeconds))), c.text);
   }
   if (saved) {
     setenv("TZ", before.c_str(), 1);

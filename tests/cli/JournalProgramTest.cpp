@@ -180,7 +180,8 @@ TEST_P(UnderTheJournal, EachGaugeIsReadOnceWhereverItsOutputGoes) {
   EXPECT_EQ(updated.at("OVGAUGE_WRITTEN"), "bios database");
   EXPECT_EQ(updated.at("MESSAGE").rfind("OVG-SIM-0001: OK, BIOS ", 0), 0u) << updated.at("MESSAGE");
   EXPECT_EQ(updated.at("OVGAUGE_RECORD_FORMAT"), std::to_string(cli::record::kRecordFormat));
-  EXPECT_EQ(updated.at("OVGAUGE_VERSION").rfind("Orvane-Gauge Update v", 0), 0u);
+  // The program as "ovgauge --version" names it.
+  EXPECT_EQ(updated.at("OVGAUGE_VERSION") + "\n", Lines(Ovgauge("--version").out).at(0) + "\n");
   const Entry& failed = bySerial.at("OVG-SIM-0002");
   EXPECT_EQ(failed.at("MESSAGE_ID"), cli::record::MessageId(ResultKind::Failed));
   EXPECT_EQ(failed.at("PRIORITY"), "3");

@@ -137,7 +137,7 @@ if not e.get("MESSAGE", "").startswith(serial + ": " + message):
     wrong.append(f"MESSAGE={e.get('MESSAGE')!r}")
 if not re.fullmatch(r"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d", e.get("OVGAUGE_TIME", "")):
     wrong.append(f"OVGAUGE_TIME={e.get('OVGAUGE_TIME')!r}")
-if not e.get("OVGAUGE_VERSION", "").startswith("Orvane-Gauge Update v"):
+if not e.get("OVGAUGE_VERSION", "").startswith("ovgauge Orvane-Gauge Update v"):
     wrong.append(f"OVGAUGE_VERSION={e.get('OVGAUGE_VERSION')!r}")
 for field in ("OVGAUGE_BOOTLOADER", "OVGAUGE_BIOS_BEFORE", "OVGAUGE_DATABASE_BEFORE", "OVGAUGE_BIOS_AFTER",
               "OVGAUGE_DATABASE_AFTER", "OVGAUGE_CLOCK_SET", "OVGAUGE_CONTRAST_SET", "OVGAUGE_SECONDS", "_HOSTNAME"):
@@ -155,10 +155,12 @@ PY
 # entry, found by its fields (journalctl -u ovgauge-watch OVGAUGE_RESULT=...)
 # and by its kind's MESSAGE_ID, with the catalog's explanation beside it
 # (journalctl -x), and its result line once in what the service printed. A
-# gauge that refuses its first block gives an error entry. Follows
+# gauge that refuses its first block gives an error entry; the service is
+# started again afterwards, as a watch that saw a gauge fail ends with
+# status 1, which the stop scenario would take for its own. Follows
 # systemd_update (OVG-VM-0101).
 scenario_systemd_journal() {
-  trap uhid_rule_off EXIT
+  trap 'uhid_rule_off; systemctl restart "$sd_unit"' EXIT
   local updated failed
   updated=$(message_id Updated)
   failed=$(message_id Failed)
