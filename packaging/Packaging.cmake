@@ -67,7 +67,16 @@ add_custom_command(
   COMMAND gzip -9nkf "${_pkg}/changelog.Debian"
   DEPENDS "${_pkg}/changelog.Debian"
   VERBATIM)
-add_custom_target(ovgauge_docs ALL DEPENDS "${OVG_MAN_PAGE}.gz" "${_pkg}/changelog.Debian.gz")
+# The page for workshops with several benches and one collector, compressed
+# as Debian wants documents in /usr/share/doc longer than 4 kB; its example
+# configuration files beside it, as they are (in effect only once copied to
+# /etc).
+add_custom_command(
+  OUTPUT "${_pkg}/benches.md.gz"
+  COMMAND gzip -9nc "${PROJECT_SOURCE_DIR}/docs/benches.md" > "${_pkg}/benches.md.gz"
+  DEPENDS "${PROJECT_SOURCE_DIR}/docs/benches.md"
+  VERBATIM)
+add_custom_target(ovgauge_docs ALL DEPENDS "${OVG_MAN_PAGE}.gz" "${_pkg}/changelog.Debian.gz" "${_pkg}/benches.md.gz")
 add_dependencies(shipped ovgauge_docs)
 
 # The licence's text from LICENSE, as the copyright file's format wants it:
@@ -81,7 +90,10 @@ configure_file("${_src}/postrm.in" "${_pkg}/control/postrm" @ONLY)
 
 install(FILES "${OVG_MAN_PAGE}.gz" DESTINATION share/man/man1)
 install(FILES "${_src}/ovgauge.bash-completion" DESTINATION share/bash-completion/completions RENAME ovgauge)
-install(FILES "${_pkg}/copyright" "${_pkg}/changelog.Debian.gz" DESTINATION share/doc/ovgauge)
+install(FILES "${_pkg}/copyright" "${_pkg}/changelog.Debian.gz" "${_pkg}/benches.md.gz" DESTINATION share/doc/ovgauge)
+install(FILES "${_src}/examples/journal-remote.conf" "${_src}/examples/systemd-journal-remote.service.conf"
+              "${_src}/examples/journal-upload.conf" "${_src}/examples/systemd-journal-upload.service.conf"
+        DESTINATION share/doc/ovgauge/examples)
 install(FILES "${_src}/lintian-overrides" DESTINATION share/lintian/overrides RENAME ovgauge)
 # How long the service bench's stop waits for the updates in progress: the
 # longest update writes every block of both carried images. A gauge's time

@@ -224,7 +224,9 @@ tests_lane() {
 # does not depend on where the checkout is, the tests lane shows with
 # tests/vm/run-from-tmp.sh.) Then the systemd guest
 # (tests/vm/run-systemd-guest.sh): the service bench installed from the
-# packages the native suite's packaging checks built.
+# packages the native suite's packaging checks built, and at its end the
+# guest as the collector of two benches (containers inside it, not guests of
+# their own: a further boot would cost the run far more of the processor).
 vm_lane() {
   # Without the Windows build the stage still runs, and counts the Windows
   # scenario as failed. The guests start once the Windows suite has ended:
