@@ -242,4 +242,15 @@ scenario_systemd_benches() {
   # The administrator's look for the failed gauges of every bench.
   journalctl --directory="$bn_remote" OVGAUGE_RESULT=failed -o json --no-pager | bn_records >"$work/failed"
   [ "$(cat "$work/failed")" = "bench2 $id2 B2-0002 failed" ] || fail "the collector's failed gauges: $(cat "$work/failed")"
+  # And as ovgauge reads them back: every bench's gauges with their bench.
+  "$ovgauge" history --directory "$bn_remote" --json >"$work/history" || fail "history of the collector failed"
+  python3 -c 'import json, sys
+for line in sys.stdin:
+    r = json.loads(line)
+    print(r["bench"], r["serial"], r["result"])' <"$work/history" | sort >"$work/history-rows"
+  sed 's/^\(bench[12]\) [0-9a-f]* /\1 /' "$work/expected" | sort >"$work/history-expected"
+  diff "$work/history-expected" "$work/history-rows" || fail "ovgauge history of the collector differs from the records sent"
+  "$ovgauge" history --directory "$bn_remote" --serial B2-0002 --bench bench2 >"$work/one" || fail "history --serial failed"
+  cat "$work/one"
+  [ "$(grep -c B2-0002 "$work/one")" -eq 1 ] || fail "history --serial B2-0002 --bench bench2: $(cat "$work/one")"
 }

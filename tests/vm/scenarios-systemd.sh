@@ -187,6 +187,12 @@ scenario_systemd_journal() {
   prefixed catalog "$work/explained"
   contains "$work/explained" "Gauge OVG-VM-0105 failed: Biosflash Program Error" ||
     fail "journalctl -x shows no explanation of the failed gauge's entry"
+  # ovgauge reads the same records back from the local journal.
+  "$ovgauge" history --serial OVG-VM-0105 --json >"$work/history" || fail "history of the local journal failed"
+  prefixed history "$work/history"
+  contains "$work/history" '"result": "failed"' || fail "history shows no failed record of OVG-VM-0105"
+  "$ovgauge" history --serial OVG-VM-0101 >"$work/history-updated" || fail "history --serial OVG-VM-0101 failed"
+  contains "$work/history-updated" updated || fail "history shows no update of OVG-VM-0101: $(cat "$work/history-updated")"
   unplug a
 }
 
