@@ -12,6 +12,7 @@
 
 #include "app/MainControls.h"
 #include "app/MainPlatform.h"
+#include "app/WindowEvents.h"
 #include "app/uMain.h"
 #include "hid/HidControllerClass.h"
 #include "hid/HidDispatcher.h"
@@ -130,9 +131,8 @@ class WindowProgram {
   bool sessionEnding_ = false;
 };
 
-// Binds the events that every window's event table has to the program.
-template <class WindowEvents>
-void BindWindowEvents(WindowEvents& events, WindowProgram& program) {
+// Binds the events every window's event table has to the program.
+inline void BindWindowEvents(WindowEvents& events, WindowProgram& program) {
   events.OnCloseQuery = [&program] { return program.CloseQuery(); };
   events.OnClose = [&program] { program.Close(); };
   events.OnDestroy = [&program] { program.Destroy(); };

@@ -143,7 +143,7 @@ other_images_build() {
   mkdir -p "$images"
   "$root/build/linux/app/make_sample_images" "$images/BIOS.bin" "$images/FLASH.bin" 40000 1.6 200001 1.1 &&
     cmake -S "$root" -B "$root/build/other-images" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DOVG_BIOS_IMAGE="$images/BIOS.bin" -DOVG_FLASH_IMAGE="$images/FLASH.bin" &&
+      -DOVG_BIOS_IMAGE="$images/BIOS.bin" -DOVG_FLASH_IMAGE="$images/FLASH.bin" -DOVG_BUILD_BENCHMARKS=OFF &&
     cmake --build "$root/build/other-images"
 }
 

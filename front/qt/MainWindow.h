@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "app/MainControls.h"
+#include "app/WindowEvents.h"
 #include "ui/MainLayout.h"
 
 class QLabel;
@@ -22,14 +23,8 @@ class LedWidget;
 class ProgressWidget;
 class SpinEditWidget;
 
-struct MainWindowEvents {
-  std::function<bool()> OnCloseQuery;  // false keeps the window open
-  std::function<void()> OnClose;
-  std::function<void()> OnDestroy;
-  std::function<void()> ButStartClick;
-  std::function<void()> ButSetClick;
-  std::function<void()> ButExitClick;
-};
+// The Qt window has no events beyond those of every window.
+using MainWindowEvents = WindowEvents;
 
 class MainWindow final : public QWidget {
  public:

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "app/MainControls.h"
+#include "app/WindowEvents.h"
 #include "ui/MainLayout.h"
 
 namespace ovg::win32 {
@@ -19,13 +20,8 @@ namespace ovg::win32 {
 using ui::MainControlId;
 using enum ui::MainControlId;
 
-struct MainWindowEvents {
-  std::function<bool()> OnCloseQuery;  // false keeps the window open
-  std::function<void()> OnClose;
-  std::function<void()> OnDestroy;
-  std::function<void()> ButStartClick;
-  std::function<void()> ButSetClick;
-  std::function<void()> ButExitClick;
+// Every window's events, and those only the Windows program's window has.
+struct MainWindowEvents : WindowEvents {
   // kWakeMessage arrived: work queued for the GUI thread by another thread.
   std::function<void()> OnWake;
   // WM_TIMER of a timer set on the main window, with its identifier.
