@@ -9,7 +9,7 @@
 namespace ovg {
 namespace {
 
-using Block = std::array<std::uint8_t, kBiosBlockSize>;
+using ScrambledBlock = std::array<std::uint8_t, kBiosBlockSize>;
 
 TEST(BiosScrambler, DescramblingUndoesScramblingForAnyKey) {
   std::uint32_t seed = 12345;
@@ -20,9 +20,9 @@ TEST(BiosScrambler, DescramblingUndoesScramblingForAnyKey) {
   for (int round = 0; round < 20; ++round) {
     BlockKey key;
     for (auto& k : key) k = next();
-    Block plain;
+    ScrambledBlock plain;
     for (auto& b : plain) b = next();
-    Block block = plain;
+    ScrambledBlock block = plain;
     ScrambleBiosBlock(block.data(), key);
     EXPECT_NE(block, plain);
     DescrambleBiosBlock(block.data(), key);
@@ -38,14 +38,14 @@ TEST(BiosScrambler, AdditiveTermsWithAZeroKey) {
     std::uint8_t value;
   };
   const Case cases[] = {{0, 0}, {1, 0}, {2, 0}, {3, 1}, {5, 0}, {15, 2}, {510, 68}, {511, 68}};
-  Block block{};
+  ScrambledBlock block{};
   ScrambleBiosBlock(block.data(), BlockKey{});
   for (const auto& c : cases) EXPECT_EQ(block[c.position], c.value) << "position " << c.position;
   // 511 / 3 = 170 is added, 511 / 5 = 102 subtracted: the order matters
   // once a key byte sits between them.
   BlockKey key{};
   key[0] = 0x01;  // the key byte of the second exclusive-or at positions 7, 15, ..., 511
-  Block one{};
+  ScrambledBlock one{};
   ScrambleBiosBlock(one.data(), key);
   EXPECT_EQ(one[511], static_cast<std::uint8_t>((170 ^ 0x01) - 102));
 }
@@ -54,12 +54,12 @@ TEST(BiosScrambler, AdditiveTermsWithAZeroKey) {
 // to key[7] in steps of 16 bytes, the second runs key[7] down to key[0] over
 // every 8 bytes.
 TEST(BiosScrambler, KeyBytesReachTheirPositions) {
-  Block zero{};
+  ScrambledBlock zero{};
   ScrambleBiosBlock(zero.data(), BlockKey{});
   for (std::size_t k = 0; k < 8; ++k) {
     BlockKey key{};
     key[k] = 0x80;  // a high bit, so it survives the additions unmistakably
-    Block block{};
+    ScrambledBlock block{};
     ScrambleBiosBlock(block.data(), key);
     std::set<std::size_t> touched;
     for (std::size_t i = 0; i < kBiosBlockSize; ++i) {

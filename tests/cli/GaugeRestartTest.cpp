@@ -43,14 +43,14 @@ const Branch kBranches[] = {
 
 enum class Way { OneGauge, Every, Watch };
 
-struct Case {
+struct RestartCase {
   Branch branch;
   Way way;
 };
 
-void PrintTo(const Case& c, std::ostream* out) { *out << c.branch.name; }
+void PrintTo(const RestartCase& c, std::ostream* out) { *out << c.branch.name; }
 
-class GaugeRestart : public ::testing::TestWithParam<Case> {
+class GaugeRestart : public ::testing::TestWithParam<RestartCase> {
  protected:
   // The first gauge needs both images; the second is plugged in only by the
   // test, as a marker in watch.
@@ -189,15 +189,15 @@ TEST(GaugeRestarts, TheGaugeStaysLockedWhileItRestarts) {
   EXPECT_FALSE(source.Platform().TryLockGauge(name, HidLockMode::Exclusive).Busy()) << "held after the run";
 }
 
-std::vector<Case> AllCases() {
-  std::vector<Case> cases;
+std::vector<RestartCase> AllCases() {
+  std::vector<RestartCase> cases;
   for (const auto& branch : kBranches) {
     for (Way way : {Way::OneGauge, Way::Every, Way::Watch}) cases.push_back({branch, way});
   }
   return cases;
 }
 
-std::string CaseName(const ::testing::TestParamInfo<Case>& param) {
+std::string CaseName(const ::testing::TestParamInfo<RestartCase>& param) {
   static const char* const kWays[] = {"OneGauge", "Every", "Watch"};
   return std::string(param.param.branch.name) + "_" + kWays[static_cast<int>(param.param.way)];
 }

@@ -19,6 +19,7 @@ namespace ovg::cli {
 namespace {
 
 using test::Ovgauge;
+using test::Quoted;
 namespace fs = std::filesystem;
 
 template <std::size_t N>
@@ -33,8 +34,6 @@ fs::path Folder() {
   fs::create_directories(folder);
   return folder;
 }
-
-std::string Quoted(const fs::path& path) { return "\"" + path.string() + "\""; }
 
 std::vector<test::Json> JsonLines(const std::string& out) {
   std::vector<test::Json> objects;

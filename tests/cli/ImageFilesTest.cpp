@@ -43,7 +43,7 @@ Bytes Flash(std::size_t size) {
 
 std::string Text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
-struct Case {
+struct ImageCase {
   const char* name;
   CarriedImage image;
   Bytes bytes;
@@ -53,7 +53,7 @@ struct Case {
 // Images at the edges of what a gauge takes, and why each refused one is:
 // the one table of the image rule. The updater, ovgauge and the build's
 // image check each have a case of their own showing that they apply it.
-std::vector<Case> Cases() {
+std::vector<ImageCase> Cases() {
   Bytes wrongSignature = Bios(1000);
   wrongSignature[3] = '3';
   return {

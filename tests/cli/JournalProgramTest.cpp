@@ -137,18 +137,18 @@ std::vector<Entry> ReadEntries(const std::string& file) {
 // Which streams systemd connected to the journal: $JOURNAL_STREAM names the
 // file both streams go to (as a service's stdout and stderr share one
 // connection), or another file while ovgauge writes to a pipe of a script.
-struct Case {
+struct JournalCase {
   const char* name;
   const char* streams;  // the shell's redirections and JOURNAL_STREAM
   bool journal;
 };
 
-void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const JournalCase& c, std::ostream* out) { *out << c.name; }
 
-class UnderTheJournal : public ::testing::TestWithParam<Case> {};
+class UnderTheJournal : public ::testing::TestWithParam<JournalCase> {};
 
 TEST_P(UnderTheJournal, EachGaugeIsReadOnceWhereverItsOutputGoes) {
-  const Case& c = GetParam();
+  const JournalCase& c = GetParam();
   const std::string out = (TempDir() / (std::string(c.name) + ".out")).string();
   const std::string entriesFile = (TempDir() / (std::string(c.name) + ".entries")).string();
   const std::string command = std::string(c.streams) + " exec \"" + OVGAUGE_PATH +
@@ -193,9 +193,9 @@ TEST_P(UnderTheJournal, EachGaugeIsReadOnceWhereverItsOutputGoes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Streams, UnderTheJournal,
-    ::testing::Values(Case{"Service", "export JOURNAL_STREAM=$(stat -L -c %d:%i /proc/$$/fd/1);", true},
-                      Case{"ScriptsPipe", "export JOURNAL_STREAM=$(stat -L -c %d:%i /dev/null);", false},
-                      Case{"Terminal", "unset JOURNAL_STREAM;", false}),
+    ::testing::Values(JournalCase{"Service", "export JOURNAL_STREAM=$(stat -L -c %d:%i /proc/$$/fd/1);", true},
+                      JournalCase{"ScriptsPipe", "export JOURNAL_STREAM=$(stat -L -c %d:%i /dev/null);", false},
+                      JournalCase{"Terminal", "unset JOURNAL_STREAM;", false}),
     [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace

@@ -122,6 +122,9 @@ class BackgroundProgram {
 };
 #endif
 
+// A path as one argument of the command lines above.
+inline std::string Quoted(const std::filesystem::path& path) { return "\"" + path.string() + "\""; }
+
 // How many lines of the text contain part.
 inline int CountLines(const std::string& text, const std::string& part) {
   const auto lines = Lines(text);

@@ -47,8 +47,6 @@ fs::path FreshFolder(const std::string& name) {
   return folder;
 }
 
-std::string Quoted(const fs::path& path) { return "\"" + path.string() + "\""; }
-
 std::vector<fs::path> FilesIn(const fs::path& folder) {
   std::vector<fs::path> files;
   for (const auto& entry : fs::directory_iterator(folder)) files.push_back(entry.path());
