@@ -78,7 +78,12 @@ scenario_systemd_install() {
   systemd-analyze || true
   systemctl is-system-running || true
   ls -l "$OVG_DEBS"
-  apt-get install -y "$OVG_DEBS"/*.deb
+  # dpkg itself rather than apt: apt hands dpkg the same packages (the same
+  # maintainer scripts and triggers), and with no network here it could only
+  # install what dpkg accepts, every dependency present; reading the
+  # machine's package lists cost apt about 20 s of the emulated processor
+  # each time.
+  dpkg -i "$OVG_DEBS"/*.deb
   dpkg -l 'ovgauge*' | grep '^ii'
   dpkg-query -W -f '${Status}\n' ovgauge | grep -qx 'install ok installed' || fail "ovgauge is not installed"
   getent passwd ovgauge || fail "the package made no system user ovgauge"
@@ -429,7 +434,7 @@ scenario_systemd_upgrade() {
   local before after
   before=$(main_pid)
   ovgauge_processes
-  apt-get install -y "$OVG_DEBS"/newer/*.deb
+  dpkg -i "$OVG_DEBS"/newer/*.deb
   dpkg-query -W -f '${Version}\n' ovgauge
   ls "$OVG_DEBS"/newer/ | grep -qF "_$(dpkg-query -W -f '${Version}' ovgauge)_" || fail "the newer version is not installed"
   wait_until 120 systemctl -q is-active "$sd_unit" || fail "the service is not running after the upgrade"
@@ -445,7 +450,7 @@ scenario_systemd_upgrade() {
 # Removed and purged: no program runs, and no rule, unit, enablement or user
 # of the package is left.
 scenario_systemd_purge() {
-  apt-get purge -y ovgauge-gui ovgauge
+  dpkg --purge ovgauge-gui ovgauge
   ! dpkg-query -W -f '${Status}\n' ovgauge 2>/dev/null | grep -q installed || fail "ovgauge is still installed"
   ovgauge_processes | tee "$work/processes"
   [ ! -s "$work/processes" ] || fail "ovgauge still runs: $(cat "$work/processes")"
