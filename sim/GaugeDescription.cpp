@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "app/GaugeProtocol.h"
+#include "base/Text.h"
 
 namespace ovg {
 namespace {
@@ -263,9 +264,9 @@ class Parser {
     description_.faults.push_back(fault);
   }
 
-  // restart MS [never|old-versions|no-serial] | restart off
+  // restart MS [never|old-versions|no-serial|twice|as SERIAL] | restart off
   void Restart(const std::vector<Word>& w) {
-    Expect(w, 1, 2, "milliseconds and a fault, or off");
+    Expect(w, 1, 3, "milliseconds and a fault, or off");
     description_.restartGiven = true;
     if (w[1].text == "off") {
       Expect(w, 1, 1, "nothing after off");
@@ -274,15 +275,24 @@ class Parser {
     }
     RestartPlan plan;
     plan.returnAfter = std::chrono::milliseconds(Number(w[1], kMostDelayMs));
-    if (w.size() == 3) {
-      if (w[2].text == "never") {
-        plan.fault = RestartFault::NeverReturns;
-      } else if (w[2].text == "old-versions") {
-        plan.fault = RestartFault::KeepsOldVersions;
-      } else if (w[2].text == "no-serial") {
-        plan.fault = RestartFault::LosesSerial;
+    if (w.size() > 2) {
+      if (w[2].text == "as") {
+        Expect(w, 3, 3, "the serial number it is back under");
+        plan.fault = RestartFault::BackAsAnother;
+        plan.backAs = WidenText(std::string(w[3].text));
       } else {
-        Bad(w[2], Text("unknown restart fault '", w[2].text, "' (never, old-versions or no-serial)"));
+        Expect(w, 2, 2, "milliseconds and a fault");
+        if (w[2].text == "never") {
+          plan.fault = RestartFault::NeverReturns;
+        } else if (w[2].text == "old-versions") {
+          plan.fault = RestartFault::KeepsOldVersions;
+        } else if (w[2].text == "no-serial") {
+          plan.fault = RestartFault::LosesSerial;
+        } else if (w[2].text == "twice") {
+          plan.fault = RestartFault::RestartsAgain;
+        } else {
+          Bad(w[2], Text("unknown restart fault '", w[2].text, "' (never, old-versions, no-serial, twice or as)"));
+        }
       }
     }
     description_.restart = plan;

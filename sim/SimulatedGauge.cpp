@@ -212,6 +212,7 @@ void SimulatedGauge::Reconnect() {
   // Plugged in again, it starts afresh: a restart the closing command asked
   // for is moot.
   restartDue_ = false;
+  restartingAgain_ = false;
   ResetSession();
 }
 
@@ -224,6 +225,7 @@ void SimulatedGauge::CutPower() {
   ResetSession();
   restartDue_ = false;
   restarting_ = false;
+  restartingAgain_ = false;
   heldBeforeRun_.reset();
   displayContrast_.reset();
   displayContrastArgument_.reset();
@@ -259,6 +261,16 @@ bool SimulatedGauge::FinishRestart() {
       break;
     case RestartFault::LosesSerial:
       serialNumber_.clear();
+      break;
+    case RestartFault::BackAsAnother:
+      serialNumber_ = restartPlan_.backAs;
+      break;
+    case RestartFault::RestartsAgain:
+      // The first start goes wrong: the host's first report finds it
+      // starting once more (as after the closing command), the second
+      // start holds.
+      restartingAgain_ = !restartingAgain_;
+      restartDue_ = restartingAgain_;
       break;
   }
   heldBeforeRun_.reset();

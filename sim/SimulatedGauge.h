@@ -112,6 +112,8 @@ enum class RestartFault {
   NeverReturns,      // it stays off the bus
   KeepsOldVersions,  // the new images did not take: it reports what it held before the run
   LosesSerial,       // without a serial number
+  BackAsAnother,     // under another serial number (RestartPlan::backAs), as if another gauge took its place
+  RestartsAgain,     // back, but it starts once more at the first report it is sent, and is back again
 };
 
 // When and how the gauge restarts; the transport keeps the times.
@@ -121,6 +123,8 @@ struct RestartPlan {
   // From leaving the bus until it is back (a late return is a long one).
   std::chrono::milliseconds returnAfter{300};
   RestartFault fault = RestartFault::None;
+  // The serial number it is back under, for BackAsAnother.
+  std::u16string backAs;
 };
 
 // The replies whose length field tests may want to stretch.
@@ -356,6 +360,8 @@ class SimulatedGauge final : public FeatureReportDevice {
     bool biosValid, dataValid;
   };
   std::optional<HeldImages> heldBeforeRun_;
+  // A RestartsAgain gauge is back from its first start and starts again.
+  bool restartingAgain_ = false;
   std::vector<Fault> faults_;
   std::vector<ReportRecord> records_;
   bool keepsRecords_ = true;

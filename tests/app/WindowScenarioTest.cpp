@@ -37,7 +37,7 @@ class PortableWindowDriver final : public IWindowDriver, private IWindowShell {
   }
   void Plug(unsigned gauge, const std::string& description) override { gauges_.Plug(gauge, description); }
   void Unplug(unsigned gauge) override { gauges_.Unplug(gauge); }
-  void Hold(unsigned gauge) override { gauges_.Hold(gauge); }
+  bool Hold(unsigned gauge) override { return gauges_.Hold(gauge); }
   void Release(unsigned gauge) override { gauges_.Release(gauge); }
   void Press(WindowButton button, bool ctrl) override {
     os.ctrl = ctrl;

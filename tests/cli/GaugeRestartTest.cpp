@@ -9,6 +9,7 @@
 
 #include "cli/InProcessRun.h"
 #include "app/GaugeRun.h"
+#include "sim/GaugeDescription.h"
 #include "support/CarriedFigures.h"
 #include "support/Wait.h"
 
@@ -17,13 +18,15 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// How the first gauge restarts: a restart clause of its description.
 struct Branch {
   const char* name;
-  RestartFault fault;
-  std::chrono::milliseconds returnAfter;
+  const char* restart;
   bool ok;
   bool checkedAfter;  // identified again after the update
   std::string message;
+  int restarts;      // its starts after the update, given the time
+  bool watched = true;  // also told through watch
 };
 
 std::string OldVersionsMessage() {
@@ -33,12 +36,20 @@ std::string OldVersionsMessage() {
 }
 
 const Branch kBranches[] = {
-    {"ComesBack", RestartFault::None, 300ms, true, true, "OK"},
-    {"NeverComesBack", RestartFault::NeverReturns, 300ms, true, false, kNotBackToBeChecked},
+    {"ComesBack", "restart 300", true, true, "OK", 1},
+    {"NeverComesBack", "restart 300 never", true, false, kNotBackToBeChecked, 1},
     // Back 50 ms + 10.5 s after the closing command: after the 10 s wait.
-    {"ComesBackLate", RestartFault::None, 10500ms, true, false, kNotBackToBeChecked},
-    {"ComesBackWithTheOldVersions", RestartFault::KeepsOldVersions, 300ms, false, true, OldVersionsMessage()},
-    {"ComesBackWithoutItsSerial", RestartFault::LosesSerial, 300ms, false, false, kBackWithoutSerial},
+    {"ComesBackLate", "restart 10500", true, false, kNotBackToBeChecked, 1},
+    {"ComesBackWithTheOldVersions", "restart 300 old-versions", false, true, OldVersionsMessage(), 1},
+    {"ComesBackWithoutItsSerial", "restart 300 no-serial", false, false, kBackWithoutSerial, 1},
+    // Still listed when the run looks for it: identified there and then.
+    {"NeverLeaves", "restart off", true, true, "OK", 0},
+    // The first look finds it starting once more; the second return is
+    // checked.
+    {"ComesBackTwice", "restart 300 twice", true, true, "OK", 2},
+    // Another serial number in its place is not the gauge updated, which is
+    // not seen again. (watch takes that one up as a gauge plugged in.)
+    {"AnotherComesBackInItsPlace", "restart 300 as OVG-SIM-0099", true, false, kNotBackToBeChecked, 1, false},
 };
 
 enum class Way { OneGauge, Every, Watch };
@@ -54,15 +65,11 @@ class GaugeRestart : public ::testing::TestWithParam<RestartCase> {
  protected:
   // The first gauge needs both images; the second is plugged in only by the
   // test, as a marker in watch.
-  GaugeRestart()
-      : options_(Parse(Arguments())), source_(SimulationOf(options_)) {
-    RestartPlan& plan = source_.Gauge(0).PlannedRestart();
-    plan.fault = GetParam().branch.fault;
-    plan.returnAfter = GetParam().branch.returnAfter;
-  }
+  GaugeRestart() : options_(Parse(Arguments())), source_(SimulationOf(options_)) {}
 
   static std::vector<std::string> Arguments() {
-    std::vector<std::string> args{"--simulate=needs-update,up-to-date", "--simulate-interval", "600000"};
+    std::vector<std::string> args{std::string("--simulate=needs-update; ") + GetParam().branch.restart + ",up-to-date",
+                                  "--simulate-interval", "600000"};
     switch (GetParam().way) {
       case Way::OneGauge:
         args.push_back("update");
@@ -94,6 +101,8 @@ class GaugeRestart : public ::testing::TestWithParam<RestartCase> {
 
 TEST_P(GaugeRestart, ReportsWhatTheGaugeShowsWhenItIsBack) {
   const Branch& b = GetParam().branch;
+  const auto plan = ParseGaugeDescription(b.restart).restart;
+  const bool late = plan && plan->returnAfter > kReturnWait;
   BackgroundRun run(options_, source_);
   switch (GetParam().way) {
     case Way::OneGauge: {
@@ -121,7 +130,7 @@ TEST_P(GaugeRestart, ReportsWhatTheGaugeShowsWhenItIsBack) {
       auto results = run.WaitForResults(1);
       ASSERT_EQ(results.size(), 1u) << run.Err();
       ExpectResult(results[0]);
-      if (b.returnAfter > kReturnWait) {
+      if (late) {
         EXPECT_TRUE(run.AwaitErr("OVG-SIM-0001: back after its update, not updated again")) << run.Err();
       }
       // Once the marker's run has begun, the watch has seen the first gauge
@@ -137,8 +146,8 @@ TEST_P(GaugeRestart, ReportsWhatTheGaugeShowsWhenItIsBack) {
   }
   EXPECT_EQ(source_.Gauge(0).UpdateRunsEnded(), 1);
   // A late return comes after the end of a run on one gauge or --every.
-  const bool backInTheRun = b.returnAfter < kReturnWait || GetParam().way == Way::Watch;
-  EXPECT_EQ(source_.Gauge(0).Restarts(), backInTheRun ? 1 : 0);
+  const bool backInTheRun = !late || GetParam().way == Way::Watch;
+  EXPECT_EQ(source_.Gauge(0).Restarts(), backInTheRun ? b.restarts : 0);
 }
 
 // Two gauges restart at once; the one that comes back first has lost its
@@ -192,7 +201,9 @@ TEST(GaugeRestarts, TheGaugeStaysLockedWhileItRestarts) {
 std::vector<RestartCase> AllCases() {
   std::vector<RestartCase> cases;
   for (const auto& branch : kBranches) {
-    for (Way way : {Way::OneGauge, Way::Every, Way::Watch}) cases.push_back({branch, way});
+    for (Way way : {Way::OneGauge, Way::Every, Way::Watch}) {
+      if (way != Way::Watch || branch.watched) cases.push_back({branch, way});
+    }
   }
   return cases;
 }

@@ -75,11 +75,16 @@ class WineWindowDriver final : public IWindowDriver {
     Announce();
   }
   // This process holds the gauge's lock as another program of the tool
-  // would: the lock is named after the device path the program opens.
-  void Hold(unsigned gauge) override {
-    holds_[gauge] = ipc::ProcessLock::Take({e2e::NodePath(farm_->Root(), gauge), "gauge", ipc::LockScope::Machine},
+  // would: the lock is named after the device path the program opens. A
+  // gauge away for its restart comes back as device number + 100.
+  bool Hold(unsigned gauge) override {
+    unsigned node = gauge;
+    const auto info = farm_->Info(serials_.at(gauge));
+    if (const auto instance = info.find("instance"); instance != info.end()) node = std::stoul(instance->second);
+    if (!farm_->IsPlugged(node)) node += 100;
+    holds_[gauge] = ipc::ProcessLock::Take({e2e::NodePath(farm_->Root(), node), "gauge", ipc::LockScope::Machine},
                                            ipc::LockMode::Exclusive, 0);
-    EXPECT_TRUE(holds_[gauge].Held());
+    return holds_[gauge].Held();
   }
   void Release(unsigned gauge) override { holds_.erase(gauge); }
   // With Ctrl, the key is held until the click's handler has shown that it
@@ -140,7 +145,8 @@ class WineWindowDriver final : public IWindowDriver {
             .updatesEnded = std::max(number("updates_ended"), 0),
             .dataWrites = DataWrites(serial),
             .contrast = number("stored_contrast"),
-            .clockSet = number("clock_second") >= 0};
+            .clockSet = number("clock_second") >= 0,
+            .restarts = std::max(number("restarts"), 0)};
   }
 
   // The change is announced again only where the window is to show the bus

@@ -52,7 +52,7 @@ class QtWindowDriver final : public IWindowDriver {
   }
   void Plug(unsigned gauge, const std::string& description) override { gauges_.Plug(gauge, description); }
   void Unplug(unsigned gauge) override { gauges_.Unplug(gauge); }
-  void Hold(unsigned gauge) override { gauges_.Hold(gauge); }
+  bool Hold(unsigned gauge) override { return gauges_.Hold(gauge); }
   void Release(unsigned gauge) override { gauges_.Release(gauge); }
   void Press(WindowButton button, bool ctrl) override {
     QTest::mouseClick(Window().Control(ControlOf(button)), Qt::LeftButton, ctrl ? Qt::ControlModifier : Qt::NoModifier);

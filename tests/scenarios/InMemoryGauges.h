@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "app/CarriedImages.h"
 #include "hid/inmemory/InMemoryHidPlatform.h"
@@ -55,8 +56,22 @@ class InMemoryGauges {
     PlugIn(unit);
   }
   void Unplug(unsigned n) { hid_.Unplug(units_.at(n)->instance); }
-  void Hold(unsigned n) { units_.at(n)->held = hid_.TryLock(Path(units_.at(n)->instance), HidLockMode::Exclusive); }
-  void Release(unsigned n) { units_.at(n)->held = HidLockAttempt(); }
+  // Another program takes the gauge's lock; false while someone else holds
+  // it. A gauge away for its restart is held the moment it is back, before
+  // anyone else can look at it.
+  bool Hold(unsigned n) {
+    Unit& unit = *units_.at(n);
+    if (!unit.leaveAt && unit.backAt) {
+      unit.holdWhenBack = true;
+      return true;
+    }
+    unit.held = hid_.TryLock(Path(unit.instance), HidLockMode::Exclusive);
+    return unit.held.lock != nullptr;
+  }
+  void Release(unsigned n) {
+    units_.at(n)->held = HidLockAttempt();
+    units_.at(n)->holdWhenBack = false;
+  }
 
   // What the clock has brought: restarting gauges leave the bus, and come
   // back when their time is up.
@@ -72,6 +87,9 @@ class InMemoryGauges {
         if (unit->gauge->FinishRestart()) {
           unit->instance += 100;
           PlugIn(*unit);
+          if (std::exchange(unit->holdWhenBack, false)) {
+            unit->held = hid_.TryLock(Path(unit->instance), HidLockMode::Exclusive);
+          }
         }
       }
     }
@@ -87,7 +105,8 @@ class InMemoryGauges {
             .updatesEnded = ended,
             .dataWrites = static_cast<int>(gauge.DataWrites().size()),
             .contrast = contrast ? int{*contrast} : -1,
-            .clockSet = gauge.ClockField(0).has_value()};
+            .clockSet = gauge.ClockField(0).has_value(),
+            .restarts = gauge.Restarts()};
   }
 
  private:
@@ -96,6 +115,7 @@ class InMemoryGauges {
     unsigned instance = 0;
     std::optional<std::chrono::milliseconds> leaveAt, backAt;
     HidLockAttempt held;
+    bool holdWhenBack = false;
   };
 
   std::string Path(unsigned instance) const { return pathPrefix_ + std::to_string(instance); }

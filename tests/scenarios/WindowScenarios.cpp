@@ -148,7 +148,9 @@ std::vector<WindowScenario> MakeTable() {
   // After the update the gauge restarts: it leaves the bus and comes back
   // as a new device, or not. While it is away the status says so; once it
   // is back the window shows what it holds and whether that is what was
-  // written.
+  // written. A row whose end is the end of the wait (the gauge not back,
+  // late, or another in its place) waits out its 10 seconds on the real
+  // clock.
   struct Return {
     const char* name;
     const char* serial;
@@ -157,17 +159,25 @@ std::vector<WindowScenario> MakeTable() {
     bool carried;                       // back with the carried versions
     std::string status;
     bool longAway;  // away long enough to see the restart and the end of the wait
+    int restarts;   // its starts after the update
   };
   const Return returns[] = {
-      {"AfterTheUpdateTheGaugeIsBack", "OVG-BACK", "restart 300", "OVG-BACK", true, upToDate, false},
-      {"AfterTheUpdateTheGaugeIsBackLate", "OVG-LATE", "restart 12000", "OVG-LATE", true, upToDate, true},
-      {"AfterTheUpdateTheGaugeIsNotBack", "OVG-NEVER", "restart 300 never", std::nullopt, false, notBack, true},
+      {"AfterTheUpdateTheGaugeIsBack", "OVG-BACK", "restart 300", "OVG-BACK", true, upToDate, false, 1},
+      {"AfterTheUpdateTheGaugeIsBackLate", "OVG-LATE", "restart 12000", "OVG-LATE", true, upToDate, true, 1},
+      {"AfterTheUpdateTheGaugeIsNotBack", "OVG-NEVER", "restart 300 never", std::nullopt, false, notBack, true, 1},
       {"AfterTheUpdateTheGaugeIsBackWithItsOldVersions", "OVG-OLD", "restart 300 old-versions", "OVG-OLD", false,
        "The gauge shows BIOS " + oldBios + " and database " + oldDatabase + " after the update, not " + bios +
            " and " + database,
-       false},
+       false, 1},
       {"AfterTheUpdateTheGaugeIsBackWithoutSerial", "OVG-NOSERIAL", "restart 300 no-serial", gauge::kSerialMissing,
-       true, Sentence(kBackWithoutSerial), false},
+       true, Sentence(kBackWithoutSerial), false, 1},
+      // The first look at it finds it starting once more: checked when it is
+      // back the second time.
+      {"AfterTheUpdateTheGaugeIsBackTwice", "OVG-TWICE", "restart 300 twice", "OVG-TWICE", true, upToDate, false, 2},
+      // Another gauge in its place is shown as what it is, and the updated
+      // one as not back.
+      {"AfterTheUpdateAnotherGaugeIsBackInItsPlace", "OVG-GONE", "restart 300 as OVG-OTHER", "OVG-OTHER", true,
+       notBack, false, 1},
   };
   for (const Return& r : returns) {
     WindowScenario row{r.name,
@@ -185,9 +195,31 @@ std::vector<WindowScenario> MakeTable() {
       row.steps.push_back(Expect(NothingIdentified(List{}, r.status)));
     }
     // Written once, whatever came back.
-    row.steps.push_back(ExpectGauge(1, {.updatesEnded = 1}));
+    row.steps.push_back(ExpectGauge(1, {.updatesEnded = 1, .restarts = r.restarts}));
     table.push_back(std::move(row));
   }
+
+  // A gauge that does not restart: the wait ends without a word of its
+  // return and without a second look at it; START UPDATE waits for the next
+  // identification as after any BIOS write.
+  const WindowView ranOk{.status = std::string(text::kOk), .start = false, .exit = true};
+  table.push_back({"AfterTheUpdateTheGaugeNeverLeaves",
+                   {Plug(1, "serial OVG-STAYS; needs-update; restart off"), Start(),
+                    Expect(Identified("OVG-STAYS", oldBios, oldDatabase)), Press(WindowButton::Start),
+                    ExpectGauge(1, {.updatesEnded = 1}), Expect(ranOk), Hold(1),
+                    Expect(ranOk), ExpectGauge(1, {.updatesEnded = 1, .restarts = 0}), Release(1)}});
+  // Back while another program holds its new node, until the wait is
+  // over: not checked, so not shown as updated; once free it is identified
+  // as any gauge.
+  const std::string held = Sentence(kBackHeldByAnother);
+  table.push_back({"AfterTheUpdateTheGaugeIsBackHeldByAnotherProgram",
+                   {Plug(1, "serial OVG-TAKEN; needs-update; restart 5000"), Start(),
+                    Expect(Identified("OVG-TAKEN", oldBios, oldDatabase)), Press(WindowButton::Start),
+                    ExpectGauge(1, {.updatesEnded = 1}), Expect({.status = restarting, .list = List{}}), Hold(1),
+                    Expect({.status = held, .lamp = false, .list = List{"OVG-TAKEN"}, .bios = kNone,
+                            .database = kNone, .start = false, .set = false}),
+                    Release(1), Expect(Identified("OVG-TAKEN", bios, database)),
+                    ExpectGauge(1, {.updatesEnded = 1, .restarts = 1})}});
   return table;
 }
 
@@ -206,8 +238,8 @@ bool Shows(const WindowView& want, const WindowView& seen) {
 bool Holds(const GaugeView& want, const GaugeView& seen) {
   return Agrees(want.carriedBios, seen.carriedBios) && Agrees(want.carriedDatabase, seen.carriedDatabase) &&
          Agrees(want.updatesEnded, seen.updatesEnded) && Agrees(want.dataWrites, seen.dataWrites) &&
-         Agrees(want.contrast, seen.contrast) &&
-         Agrees(want.clockSet, seen.clockSet);
+         Agrees(want.contrast, seen.contrast) && Agrees(want.clockSet, seen.clockSet) &&
+         Agrees(want.restarts, seen.restarts);
 }
 
 template <class T>
@@ -270,7 +302,11 @@ void RunScenario(IWindowDriver& driver, const WindowScenario& scenario) {
         driver.Unplug(step.gauge);
         break;
       case Kind::Hold:
-        driver.Hold(step.gauge);
+        // The window holds a gauge from its update until the end of the wait
+        // for its return: the hold shows when that wait has let it go.
+        if (!driver.RunUntil([&] { return driver.Hold(step.gauge); }, false)) {
+          FAIL() << "gauge " << step.gauge << " was never free for another program";
+        }
         break;
       case Kind::Release:
         driver.Release(step.gauge);
@@ -318,6 +354,7 @@ void RunScenario(IWindowDriver& driver, const WindowScenario& scenario) {
         Compare("data reports written", step.holds.dataWrites, seen.dataWrites);
         Compare("stored contrast", step.holds.contrast, seen.contrast);
         Compare("clock set", step.holds.clockSet, seen.clockSet);
+        Compare("restarts", step.holds.restarts, seen.restarts);
         FAIL() << "gauge " << step.gauge << " does not hold what the step expects";
       }
     }

@@ -40,6 +40,7 @@ struct GaugeView {
   std::optional<int> dataWrites;                     // data reports received (BIOS blocks, database pages)
   std::optional<int> contrast;                       // the contrast it stored; -1: none
   std::optional<bool> clockSet;
+  std::optional<int> restarts;  // times it came back from a restart
 };
 
 // What happened when the window was asked to close during a gauge action.
@@ -55,7 +56,7 @@ struct ScenarioStep {
     Start,         // the window starts
     Plug,          // gauge, text: its description
     Unplug,        // gauge
-    Hold,          // gauge: another program takes its lock
+    Hold,          // gauge: another program takes its lock, once the window lets it go
     Release,       // gauge: and lets it go
     Press,         // button, ctrl: with the Ctrl key held
     PressAndClose, // button, during: the statuses at which the close is asked
@@ -102,7 +103,10 @@ class IWindowDriver {
   virtual void Start() = 0;
   virtual void Plug(unsigned gauge, const std::string& description) = 0;
   virtual void Unplug(unsigned gauge) = 0;
-  virtual void Hold(unsigned gauge) = 0;
+  // Another program tries to take the gauge's lock (a gauge away for its
+  // restart: the lock of the node it comes back at); false while the lock is
+  // held by someone else.
+  virtual bool Hold(unsigned gauge) = 0;
   virtual void Release(unsigned gauge) = 0;
   virtual void Press(WindowButton button, bool ctrl) = 0;
   // Presses the button and, each time the status panel reads the next of

@@ -210,6 +210,7 @@ class Farm {
     put("serial", unit.serial);
     put("instance", std::to_string(unit.instance));
     put("present", g.Present() ? "1" : "0");
+    put("restarts", std::to_string(g.Restarts()));
     put("bios_installed", g.BiosInstalled() ? "1" : "0");
     put("database_installed", g.DatabaseInstalled() ? "1" : "0");
     const auto bios = g.Bios();
@@ -407,7 +408,9 @@ class Farm {
       if (!back) return;
       const unsigned instance = unit.instance + 100;
       returning_[instance] = &unit;
-      if (unit.gauge->SerialNumber().empty()) text += "\nno-serial\n";
+      // Under the serial number it is back with (the last said counts).
+      const std::string serial = ovg::NarrowText(unit.gauge->SerialNumber());
+      text += serial.empty() ? "\nno-serial\n" : "\nserial " + serial + "\n";
       e2e::WriteFileAtomically(e2e::GaugeFilePath(root_, instance), text.data(), text.size());
     }
     AnnounceDeviceChange();
