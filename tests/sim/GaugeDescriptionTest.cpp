@@ -95,6 +95,10 @@ TEST(GaugeDescription, WhatIsNotSaidIsLeftToTheTransport) {
   EXPECT_FALSE(d.RestartOr(std::nullopt).has_value());
   EXPECT_FALSE(ParseGaugeDescription("restart off").RestartOr(transports).has_value());
   EXPECT_EQ(ParseGaugeDescription("restart 20 never").RestartOr(std::nullopt)->fault, RestartFault::NeverReturns);
+  EXPECT_EQ(ParseGaugeDescription("restart 20 twice").restart->fault, RestartFault::RestartsAgain);
+  const auto other = ParseGaugeDescription("restart 20 as OVG-B").restart;
+  EXPECT_EQ(other->fault, RestartFault::BackAsAnother);
+  EXPECT_EQ(other->backAs, u"OVG-B");
   EXPECT_EQ(ParseGaugeDescription("no-serial").serial, std::optional<std::string>(""));
 }
 
@@ -147,6 +151,8 @@ TEST(GaugeDescription, RefusesWhatItCannotReadWithItsPlace) {
       {"restart 70000", 1, 9, "out of range"},
       {"restart off now", 1, 13, "nothing after off"},
       {"restart 100 never now", 1, 19, "no more"},
+      {"restart 100 as", 1, 15, "the serial number it is back under"},
+      {"restart 100 as A B", 1, 18, "no more"},
       {"serial", 1, 7, "the serial number"},
       {"no-serial now", 1, 11, "no more"},
       {"power-cut data-write", 1, 21, "a report kind and a count"},

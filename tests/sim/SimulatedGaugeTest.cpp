@@ -363,12 +363,15 @@ TEST(SimulatedGauge, RestartsAfterTheClosingCommandIntoWhatItsPlanSays) {
       {"keeps old versions", RestartFault::KeepsOldVersions, true, 1, 4, 0, 9, u"OVG-R"},
       {"loses serial", RestartFault::LosesSerial, true, carried.biosMajor, carried.biosMinor, carried.flashMajor,
        carried.flashMinor, u""},
+      {"back as another", RestartFault::BackAsAnother, true, carried.biosMajor, carried.biosMinor,
+       carried.flashMajor, carried.flashMinor, u"OVG-OTHER"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     SimulatedGauge gauge(u"OVG-R");
     SimulatedGauge::MakeNeedingBothImages(gauge);
     gauge.PlannedRestart().fault = c.fault;
+    gauge.PlannedRestart().backAs = u"OVG-OTHER";
     int restartCalls = 0;
     gauge.OnRestart = [&] { ++restartCalls; };
     Host host(gauge);
@@ -393,6 +396,36 @@ TEST(SimulatedGauge, RestartsAfterTheClosingCommandIntoWhatItsPlanSays) {
     EXPECT_EQ(host.reply[4], c.dbMajor);
     EXPECT_EQ(host.reply[5], c.dbMinor);
   }
+}
+
+// Back from its first start, the gauge starts once more at the first report
+// it is sent, which fails; back from that one it answers, and a later
+// update's restart goes the same way again.
+TEST(SimulatedGauge, AGaugeThatRestartsTwiceFailsTheFirstLookAndAnswersAfterTheSecondReturn) {
+  SimulatedGauge gauge(u"OVG-R");
+  SimulatedGauge::MakeNeedingBothImages(gauge);
+  gauge.PlannedRestart().fault = RestartFault::RestartsAgain;
+  int restartCalls = 0;
+  gauge.OnRestart = [&] { ++restartCalls; };
+  Host host(gauge);
+  std::array<std::uint8_t, kCommandReportLength> info{kCommandReportId, cmd::kInfo};
+  const auto look = [&] { return gauge.SetFeature(info.data(), static_cast<std::int32_t>(info.size())); };
+  for (int update = 1; update <= 2; ++update) {
+    SCOPED_TRACE(update);
+    host.WriteImages(CarriedImageBytes(CarriedImage::Bios), CarriedImageBytes(CarriedImage::Flash));
+    EXPECT_EQ(restartCalls, 2 * update - 1);
+    ASSERT_TRUE(gauge.FinishRestart());
+    EXPECT_FALSE(look()) << "the first look after the first return";
+    EXPECT_EQ(restartCalls, 2 * update);
+    EXPECT_TRUE(gauge.Restarting());
+    ASSERT_TRUE(gauge.FinishRestart());
+    EXPECT_TRUE(look());
+    EXPECT_TRUE(look());
+    EXPECT_EQ(restartCalls, 2 * update) << "a third start";
+    EXPECT_EQ(gauge.Restarts(), 2 * update);
+  }
+  EXPECT_EQ(host.Read(cmd::kReadBiosHeader, 0), 256);
+  EXPECT_EQ(host.reply[12], test::Carried().biosMajor);
 }
 
 TEST(SimulatedGauge, WithoutATransportThatRestartsItTheGaugeCarriesOn) {
