@@ -55,6 +55,7 @@ SimulatedHidEnvironment::SimulatedHidEnvironment(const SimulationPlan& plan) {
     links_.push_back(std::make_unique<Link>(*gauge, latency_, description));
     hid.Backend = links_.back().get();
     interfaces_.push_back(hid);
+    nodes_.push_back(hid.Path);
     gauges_.push_back(std::move(gauge));
   }
   const auto start = std::chrono::steady_clock::now() + plan.delay;
@@ -112,8 +113,14 @@ void SimulatedHidEnvironment::ScheduleRestart(std::size_t index) {
   std::lock_guard lock(dueMutex_);
   due_.push_back({leave, [this, index] { Unplug(index); }});
   due_.push_back({leave + plan.returnAfter, [this, index] {
-                    // Back as a new device, with whatever serial number it now reports.
-                    if (gauges_[index]->FinishRestart()) ReplugAs(index, gauges_[index]->SerialNumber());
+                    // Back as a new device at a node of its own, as a gauge on
+                    // a real bus is, with whatever serial number it now
+                    // reports.
+                    SimulatedGauge& gauge = *gauges_[index];
+                    if (!gauge.FinishRestart()) return;
+                    interfaces_[index].Path = nodes_[index] + "/" + std::to_string(gauge.Restarts());
+                    ReplugAs(index, gauge.SerialNumber());
+                    if (OnBack) OnBack(index, interfaces_[index].Path);
                   }});
 }
 

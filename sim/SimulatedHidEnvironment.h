@@ -56,6 +56,10 @@ class SimulatedHidEnvironment final : public HidEnvironment {
   // Every feature report from now on takes this long before the gauge
   // answers.
   void SetReportLatency(std::chrono::microseconds latency) { latency_ = latency.count(); }
+  // Called with the gauge's index and node path each time a gauge is back
+  // from its restart, before anyone is told: a test's other program can
+  // take the gauge there as it appears.
+  std::function<void(std::size_t, const std::string&)> OnBack;
 
  private:
   static constexpr auto kVanishPollInterval = std::chrono::milliseconds(20);
@@ -94,6 +98,7 @@ class SimulatedHidEnvironment final : public HidEnvironment {
   std::vector<std::unique_ptr<SimulatedGauge>> gauges_;
   std::vector<std::unique_ptr<Link>> links_;
   std::vector<InMemoryHidInterface> interfaces_;
+  std::vector<std::string> nodes_;  // each gauge's node path as first plugged in
   std::vector<std::chrono::steady_clock::time_point> plugTimes_;
   std::size_t plugged_ = 0;  // interfaces plugged so far, in order
   std::uint32_t nextInstance_ = 1000;

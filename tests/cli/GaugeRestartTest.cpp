@@ -25,8 +25,9 @@ struct Branch {
   bool ok;
   bool checkedAfter;  // identified again after the update
   std::string message;
-  int restarts;      // its starts after the update, given the time
-  bool watched = true;  // also told through watch
+  int restarts;          // its starts after the update, given the time
+  bool watched = true;   // also told through watch
+  bool heldWhenBack = false;  // another program takes its new node as it appears
 };
 
 std::string OldVersionsMessage() {
@@ -50,6 +51,9 @@ const Branch kBranches[] = {
     // Another serial number in its place is not the gauge updated, which is
     // not seen again. (watch takes that one up as a gauge plugged in.)
     {"AnotherComesBackInItsPlace", "restart 300 as OVG-SIM-0099", true, false, kNotBackToBeChecked, 1, false},
+    // Held by another program for the whole wait: what it holds cannot be
+    // told.
+    {"ComesBackHeldByAnother", "restart 300", false, false, kBackHeldByAnother, 1, false, true},
 };
 
 enum class Way { OneGauge, Every, Watch };
@@ -65,7 +69,12 @@ class GaugeRestart : public ::testing::TestWithParam<RestartCase> {
  protected:
   // The first gauge needs both images; the second is plugged in only by the
   // test, as a marker in watch.
-  GaugeRestart() : options_(Parse(Arguments())), source_(SimulationOf(options_)) {}
+  GaugeRestart() : options_(Parse(Arguments())), source_(SimulationOf(options_)) {
+    if (!GetParam().branch.heldWhenBack) return;
+    source_.OnBack = [this](std::size_t, const std::string& node) {
+      other_ = source_.Platform().TryLock(node, HidLockMode::Exclusive);
+    };
+  }
 
   static std::vector<std::string> Arguments() {
     std::vector<std::string> args{std::string("--simulate=needs-update; ") + GetParam().branch.restart + ",up-to-date",
@@ -97,6 +106,7 @@ class GaugeRestart : public ::testing::TestWithParam<RestartCase> {
 
   Options options_;
   SimulatedHidEnvironment source_;
+  HidLockAttempt other_;  // the other program's hold on the gauge back
 };
 
 TEST_P(GaugeRestart, ReportsWhatTheGaugeShowsWhenItIsBack) {
@@ -144,6 +154,7 @@ TEST_P(GaugeRestart, ReportsWhatTheGaugeShowsWhenItIsBack) {
       break;
     }
   }
+  EXPECT_EQ(other_.lock != nullptr, b.heldWhenBack) << "the other program's hold";
   EXPECT_EQ(source_.Gauge(0).UpdateRunsEnded(), 1);
   // A late return comes after the end of a run on one gauge or --every.
   const bool backInTheRun = !late || GetParam().way == Way::Watch;
