@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <string>
+#include <vector>
 
 #include "cli/InProcessRun.h"
 #include "app/GaugeRun.h"
@@ -18,6 +19,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
+enum class Way { OneGauge, Every, Watch };
+
 // How the first gauge restarts: a restart clause of its description.
 struct Branch {
   const char* name;
@@ -25,8 +28,10 @@ struct Branch {
   bool ok;
   bool checkedAfter;  // identified again after the update
   std::string message;
-  int restarts;          // its starts after the update, given the time
-  bool watched = true;   // also told through watch
+  int restarts;  // its starts after the update, given the time
+  // The ways it is told through: a branch that waits out the whole wait
+  // for what all ways conclude alike is told once.
+  std::vector<Way> ways = {Way::OneGauge, Way::Every, Way::Watch};
   bool heldWhenBack = false;  // another program takes its new node as it appears
 };
 
@@ -50,13 +55,11 @@ const Branch kBranches[] = {
     {"ComesBackTwice", "restart 300 twice", true, true, "OK", 2},
     // Another serial number in its place is not the gauge updated, which is
     // not seen again. (watch takes that one up as a gauge plugged in.)
-    {"AnotherComesBackInItsPlace", "restart 300 as OVG-SIM-0099", true, false, kNotBackToBeChecked, 1, false},
+    {"AnotherComesBackInItsPlace", "restart 300 as OVG-SIM-0099", true, false, kNotBackToBeChecked, 1, {Way::Every}},
     // Held by another program for the whole wait: what it holds cannot be
     // told.
-    {"ComesBackHeldByAnother", "restart 300", false, false, kBackHeldByAnother, 1, false, true},
+    {"ComesBackHeldByAnother", "restart 300", false, false, kBackHeldByAnother, 1, {Way::Every}, true},
 };
-
-enum class Way { OneGauge, Every, Watch };
 
 struct RestartCase {
   Branch branch;
@@ -212,9 +215,7 @@ TEST(GaugeRestarts, TheGaugeStaysLockedWhileItRestarts) {
 std::vector<RestartCase> AllCases() {
   std::vector<RestartCase> cases;
   for (const auto& branch : kBranches) {
-    for (Way way : {Way::OneGauge, Way::Every, Way::Watch}) {
-      if (way != Way::Watch || branch.watched) cases.push_back({branch, way});
-    }
+    for (Way way : branch.ways) cases.push_back({branch, way});
   }
   return cases;
 }
