@@ -124,6 +124,15 @@ std::optional<RosterEntry> GaugeRun::Look() {
     left_ = true;
     return std::nullopt;
   }
+  if (!left_) {
+    // Still the device the update wrote to, never seen gone: it has not
+    // restarted, yet or at all. Asked now it would answer as the firmware
+    // it ran before its restart; only a gauge that left (or is listed at a
+    // node of its own, back before a look saw it gone) is looked at, and
+    // one that never leaves is told at the wait's end.
+    if (listed->path == awaited_->path) return std::nullopt;
+    left_ = true;
+  }
   // Back under no serial number, while it had one: whether it is this gauge
   // cannot be told, so it is not reported as updated.
   if (listed->serialMissing && !awaited_->serialMissing) Conclude(ReturnOutcome::WithoutSerial, kBackWithoutSerial);

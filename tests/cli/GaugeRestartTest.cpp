@@ -48,8 +48,10 @@ const Branch kBranches[] = {
     {"ComesBackLate", "restart 10500", true, false, kNotBackToBeChecked, 1},
     {"ComesBackWithTheOldVersions", "restart 300 old-versions", false, true, OldVersionsMessage(), 1},
     {"ComesBackWithoutItsSerial", "restart 300 no-serial", false, false, kBackWithoutSerial, 1},
-    // Still listed when the run looks for it: identified there and then.
-    {"NeverLeaves", "restart off", true, true, "OK", 0},
+    // Still listed at the node it was written through: it never restarted,
+    // and what it answers now is what it ran before; the wait's end tells
+    // that it never left, without a check.
+    {"NeverLeaves", "restart off", true, false, "OK", 0, {Way::Every}},
     // The first look finds it starting once more; the second return is
     // checked.
     {"ComesBackTwice", "restart 300 twice", true, true, "OK", 2},

@@ -102,8 +102,10 @@ class OvgaugeExe : public ::testing::Test {
   std::string OutFile() const { return root_ + "\\ovgauge-out.txt"; }
   std::string ErrFile() const { return root_ + "\\ovgauge-err.txt"; }
 
+  // A gauge as a real one is: it restarts after its update and is back a
+  // moment later, when ovgauge checks what it holds.
   static std::string Gauge(const std::string& serial, const std::string& more = "") {
-    return "serial " + serial + "\nneeds-update\n" + more;
+    return "serial " + serial + "\nneeds-update\nrestart 300\n" + more;
   }
 
   bool HoldsCarriedImages(const std::string& serial) const {
