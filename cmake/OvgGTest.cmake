@@ -9,7 +9,16 @@ endif()
 # optimisation (_FORTIFY_SOURCE, the flow-based warnings) and takes about a
 # third less time to compile than -O2. The code under test is in the
 # libraries outside tests/ and keeps the build's own flags.
-set(OVG_TEST_CODE_OPTIONS "$<$<NOT:$<CONFIG:Debug>>:-Og>")
+#
+# Its debug information is the line tables alone where the build asks for
+# debug information (-g1 with GCC, -gline-tables-only with clang): a test's
+# backtrace and a debugger's steps keep their files, lines and functions;
+# the tests' own variables are left out, which took about a third of the
+# compile time of a test source with GCC (a sixth with clang). The code under
+# test keeps its full debug information.
+set(OVG_TEST_CODE_OPTIONS "$<$<NOT:$<CONFIG:Debug>>:-Og>"
+    "$<$<AND:$<CONFIG:Debug,RelWithDebInfo>,$<CXX_COMPILER_ID:GNU>>:-g1>"
+    "$<$<AND:$<CONFIG:Debug,RelWithDebInfo>,$<CXX_COMPILER_ID:Clang>>:-gline-tables-only>")
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)

@@ -79,7 +79,14 @@ void SetArgs(ui::win32::ControlArgs& args, const ControlSpec& spec, HWND parent)
   if (spec.kind == Kind::Spin) args.Style |= WS_TABSTOP;
 }
 
+}  // namespace
+
 // The custom controls seen through the interfaces the window's logic uses.
+// Members of MainWindow::Impl, so not in the anonymous namespace: a class
+// with external linkage may not hold one where the file is compiled as part
+// of another (the build compiles a target's sources together).
+namespace main_window {
+
 class LampAdapter final : public ILamp {
  public:
   void Attach(ui::win32::LedControl* led) { led_ = led; }
@@ -117,7 +124,7 @@ class SpinAdapter final : public ISpinValue {
   ui::win32::SpinEditControl* spin_ = nullptr;
 };
 
-}  // namespace
+}  // namespace main_window
 
 struct MainWindow::Impl {
   HINSTANCE instance = nullptr;
@@ -136,9 +143,9 @@ struct MainWindow::Impl {
   std::unique_ptr<ui::win32::LedControl> led;
   std::unique_ptr<ui::win32::ProgressControl> bar;
   std::unique_ptr<ui::win32::SpinEditControl> spinEdit;
-  LampAdapter lamp;
-  ProgressAdapter progress;
-  SpinAdapter spin;
+  main_window::LampAdapter lamp;
+  main_window::ProgressAdapter progress;
+  main_window::SpinAdapter spin;
   MainControls controlSet;
 
   int dpi = ui::kDesignDpi;
