@@ -12,6 +12,11 @@ string(REGEX REPLACE "/$" "" _ovg_source_from_build "${_ovg_source_from_build}")
 if(_ovg_source_from_build MATCHES "^\\.\\.(/\\.\\.)*$")
   add_compile_options("-ffile-prefix-map=${_ovg_source_from_build}=.")
 endif()
+# A source the build itself writes (a unity batch, a generated header) it
+# hands the compiler as a path relative to the build tree, which no map
+# changes: the same file named by its absolute path is given that relative
+# name too. The build tree itself (the compile directory) stays "build".
+add_compile_options("-ffile-prefix-map=${PROJECT_BINARY_DIR}/=")
 # A time stamp in the sources is an error (our targets build with -Werror).
 add_compile_options(-Wdate-time)
 
