@@ -11,16 +11,15 @@
 #   fuzz      each libFuzzer target for 30 s (scripts/run-fuzzers.sh)
 # and ends on one summary line "N passed, N failed".
 #
-# The steps run in four lanes side by side, so that both cores stay busy
+# The steps run in three lanes side by side, so that both cores stay busy
 # while one step waits on emulation, Wine or a test's timer:
 #   builds    every compile, one after the other, at a lower priority so that
 #             the tests beside them keep their pace; the Windows build first,
-#             as its suite and the VM stage after it are the longest chain;
-#             then the reproducibility check and the fuzz targets
+#             as its suite and the VM stage after it are the longest chain
 #   tests     each configuration's tests once its build is done, the stage
-#             from a copy under /tmp
-#   vm        the VM stage once the native build and the Windows suite are done
-#   systemd   the systemd guest once the native suite has built the packages
+#             from a copy under /tmp, then fuzzing
+#   vm        the VM stage once the native build and the Windows suite are done,
+#             then the systemd guest
 # The run is bound by the processor time of all it does more than by any
 # chain of steps: the summary says how much of the cores idled, and when.
 # A step's output goes to build/results/STEP.log (its end is shown when it
@@ -185,13 +184,6 @@ builds_lane() {
   # native build folder, as the packaging tests do.
   step repro xml:repro.xml bash scripts/repro-check.sh --junit "$results/repro.xml" \
     --first-after "$steps/linux-tests" --first-after "$steps/linux-tests.notrun"
-  # The fuzz targets, 30 s each (counted as one passed or failed item), at
-  # the tests' priority: their reach is what they run in their time.
-  if after fuzz-build; then
-    step fuzz item nice -n -10 bash scripts/run-fuzzers.sh --jobs 2 30
-  else
-    skip fuzz "the fuzz build failed"
-  fi
 }
 
 tests_lane() {
@@ -219,6 +211,12 @@ tests_lane() {
   fi
   # The VM stage's scenarios from a copy under /tmp (one guest; see vm_lane).
   step vm-tmp xml:vm-tmp.xml bash tests/vm/run-from-tmp.sh --junit "$results/vm-tmp.xml"
+  # The fuzz targets, 30 s each; counts as one passed or failed item.
+  if after fuzz-build; then
+    step fuzz item bash scripts/run-fuzzers.sh --jobs 2 30
+  else
+    skip fuzz "the fuzz build failed"
+  fi
 }
 
 # Both tools against virtual gauges on a real kernel HID stack: Debian's
@@ -247,13 +245,6 @@ vm_lane() {
   else
     skip vm "the native build failed"
   fi
-}
-
-# The systemd guest, in a lane of its own once the native suite has built the
-# packages: after the VM stage it was the run's last step, alone on the cores
-# for minutes. It starts after the Windows suite too (the tests lane runs
-# that first), which a guest beside it would disturb.
-systemd_lane() {
   if after linux-tests; then
     step vm-systemd xml:vm-systemd.xml bash tests/vm/run-systemd-guest.sh --build "$root/build/linux" \
       --junit "$results/vm-systemd.xml"
@@ -279,8 +270,6 @@ lanes=($!)
 tests_lane &
 lanes+=($!)
 vm_lane &
-lanes+=($!)
-systemd_lane &
 lanes+=($!)
 wait "${lanes[@]}"
 kill "$sampler" 2>/dev/null
