@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# repro-check.sh [--junit FILE] [--keep] [--first-after FILE...]
+# repro-check.sh [--junit FILE] [--keep]
 #
 # Checks that the shipped artefacts are reproducible: gathers those of this
 # tree's builds (build/linux and build/windows, built first if need be),
@@ -9,20 +9,15 @@
 # commit's as before) and compares the two sets byte for byte. A difference
 # names the file and shows its first differing bytes (and diffoscope's
 # report, where diffoscope is installed). Both sets stay in build/repro;
-# --junit writes one test case per artefact. The second build goes first: it
-# needs nothing of this tree's builds. With --first-after, the first set is
-# gathered once one of the named files exists (the test command's record
-# that the native suite, which uses build/linux, has ended).
+# --junit writes one test case per artefact.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 junit=""
 keep=0
-first_after=()
 while [ $# -gt 0 ]; do
   case $1 in
     --junit) junit=$2; shift 2 ;;
     --keep) keep=1; shift ;;
-    --first-after) first_after+=("$2"); shift 2 ;;
     *) echo "repro-check.sh: unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -33,6 +28,13 @@ mkdir -p "$results"
 first=$results/first second=$results/second
 work=$(mktemp -d /tmp/ovg-repro.XXXXXX)
 [ "$keep" = 1 ] || trap 'rm -rf "$work"' EXIT
+
+echo "=== repro: the artefacts of this tree's builds"
+if ! bash "$root/scripts/build-artefacts.sh" "$first" >"$results/first.log" 2>&1; then
+  tail -30 "$results/first.log"
+  echo "repro: building the first set failed (log: $results/first.log)"
+  exit 1
+fi
 
 # The tree as it stands (committed, changed and new files; nothing ignored),
 # in a folder of another name and depth.
@@ -52,21 +54,6 @@ mkdir -p "$work/copy/of/tree"
 if [ $? -ne 0 ]; then
   tail -30 "$results/second.log"
   echo "repro: building the second set failed (log: $results/second.log)"
-  exit 1
-fi
-
-# first_may_start: one of the --first-after files exists (or none was named).
-first_may_start() {
-  local file
-  [ ${#first_after[@]} -gt 0 ] || return 0
-  for file in "${first_after[@]}"; do [ -e "$file" ] && return 0; done
-  return 1
-}
-until first_may_start; do sleep 1; done
-echo "=== repro: the artefacts of this tree's builds"
-if ! bash "$root/scripts/build-artefacts.sh" "$first" >"$results/first.log" 2>&1; then
-  tail -30 "$results/first.log"
-  echo "repro: building the first set failed (log: $results/first.log)"
   exit 1
 fi
 

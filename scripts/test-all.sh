@@ -178,12 +178,10 @@ builds_lane() {
   # The shipped artefacts of the two builds above (Debian packages, Windows
   # programs) built once more from a copy of the tree under /tmp, with
   # another umask, time zone and time and no compiler cache, and compared
-  # byte for byte (scripts/repro-check.sh). That second build starts at once,
-  # while the native and Windows suites run; the first set is gathered from
-  # the builds above after the native suite, as it builds the package in the
-  # native build folder, as the packaging tests do.
-  step repro xml:repro.xml bash scripts/repro-check.sh --junit "$results/repro.xml" \
-    --first-after "$steps/linux-tests" --first-after "$steps/linux-tests.notrun"
+  # byte for byte (scripts/repro-check.sh). It builds the package in the
+  # native build folder, as the packaging tests do: after them.
+  after linux-tests
+  step repro xml:repro.xml bash scripts/repro-check.sh --junit "$results/repro.xml"
 }
 
 tests_lane() {
