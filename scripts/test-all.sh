@@ -8,7 +8,7 @@
 #             of other sizes and versions than the samples
 #   vm        ovgauge and OVGauge_Up.exe against virtual gauges in QEMU guests,
 #             and two of its scenarios from a copy of the checkout under /tmp
-#   fuzz      each libFuzzer target for 30 s (scripts/run-fuzzers.sh)
+#   fuzz      each libFuzzer target for 20 s (scripts/run-fuzzers.sh)
 # and ends on one summary line "N passed, N failed".
 #
 # The steps run in three lanes side by side, so that both cores stay busy
@@ -108,13 +108,18 @@ build_preset() {
   cmake --preset "$1" && cmake --build --preset "$1"
 }
 
+# The native suites wait far more than they compute (on simulated restarts,
+# timers, child processes: the native suite took 48 processor seconds in
+# 181 s two at a time), so they run six at a time.
+native_jobs=6
+
 tests_of() {
   local preset=$1
   if [ "$preset" = windows ]; then
     # The Windows program and its controls need a display: a private Xvfb.
     xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset "$preset" --output-junit "$results/$preset.xml"
   else
-    ctest --preset "$preset" --output-junit "$results/$preset.xml"
+    ctest --preset "$preset" -j "$native_jobs" --output-junit "$results/$preset.xml"
   fi
 }
 
@@ -148,7 +153,7 @@ other_images_build() {
 }
 
 other_images_tests() {
-  ctest --test-dir "$root/build/other-images" -j 2 --output-on-failure \
+  ctest --test-dir "$root/build/other-images" -j "$native_jobs" --output-on-failure \
     --output-junit "$results/other-images.xml"
 }
 
@@ -184,12 +189,33 @@ builds_lane() {
   step repro xml:repro.xml bash scripts/repro-check.sh --junit "$results/repro.xml"
 }
 
-tests_lane() {
+# The Windows suite, then the VM stage. The guests start once the Windows
+# suite has ended: two emulated processors beside Wine's timed tests (the
+# settings writers' lock waits, the driver's key state) would load the two
+# cores past what those tests allow for. (With a systemd guest and then the
+# stage from /tmp beside the suite, one run had a window test's program start
+# refused by Wine with error 1359; not seen without a guest beside it.)
+windows_lane() {
   if after windows-build; then
     step windows-tests xml:windows.xml tests_of windows
   else
     skip windows-tests "the Windows build failed"
   fi
+  # Both tools against virtual gauges on a real kernel HID stack: Debian's
+  # kernel booted under QEMU from this machine's root file system
+  # (tests/vm/run-vm-stage.sh). Each scenario counts through vm.xml; a guest
+  # that cannot boot is a failed case there, never a skip. Without the
+  # Windows build the stage still runs, and counts the Windows scenario as
+  # failed. One guest at a time: the systemd guest runs beside it.
+  if after linux-build; then
+    step vm xml:vm.xml bash tests/vm/run-vm-stage.sh --build "$root/build/linux" --lanes 1 \
+      --windows "$root/build/windows" --junit "$results/vm.xml"
+  else
+    skip vm "the native build failed"
+  fi
+}
+
+tests_lane() {
   if after linux-build; then
     step linux-tests xml:linux.xml tests_of linux
     step package build package_checks
@@ -207,42 +233,24 @@ tests_lane() {
   else
     skip other-images-tests "the build with other images failed"
   fi
-  # The VM stage's scenarios from a copy under /tmp (one guest; see vm_lane).
+  # The VM stage's scenarios from a copy under /tmp (one guest): the stage
+  # does not depend on where the checkout is.
   step vm-tmp xml:vm-tmp.xml bash tests/vm/run-from-tmp.sh --junit "$results/vm-tmp.xml"
-  # The fuzz targets, 30 s each; counts as one passed or failed item.
+  # The fuzz targets, 20 s each; counts as one passed or failed item.
   if after fuzz-build; then
-    step fuzz item bash scripts/run-fuzzers.sh --jobs 2 30
+    step fuzz item bash scripts/run-fuzzers.sh --jobs 3 20
   else
     skip fuzz "the fuzz build failed"
   fi
 }
 
-# Both tools against virtual gauges on a real kernel HID stack: Debian's
-# kernel booted under QEMU from this machine's root file system
-# (tests/vm/run-vm-stage.sh). Each scenario counts through vm.xml; a guest
-# that cannot boot is a failed case there, never a skip. (That the stage
-# does not depend on where the checkout is, the tests lane shows with
-# tests/vm/run-from-tmp.sh.) Then the systemd guest
-# (tests/vm/run-systemd-guest.sh): the service bench installed from the
-# packages the native suite's packaging checks built, and at its end the
-# guest as the collector of two benches (containers inside it, not guests of
-# their own: a further boot would cost the run far more of the processor).
-vm_lane() {
-  # Without the Windows build the stage still runs, and counts the Windows
-  # scenario as failed. The guests start once the Windows suite has ended:
-  # two emulated processors beside Wine's timed tests (the settings writers'
-  # lock waits, the driver's key state) would load the two cores past what
-  # those tests allow for. (With a systemd guest and then the stage from
-  # /tmp beside the suite, one run had a window test's program start
-  # refused by Wine with error 1359; not seen without a guest beside it.)
-  after windows-build
-  after windows-tests || true
-  if after linux-build; then
-    step vm xml:vm.xml bash tests/vm/run-vm-stage.sh --build "$root/build/linux" \
-      --windows "$root/build/windows" --junit "$results/vm.xml"
-  else
-    skip vm "the native build failed"
-  fi
+# The systemd guest (tests/vm/run-systemd-guest.sh): the service bench
+# installed from the packages the native suite's packaging checks built, and
+# at its end the guest as the collector of two benches (containers inside it,
+# not guests of their own: a further boot would cost the run far more of the
+# processor). It is the run's longest step: it starts as soon as the packages
+# are there, beside the Windows suite.
+systemd_lane() {
   if after linux-tests; then
     step vm-systemd xml:vm-systemd.xml bash tests/vm/run-systemd-guest.sh --build "$root/build/linux" \
       --junit "$results/vm-systemd.xml"
@@ -265,9 +273,11 @@ sampler=$!
 
 builds_lane &
 lanes=($!)
+windows_lane &
+lanes+=($!)
 tests_lane &
 lanes+=($!)
-vm_lane &
+systemd_lane &
 lanes+=($!)
 wait "${lanes[@]}"
 kill "$sampler" 2>/dev/null

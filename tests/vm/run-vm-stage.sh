@@ -5,7 +5,7 @@
 # /dev/uhid, so ovgauge (and OVGauge_Up.exe under Wine) reach them through the
 # kernel's HID core, hidraw and udev.
 #
-#   tests/vm/run-vm-stage.sh [--build DIR] [--windows DIR] [--junit FILE] [scenario...]
+#   tests/vm/run-vm-stage.sh [--build DIR] [--windows DIR] [--junit FILE] [--lanes 1|2] [scenario...]
 #
 # OVG_VM_SECONDS in the environment sets how long a native boot may take
 # (default 60 s and 90 s per scenario), e.g. for watch_soak_long.
@@ -14,7 +14,8 @@
 # ovg_virtual_gauge built). With --windows (the windows preset's build, with
 # OVGauge_Up.exe and ovg_vm_program_run.exe) the Windows program's scenario
 # runs too, in a boot of its own. The native scenarios are shared between two
-# guests that run side by side. Writes build/vm/results/ (console logs, one log
+# guests that run side by side; with --lanes 1 (where another guest runs
+# beside the stage) one guest runs them all, after the Windows program's. Writes build/vm/results/ (console logs, one log
 # per scenario) and, with --junit, a JUnit file with one case per scenario.
 # Exits non-zero when a guest cannot be booted or any scenario fails.
 set -uo pipefail
@@ -22,12 +23,14 @@ source_dir=$(cd "$(dirname "$0")/../.." && pwd -P)
 build=$source_dir/build/linux
 windows=
 junit=
+lanes=2
 scenarios=()
 while [ $# -gt 0 ]; do
   case $1 in
     --build) build=$(cd "$2" && pwd -P) || exit 1; shift 2 ;;
     --windows) windows=$(realpath -m "$2"); shift 2 ;;
     --junit) junit=$2; shift 2 ;;
+    --lanes) lanes=$2; shift 2 ;;
     *) scenarios+=("$1"); shift ;;
   esac
 done
@@ -179,7 +182,7 @@ lane1=() lane2=()
 load1=0 load2=0
 [ ${#wine[@]} -eq 0 ] || load2=${usual[wine_program]}
 for s in $(for s in "${native[@]}"; do echo "${usual[$s]:-40} $s"; done | sort -rn | cut -d' ' -f2); do
-  if [ "$load1" -le "$load2" ]; then
+  if [ "$lanes" = 1 ] || [ "$load1" -le "$load2" ]; then
     lane1+=("$s")
     load1=$((load1 + ${usual[$s]:-40}))
   else
@@ -196,6 +199,7 @@ seconds_for() { echo "${OVG_VM_SECONDS:-$((60 + 90 * $1))}"; }
   [ ${#lane2[@]} -eq 0 ] || boot native2 "$(seconds_for ${#lane2[@]})" "${lane2[*]}" -cpu max >/dev/null
 ) &
 second=$!
+[ "$lanes" = 2 ] || wait "$second"
 [ ${#lane1[@]} -eq 0 ] || boot native "$(seconds_for ${#lane1[@]})" "${lane1[*]}" -cpu max
 wait "$second"
 [ ${#lane2[@]} -eq 0 ] || sed -n '/^===\|^PASS\|^FAIL/p' "$results/native2/console.log"
