@@ -11,17 +11,22 @@
 #   fuzz      each libFuzzer target for 20 s (scripts/run-fuzzers.sh)
 # and ends on one summary line "N passed, N failed".
 #
-# The steps run in three lanes side by side, so that both cores stay busy
+# The steps run in four lanes side by side, so that both cores stay busy
 # while one step waits on emulation, Wine or a test's timer:
 #   builds    every compile, one after the other, at a lower priority so that
 #             the tests beside them keep their pace; the Windows build first,
 #             as its suite and the VM stage after it are the longest chain
-#   tests     each configuration's tests once its build is done, the stage
-#             from a copy under /tmp, then fuzzing
-#   vm        the VM stage once the native build and the Windows suite are done,
-#             then the systemd guest
+#   windows   the Windows suite, then the VM stage (its second guest once the
+#             systemd guest has ended: two emulated processors at most)
+#   tests     the native configurations' tests once their builds are done
+#             (six at a time: they mostly wait), the stage from a copy under
+#             /tmp, then fuzzing
+#   systemd   the systemd guest, once the native suite has built the packages
 # The run is bound by the processor time of all it does more than by any
 # chain of steps: the summary says how much of the cores idled, and when.
+# The guests' processor time grows with what runs beside them (a starved
+# guest's waits look at their condition more often), so no more than two
+# run at once.
 # A step's output goes to build/results/STEP.log (its end is shown when it
 # fails); the summary gives each step's time and processor time.
 #
@@ -165,7 +170,7 @@ fuzz_build_only() {
 # --- lanes -------------------------------------------------------------------
 # Each step that depends on another waits for it with "after"; a further
 # step is one more line in the lane it fits (a compile in the builds lane,
-# a test run in the tests lane, a guest in the vm lane).
+# a test run in the tests lane, a guest after the systemd guest).
 builds_lane() {
   # Compiles yield to the tests beside them; what a compile starts inherits it.
   renice -n 10 -p "$BASHPID" >/dev/null
@@ -206,10 +211,11 @@ windows_lane() {
   # (tests/vm/run-vm-stage.sh). Each scenario counts through vm.xml; a guest
   # that cannot boot is a failed case there, never a skip. Without the
   # Windows build the stage still runs, and counts the Windows scenario as
-  # failed. One guest at a time: the systemd guest runs beside it.
+  # failed. Its second guest starts once the systemd guest has ended, so that
+  # no more than two emulated processors run at once.
   if after linux-build; then
-    step vm xml:vm.xml bash tests/vm/run-vm-stage.sh --build "$root/build/linux" --lanes 1 \
-      --windows "$root/build/windows" --junit "$results/vm.xml"
+    step vm xml:vm.xml bash tests/vm/run-vm-stage.sh --build "$root/build/linux" \
+      --windows "$root/build/windows" --second-guest-after "$systemd_lane" --junit "$results/vm.xml"
   else
     skip vm "the native build failed"
   fi
@@ -273,11 +279,12 @@ sampler=$!
 
 builds_lane &
 lanes=($!)
+systemd_lane &
+systemd_lane=$!
+lanes+=($!)
 windows_lane &
 lanes+=($!)
 tests_lane &
-lanes+=($!)
-systemd_lane &
 lanes+=($!)
 wait "${lanes[@]}"
 kill "$sampler" 2>/dev/null
