@@ -170,8 +170,11 @@ ENV
 # interrupt at boot, which then panics: no_timer_check leaves it out.
 # The "max" CPU model runs the native tools fastest; Wine crashes on it under
 # emulation, so its boot keeps QEMU's default model.
-# Two lanes of boots run side by side, one emulated CPU each: the Wine boot
-# and then a native guest in the first, a native guest in the second. Both
+# Two lanes of boots run side by side, one emulated CPU each: a native guest
+# in the first, the Wine boot and then a native guest in the second (Wine
+# under emulation is the slowest to start and the most hurt by a starved
+# processor: with --second-guest-after it runs once the other guest is
+# gone). Both
 # native guests are given every native scenario, longest first (by its
 # seconds in a whole run of the test command; a scenario not listed weighs
 # 40), and each runs the next one that neither has begun: a guest begins a
@@ -199,17 +202,15 @@ unclaimed() {
 }
 # Time enough for each scenario, so a guest that hangs still ends.
 seconds_for() { echo "${OVG_VM_SECONDS:-$((60 + 90 * $1))}"; }
-(
-  guest_claims=
-  [ ${#wine[@]} -eq 0 ] || boot wine 270 "${wine[*]}" >/dev/null
-  guest_claims=/tmp/claims
-  [ ${#native[@]} -eq 0 ] || boot native "$(seconds_for ${#native[@]})" "$ordered" -cpu max
-) &
+guest_claims=/tmp/claims
+[ ${#native[@]} -eq 0 ] || boot native "$(seconds_for ${#native[@]})" "$ordered" -cpu max &
 first=$!
 (
   if [ -n "$after_pid" ]; then
     while kill -0 "$after_pid" 2>/dev/null && kill -0 "$first" 2>/dev/null; do sleep 1; done
   fi
+  guest_claims=
+  [ ${#wine[@]} -eq 0 ] || boot wine 270 "${wine[*]}" >/dev/null
   guest_claims=/tmp/claims
   [ ${#native[@]} -lt 2 ] || ! unclaimed || boot native2 "$(seconds_for ${#native[@]})" "$ordered" -cpu max >/dev/null
 ) &
