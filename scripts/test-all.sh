@@ -194,12 +194,13 @@ builds_lane() {
   step repro xml:repro.xml bash scripts/repro-check.sh --junit "$results/repro.xml"
 }
 
-# The Windows suite, then the VM stage. The guests start once the Windows
-# suite has ended: two emulated processors beside Wine's timed tests (the
-# settings writers' lock waits, the driver's key state) would load the two
-# cores past what those tests allow for. (With a systemd guest and then the
-# stage from /tmp beside the suite, one run had a window test's program start
-# refused by Wine with error 1359; not seen without a guest beside it.)
+# The Windows suite, then the VM stage. The stage starts once the Windows
+# suite has ended: its guests beside the systemd guest and Wine's timed tests
+# (the settings writers' lock waits, the driver's key state) would load the
+# two cores past what those tests allow for. (With a systemd guest and then
+# the stage from /tmp beside the suite, one run had a window test's program
+# start refused by Wine with error 1359; with the systemd guest alone beside
+# it, the suite passed in every whole run so far.)
 windows_lane() {
   if after windows-build; then
     step windows-tests xml:windows.xml tests_of windows
