@@ -17,9 +17,10 @@
 # runs too, in a boot of its own. The native scenarios are shared between two
 # guests that run side by side; with --second-guest-after, the second guest
 # starts only once process PID has ended (where another guest runs beside the
-# stage until then), and takes what the first has not begun. Writes build/vm/results/ (console logs, one log
-# per scenario) and, with --junit, a JUnit file with one case per scenario.
-# Exits non-zero when a guest cannot be booted or any scenario fails.
+# stage until then), and takes what the first has not begun. Writes
+# build/vm/results/ (console logs, one log per scenario) and, with --junit, a
+# JUnit file with one case per scenario. Exits non-zero when a guest cannot be
+# booted or any scenario fails, or when no guest ran a scenario asked for.
 set -uo pipefail
 source_dir=$(cd "$(dirname "$0")/../.." && pwd -P)
 build=$source_dir/build/linux
@@ -174,12 +175,11 @@ ENV
 # in the first, the Wine boot and then a native guest in the second (Wine
 # under emulation is the slowest to start and the most hurt by a starved
 # processor: with --second-guest-after it runs once the other guest is
-# gone). Both
-# native guests are given every native scenario, longest first (by its
-# seconds in a whole run of the test command; a scenario not listed weighs
-# 40), and each runs the next one that neither has begun: a guest begins a
-# scenario by making its folder in the claims share, which only one can
-# (init.sh mounts it, guest.sh claims). So the two lanes end together however
+# gone). Both native guests are given every native scenario, longest first
+# (by its seconds in a whole run of the test command; a scenario not listed
+# weighs 40), and each runs the next one that neither has begun: a guest
+# begins a scenario by making its folder in the claims share, which only one
+# can (init.sh mounts it, guest.sh claims). So the two lanes end together however
 # late the second starts or however long a scenario takes this time. The
 # first lane's console goes to the terminal, the others' only to their logs.
 declare -A usual=(
