@@ -222,7 +222,7 @@ windows_lane() {
   # no more than two emulated processors run at once.
   if after linux-build; then
     step vm xml:vm.xml bash tests/vm/run-vm-stage.sh --build "$root/build/linux" \
-      --windows "$root/build/windows" --second-guest-after "$systemd_lane" --junit "$results/vm.xml"
+      --windows "$root/build/windows" --second-guest-after "$steps/systemd.lock" --junit "$results/vm.xml"
   else
     skip vm "the native build failed"
   fi
@@ -267,6 +267,10 @@ tests_lane() {
 # are there, beside the Windows suite.
 systemd_lane() {
   renice -n 5 -p "$BASHPID" >/dev/null
+  # Held while the lane runs (the guest inherits it): the VM stage's second
+  # guest waits for it.
+  exec {held}>"$steps/systemd.lock"
+  flock "$held"
   if after linux-tests; then
     step vm-systemd xml:vm-systemd.xml bash tests/vm/run-systemd-guest.sh --build "$root/build/linux" \
       --junit "$results/vm-systemd.xml"
@@ -290,7 +294,6 @@ sampler=$!
 builds_lane &
 lanes=($!)
 systemd_lane &
-systemd_lane=$!
 lanes+=($!)
 windows_lane &
 lanes+=($!)

@@ -6,7 +6,7 @@
 # kernel's HID core, hidraw and udev.
 #
 #   tests/vm/run-vm-stage.sh [--build DIR] [--windows DIR] [--junit FILE]
-#                            [--second-guest-after PID] [scenario...]
+#                            [--second-guest-after LOCKFILE] [scenario...]
 #
 # OVG_VM_SECONDS in the environment sets how long a native boot may take
 # (default 60 s and 90 s per scenario), e.g. for watch_soak_long.
@@ -16,8 +16,9 @@
 # OVGauge_Up.exe and ovg_vm_program_run.exe) the Windows program's scenario
 # runs too, in a boot of its own. The native scenarios are shared between two
 # guests that run side by side; with --second-guest-after, the second guest
-# starts only once process PID has ended (where another guest runs beside the
-# stage until then), and takes what the first has not begun. Writes
+# starts only once nothing holds a lock on LOCKFILE (where another guest runs
+# beside the stage until then, holding it) or the first guest has ended, and
+# takes what the first has not begun. Writes
 # build/vm/results/ (console logs, one log per scenario) and, with --junit, a
 # JUnit file with one case per scenario. Exits non-zero when a guest cannot be
 # booted or any scenario fails, or when no guest ran a scenario asked for.
@@ -26,14 +27,14 @@ source_dir=$(cd "$(dirname "$0")/../.." && pwd -P)
 build=$source_dir/build/linux
 windows=
 junit=
-after_pid=
+after_lock=
 scenarios=()
 while [ $# -gt 0 ]; do
   case $1 in
     --build) build=$(cd "$2" && pwd -P) || exit 1; shift 2 ;;
     --windows) windows=$(realpath -m "$2"); shift 2 ;;
     --junit) junit=$2; shift 2 ;;
-    --second-guest-after) after_pid=$2; shift 2 ;;
+    --second-guest-after) after_lock=$2; shift 2 ;;
     *) scenarios+=("$1"); shift ;;
   esac
 done
@@ -205,10 +206,15 @@ seconds_for() { echo "${OVG_VM_SECONDS:-$((60 + 90 * $1))}"; }
 guest_claims=/tmp/claims
 [ ${#native[@]} -eq 0 ] || boot native "$(seconds_for ${#native[@]})" "$ordered" -cpu max &
 first=$!
+if [ -n "$after_lock" ]; then
+  # Whichever comes first: the other guest's lock given up, or the first
+  # guest's end.
+  flock -s "$after_lock" true &
+  released=$!
+  wait -n "$first" "$released"
+  kill "$released" 2>/dev/null
+fi
 (
-  if [ -n "$after_pid" ]; then
-    while kill -0 "$after_pid" 2>/dev/null && kill -0 "$first" 2>/dev/null; do sleep 1; done
-  fi
   guest_claims=
   [ ${#wine[@]} -eq 0 ] || boot wine 270 "${wine[*]}" >/dev/null
   guest_claims=/tmp/claims
