@@ -200,19 +200,19 @@ builds_lane() {
 # two cores past what those tests allow for. (With a systemd guest and then
 # the stage from /tmp beside the suite, one run had a window test's program
 # start refused by Wine with error 1359.) The Windows suite is the one step at
-# the normal priority: the native suites and the guests run at nice 5 (they
-# share the cores among themselves as before), the compiles at nice 10. Wine's
-# timed tests then keep their pace as they did when only the compiles ran
-# beside them: with the systemd guest and the sanitizer suite beside it at the
-# same priority, one run had e2e_interrupted's second program not end its
-# update within 120 s (its window still saying OK).
+# the normal priority: everything else runs at nice 10, as only the compiles
+# did when they alone ran beside it. With the systemd guest and the sanitizer
+# suite beside it at its own priority, one run had e2e_interrupted's second
+# program not end its update within 120 s (its window still saying OK); at
+# nice 5, one run had a Ctrl click on START UPDATE in e2e_scenarios come to
+# nothing the same way.
 windows_lane() {
   if after windows-build; then
     step windows-tests xml:windows.xml tests_of windows
   else
     skip windows-tests "the Windows build failed"
   fi
-  renice -n 5 -p "$BASHPID" >/dev/null
+  renice -n 10 -p "$BASHPID" >/dev/null
   # Both tools against virtual gauges on a real kernel HID stack: Debian's
   # kernel booted under QEMU from this machine's root file system
   # (tests/vm/run-vm-stage.sh). Each scenario counts through vm.xml; a guest
@@ -229,8 +229,8 @@ windows_lane() {
 }
 
 tests_lane() {
-  # Everything beside the Windows suite yields to it (see above).
-  renice -n 5 -p "$BASHPID" >/dev/null
+  # Everything beside the Windows suite yields to it (see windows_lane).
+  renice -n 10 -p "$BASHPID" >/dev/null
   if after linux-build; then
     step linux-tests xml:linux.xml tests_of linux
     step package build package_checks
@@ -266,7 +266,7 @@ tests_lane() {
 # processor). It is the run's longest step: it starts as soon as the packages
 # are there, beside the Windows suite.
 systemd_lane() {
-  renice -n 5 -p "$BASHPID" >/dev/null
+  renice -n 10 -p "$BASHPID" >/dev/null
   # Held while the lane runs (the guest inherits it): the VM stage's second
   # guest waits for it.
   exec {held}>"$steps/systemd.lock"
