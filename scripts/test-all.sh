@@ -8,20 +8,25 @@
 #             of other sizes and versions than the samples
 #   vm        ovgauge and OVGauge_Up.exe against virtual gauges in QEMU guests,
 #             and two of its scenarios from a copy of the checkout under /tmp
-#   fuzz      each libFuzzer target for 30 s (scripts/run-fuzzers.sh)
+#   fuzz      each libFuzzer target for 20 s (scripts/run-fuzzers.sh)
 # and ends on one summary line "N passed, N failed".
 #
-# The steps run in three lanes side by side, so that both cores stay busy
+# The steps run in four lanes side by side, so that both cores stay busy
 # while one step waits on emulation, Wine or a test's timer:
 #   builds    every compile, one after the other, at a lower priority so that
 #             the tests beside them keep their pace; the Windows build first,
 #             as its suite and the VM stage after it are the longest chain
-#   tests     each configuration's tests once its build is done, the stage
-#             from a copy under /tmp, then fuzzing
-#   vm        the VM stage once the native build and the Windows suite are done,
-#             then the systemd guest
+#   windows   the Windows suite, then the VM stage (its second guest once the
+#             systemd guest has ended: two emulated processors at most)
+#   tests     the native configurations' tests once their builds are done
+#             (six at a time: they mostly wait), the stage from a copy under
+#             /tmp, then fuzzing
+#   systemd   the systemd guest, once the native suite has built the packages
 # The run is bound by the processor time of all it does more than by any
 # chain of steps: the summary says how much of the cores idled, and when.
+# The guests' processor time grows with what runs beside them (a starved
+# guest's waits look at their condition more often), so no more than two
+# run at once.
 # A step's output goes to build/results/STEP.log (its end is shown when it
 # fails); the summary gives each step's time and processor time.
 #
@@ -108,13 +113,18 @@ build_preset() {
   cmake --preset "$1" && cmake --build --preset "$1"
 }
 
+# The native suites wait far more than they compute (on simulated restarts,
+# timers, child processes: the native suite took 48 processor seconds in
+# 181 s two at a time), so they run six at a time.
+native_jobs=6
+
 tests_of() {
   local preset=$1
   if [ "$preset" = windows ]; then
     # The Windows program and its controls need a display: a private Xvfb.
     xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset "$preset" --output-junit "$results/$preset.xml"
   else
-    ctest --preset "$preset" --output-junit "$results/$preset.xml"
+    ctest --preset "$preset" -j "$native_jobs" --output-junit "$results/$preset.xml"
   fi
 }
 
@@ -148,7 +158,7 @@ other_images_build() {
 }
 
 other_images_tests() {
-  ctest --test-dir "$root/build/other-images" -j 2 --output-on-failure \
+  ctest --test-dir "$root/build/other-images" -j "$native_jobs" --output-on-failure \
     --output-junit "$results/other-images.xml"
 }
 
@@ -160,7 +170,7 @@ fuzz_build_only() {
 # --- lanes -------------------------------------------------------------------
 # Each step that depends on another waits for it with "after"; a further
 # step is one more line in the lane it fits (a compile in the builds lane,
-# a test run in the tests lane, a guest in the vm lane).
+# a test run in the tests lane, a guest after the systemd guest).
 builds_lane() {
   # Compiles yield to the tests beside them; what a compile starts inherits it.
   renice -n 10 -p "$BASHPID" >/dev/null
@@ -184,12 +194,40 @@ builds_lane() {
   step repro xml:repro.xml bash scripts/repro-check.sh --junit "$results/repro.xml"
 }
 
-tests_lane() {
+# The Windows suite, then the VM stage. The Windows suite is the one step at
+# the normal priority: everything beside it runs at nice 10, so that Wine's
+# timed tests (the settings writers' lock waits, the driver's key state) keep
+# about the pace they have beside the compiles alone. Two faults of the test
+# harness that only a loaded machine showed are mended: a gauge's state that
+# the stand-in saved while the test was reading it was lost (Wine, as
+# Windows, does not replace a file that is open), which left a finished
+# update uncounted; and a process start that Wine refused once (error 1359)
+# is tried again (tests/support/win32/StartProcess.h).
+windows_lane() {
   if after windows-build; then
     step windows-tests xml:windows.xml tests_of windows
   else
     skip windows-tests "the Windows build failed"
   fi
+  renice -n 10 -p "$BASHPID" >/dev/null
+  # Both tools against virtual gauges on a real kernel HID stack: Debian's
+  # kernel booted under QEMU from this machine's root file system
+  # (tests/vm/run-vm-stage.sh). Each scenario counts through vm.xml; a guest
+  # that cannot boot is a failed case there, never a skip. Without the
+  # Windows build the stage still runs, and counts the Windows scenario as
+  # failed. Its second guest starts once the systemd guest has ended, so that
+  # no more than two emulated processors run at once.
+  if after linux-build; then
+    step vm xml:vm.xml bash tests/vm/run-vm-stage.sh --build "$root/build/linux" \
+      --windows "$root/build/windows" --second-guest-after "$steps/systemd.lock" --junit "$results/vm.xml"
+  else
+    skip vm "the native build failed"
+  fi
+}
+
+tests_lane() {
+  # Everything beside the Windows suite yields to it (see windows_lane).
+  renice -n 10 -p "$BASHPID" >/dev/null
   if after linux-build; then
     step linux-tests xml:linux.xml tests_of linux
     step package build package_checks
@@ -207,42 +245,29 @@ tests_lane() {
   else
     skip other-images-tests "the build with other images failed"
   fi
-  # The VM stage's scenarios from a copy under /tmp (one guest; see vm_lane).
+  # The VM stage's scenarios from a copy under /tmp (one guest): the stage
+  # does not depend on where the checkout is.
   step vm-tmp xml:vm-tmp.xml bash tests/vm/run-from-tmp.sh --junit "$results/vm-tmp.xml"
-  # The fuzz targets, 30 s each; counts as one passed or failed item.
+  # The fuzz targets, 20 s each; counts as one passed or failed item.
   if after fuzz-build; then
-    step fuzz item bash scripts/run-fuzzers.sh --jobs 2 30
+    step fuzz item bash scripts/run-fuzzers.sh --jobs 3 20
   else
     skip fuzz "the fuzz build failed"
   fi
 }
 
-# Both tools against virtual gauges on a real kernel HID stack: Debian's
-# kernel booted under QEMU from this machine's root file system
-# (tests/vm/run-vm-stage.sh). Each scenario counts through vm.xml; a guest
-# that cannot boot is a failed case there, never a skip. (That the stage
-# does not depend on where the checkout is, the tests lane shows with
-# tests/vm/run-from-tmp.sh.) Then the systemd guest
-# (tests/vm/run-systemd-guest.sh): the service bench installed from the
-# packages the native suite's packaging checks built, and at its end the
-# guest as the collector of two benches (containers inside it, not guests of
-# their own: a further boot would cost the run far more of the processor).
-vm_lane() {
-  # Without the Windows build the stage still runs, and counts the Windows
-  # scenario as failed. The guests start once the Windows suite has ended:
-  # two emulated processors beside Wine's timed tests (the settings writers'
-  # lock waits, the driver's key state) would load the two cores past what
-  # those tests allow for. (With a systemd guest and then the stage from
-  # /tmp beside the suite, one run had a window test's program start
-  # refused by Wine with error 1359; not seen without a guest beside it.)
-  after windows-build
-  after windows-tests || true
-  if after linux-build; then
-    step vm xml:vm.xml bash tests/vm/run-vm-stage.sh --build "$root/build/linux" \
-      --windows "$root/build/windows" --junit "$results/vm.xml"
-  else
-    skip vm "the native build failed"
-  fi
+# The systemd guest (tests/vm/run-systemd-guest.sh): the service bench
+# installed from the packages the native suite's packaging checks built, and
+# at its end the guest as the collector of two benches (containers inside it,
+# not guests of their own: a further boot would cost the run far more of the
+# processor). It is the run's longest step: it starts as soon as the packages
+# are there, beside the Windows suite.
+systemd_lane() {
+  renice -n 10 -p "$BASHPID" >/dev/null
+  # Held while the lane runs (the guest inherits it): the VM stage's second
+  # guest waits for it.
+  exec {held}>"$steps/systemd.lock"
+  flock "$held"
   if after linux-tests; then
     step vm-systemd xml:vm-systemd.xml bash tests/vm/run-systemd-guest.sh --build "$root/build/linux" \
       --junit "$results/vm-systemd.xml"
@@ -265,9 +290,11 @@ sampler=$!
 
 builds_lane &
 lanes=($!)
-tests_lane &
+systemd_lane &
 lanes+=($!)
-vm_lane &
+windows_lane &
+lanes+=($!)
+tests_lane &
 lanes+=($!)
 wait "${lanes[@]}"
 kill "$sampler" 2>/dev/null

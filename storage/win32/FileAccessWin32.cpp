@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/win32/HeldByOthers.h"
 #include "base/win32/SystemErrorText.h"
 #include "storage/FileAccess.h"
 #include "storage/StorageErrors.h"
@@ -13,6 +14,8 @@
 namespace ovg::files {
 
 namespace {
+
+using win32::RetryWhileHeldByOthers;
 
 std::string ErrorText(DWORD error) { return win32::SystemErrorText(error); }
 
@@ -26,26 +29,6 @@ class HandleCloser {
  private:
   HANDLE handle_;
 };
-
-// Another process may hold the file for a moment: a second instance of the
-// program replacing it, a virus scanner or the search indexer reading it.
-// Such a refusal is tried again for up to a second before it counts; any
-// other error counts at once. attempt returns true when done, false with
-// the system's error set when not.
-template <class Attempt>
-bool RetryWhileHeldByOthers(Attempt attempt, bool accessDeniedToo) {
-  for (int waited = 0;; waited += 10) {
-    if (attempt()) return true;
-    const DWORD error = GetLastError();
-    const bool held = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
-                      (accessDeniedToo && error == ERROR_ACCESS_DENIED);
-    if (!held || waited >= 1000) {
-      SetLastError(error);
-      return false;
-    }
-    Sleep(10);
-  }
-}
 
 }  // namespace
 

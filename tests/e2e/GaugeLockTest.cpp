@@ -22,6 +22,7 @@
 #include "app/CarriedImages.h"
 #include "driver/Driver.h"
 #include "support/CarriedFigures.h"
+#include "support/win32/StartProcess.h"
 #include "front/win32/MainWindow.h"
 
 namespace ovg::e2e {
@@ -62,7 +63,7 @@ class OvgaugeProcess {
     startup.hStdOutput = out;
     startup.hStdError = err;
     std::string command = "\"" + program + "\" " + args;
-    started_ = CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process_);
+    started_ = test::StartProcess(nullptr, command, true, nullptr, startup, process_);
     CloseHandle(out);
     CloseHandle(err);
   }
@@ -75,7 +76,7 @@ class OvgaugeProcess {
   OvgaugeProcess(const OvgaugeProcess&) = delete;
   OvgaugeProcess& operator=(const OvgaugeProcess&) = delete;
 
-  bool Started() const { return started_ != FALSE; }
+  bool Started() const { return started_; }
   // Its exit status, or 0xFFFFFFFF when it did not end in time.
   DWORD Wait(DWORD timeoutMs) {
     if (WaitForSingleObject(process_.hProcess, timeoutMs) != WAIT_OBJECT_0) return 0xFFFFFFFF;
@@ -89,7 +90,7 @@ class OvgaugeProcess {
  private:
   std::string out_, err_;
   PROCESS_INFORMATION process_{};
-  BOOL started_ = FALSE;
+  bool started_ = false;
 };
 
 class GaugeLockTest : public ::testing::Test {

@@ -21,6 +21,7 @@
 #include "farm/FarmLayout.h"
 #include "support/CarriedFigures.h"
 #include "support/Files.h"
+#include "support/win32/StartProcess.h"
 
 namespace ovg::e2e {
 namespace {
@@ -74,11 +75,11 @@ class OvgaugeExe : public ::testing::Test {
     startup.hStdError = err;
     std::string command = "\"" + program_ + "\" " + args;
     PROCESS_INFORMATION process{};
-    const BOOL started =
-        CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
+    const bool started = test::StartProcess(nullptr, command, true, nullptr, startup, process);
+    const DWORD error = GetLastError();
     CloseHandle(out);
     CloseHandle(err);
-    EXPECT_TRUE(started) << command;
+    EXPECT_TRUE(started) << command << " (error " << error << ")";
     return process;
   }
 

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "app/GaugeProtocol.h"
 #include "driver/Driver.h"
@@ -240,6 +241,34 @@ TEST_F(StandInTest, FeatureReportsReachTheGaugeAndAreRecorded) {
   ASSERT_GE(log.size(), 4u);
   EXPECT_EQ(log[0], "set 2 0201000000000000 ok");
   EXPECT_EQ(log[1].substr(0, 6), "get 3 ");
+}
+
+// The test reads a gauge's state while the gauge saves it: a file cannot be
+// replaced while it is open, so the save waits for the reader instead of
+// being lost (which once left a finished update's count unwritten).
+TEST_F(StandInTest, AStateSavedWhileTheTestReadsItIsNotLost) {
+  farm_->Plug(8, "serial READ-AT-ONCE\nup-to-date\n");
+  const auto found = Scan();
+  ASSERT_EQ(found.size(), 1u);
+  HandleDevice device(hid_, Open(found[0].path));
+  GaugeProtocol protocol;
+  protocol.SetDevice(&device);
+  ASSERT_EQ(protocol.ExecCommand(cmd::kContrast, 17, 0), 0);
+  ASSERT_EQ(farm_->Info("READ-AT-ONCE").at("contrast"), "17");
+
+  // Open as ReadWholeFile opens it, and let go a while after the next save
+  // has begun.
+  const std::string info = StatePath(root_, "READ-AT-ONCE", "info");
+  HANDLE reader = CreateFileA(info.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+  std::thread letGo([reader] {
+    Sleep(300);
+    CloseHandle(reader);
+  });
+  EXPECT_EQ(protocol.ExecCommand(cmd::kContrast, 29, 0), 0);
+  letGo.join();
+  EXPECT_EQ(farm_->Info("READ-AT-ONCE").at("contrast"), "29");
 }
 
 TEST_F(StandInTest, FaultLinesAndVanishing) {

@@ -8,7 +8,7 @@
 set -u
 out=/tmp/results
 # shellcheck source=/dev/null
-source "$out/env.sh"   # OVG_SOURCE, OVG_BUILD, OVG_WINDOWS, OVG_WINEPREFIX, OVG_BIOS, OVG_FLASH, OVG_SCENARIOS
+source "$out/env.sh"   # OVG_SOURCE, OVG_BUILD, OVG_WINDOWS, OVG_WINEPREFIX, OVG_BIOS, OVG_FLASH, OVG_SCENARIOS, OVG_CLAIMS
 export PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
 export HOME=/tmp/home LANG=C.UTF-8
 mkdir -p "$HOME"
@@ -258,5 +258,9 @@ for scenarios in "$OVG_SOURCE"/tests/vm/scenarios*.sh; do
   source "$scenarios"
 done
 
-for s in $OVG_SCENARIOS; do scenario "$s"; done
+# claim NAME: whether this guest runs scenario NAME. Where two guests share
+# out one list (OVG_CLAIMS, a folder both reach), the first to make NAME's
+# folder there runs it; otherwise the guest runs every scenario it was given.
+claim() { [ -z "${OVG_CLAIMS:-}" ] || mkdir "$OVG_CLAIMS/$1" 2>/dev/null; }
+for s in $OVG_SCENARIOS; do claim "$s" && scenario "$s"; done
 echo "DONE" >>"$out/results.txt"

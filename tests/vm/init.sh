@@ -35,6 +35,10 @@ if mount -t 9p -o trans=virtio,version=9p2000.L,ro,msize=512000,cache=loose host
   mount -t tmpfs run $r/run
   mkdir -p $r/tmp/results
   mount -t 9p -o trans=virtio,version=9p2000.L,msize=512000 results $r/tmp/results
+  # Where the stage's native guests share out their scenarios (guest.sh).
+  mkdir -p $r/tmp/claims
+  mount -t 9p -o trans=virtio,version=9p2000.L,msize=512000 claims $r/tmp/claims 2>/dev/null ||
+    rmdir $r/tmp/claims
   while read -r tag path; do
     mkdir -p "$r$path" 2>/dev/null
     mount -t 9p -o trans=virtio,version=9p2000.L,ro,msize=512000,cache=loose "$tag" "$r$path" ||

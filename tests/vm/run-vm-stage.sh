@@ -5,7 +5,8 @@
 # /dev/uhid, so ovgauge (and OVGauge_Up.exe under Wine) reach them through the
 # kernel's HID core, hidraw and udev.
 #
-#   tests/vm/run-vm-stage.sh [--build DIR] [--windows DIR] [--junit FILE] [scenario...]
+#   tests/vm/run-vm-stage.sh [--build DIR] [--windows DIR] [--junit FILE]
+#                            [--second-guest-after LOCKFILE] [scenario...]
 #
 # OVG_VM_SECONDS in the environment sets how long a native boot may take
 # (default 60 s and 90 s per scenario), e.g. for watch_soak_long.
@@ -14,20 +15,26 @@
 # ovg_virtual_gauge built). With --windows (the windows preset's build, with
 # OVGauge_Up.exe and ovg_vm_program_run.exe) the Windows program's scenario
 # runs too, in a boot of its own. The native scenarios are shared between two
-# guests that run side by side. Writes build/vm/results/ (console logs, one log
-# per scenario) and, with --junit, a JUnit file with one case per scenario.
-# Exits non-zero when a guest cannot be booted or any scenario fails.
+# guests that run side by side; with --second-guest-after, the second guest
+# starts only once nothing holds a lock on LOCKFILE (where another guest runs
+# beside the stage until then, holding it) or the first guest has ended, and
+# takes what the first has not begun. Writes
+# build/vm/results/ (console logs, one log per scenario) and, with --junit, a
+# JUnit file with one case per scenario. Exits non-zero when a guest cannot be
+# booted or any scenario fails, or when no guest ran a scenario asked for.
 set -uo pipefail
 source_dir=$(cd "$(dirname "$0")/../.." && pwd -P)
 build=$source_dir/build/linux
 windows=
 junit=
+after_lock=
 scenarios=()
 while [ $# -gt 0 ]; do
   case $1 in
     --build) build=$(cd "$2" && pwd -P) || exit 1; shift 2 ;;
     --windows) windows=$(realpath -m "$2"); shift 2 ;;
     --junit) junit=$2; shift 2 ;;
+    --second-guest-after) after_lock=$2; shift 2 ;;
     *) scenarios+=("$1"); shift ;;
   esac
 done
@@ -135,6 +142,7 @@ OVG_WINEPREFIX='$prefix'
 OVG_BIOS='$bios'
 OVG_FLASH='$flash'
 OVG_SCENARIOS='$list'
+OVG_CLAIMS='$guest_claims'
 ENV
   echo "=== VM boot '$name': $list"
   timeout "$seconds" "$qemu" -accel tcg "$@" -m 1536 -smp 1 \
@@ -146,6 +154,8 @@ ENV
     "${share_options[@]}" \
     -fsdev local,id=results,path="$dir",security_model=none \
     -device virtio-9p-pci,fsdev=results,mount_tag=results \
+    -fsdev local,id=claims,path="$claims",security_model=none \
+    -device virtio-9p-pci,fsdev=claims,mount_tag=claims \
     </dev/null 2>&1 | tee "$dir/console.log"
   local status=${PIPESTATUS[0]}
   if [ "$status" -eq 124 ]; then
@@ -162,44 +172,63 @@ ENV
 # interrupt at boot, which then panics: no_timer_check leaves it out.
 # The "max" CPU model runs the native tools fastest; Wine crashes on it under
 # emulation, so its boot keeps QEMU's default model.
-# Two lanes of boots run side by side, one emulated CPU each: the native
-# scenarios are shared between a guest in each lane, and the Wine boot goes
-# first in the second lane. A scenario goes to the lane with less to do so
-# far, by its seconds in a whole run of the test command (rounded; the Wine
-# scenario's with its own boot; a scenario not listed weighs 40). The first
-# lane's console goes to the terminal, the others' only to their logs.
+# Two lanes of boots run side by side, one emulated CPU each: a native guest
+# in the first, the Wine boot and then a native guest in the second (Wine
+# under emulation is the slowest to start and the most hurt by a starved
+# processor: with --second-guest-after it runs once the other guest is
+# gone). Both native guests are given every native scenario, longest first
+# (by its seconds in a whole run of the test command; a scenario not listed
+# weighs 40), and each runs the next one that neither has begun: a guest
+# begins a scenario by making its folder in the claims share, which only one
+# can (init.sh mounts it, guest.sh claims). So the two lanes end together however
+# late the second starts or however long a scenario takes this time. The
+# first lane's console goes to the terminal, the others' only to their logs.
 declare -A usual=(
   [list]=1 [info]=1 [update]=3 [refused_block]=5 [vanish]=5 [wait_for_plug]=4 [two_gauges]=5
   [unprivileged]=2 [stalled]=10 [every_refused]=7 [watch_bench]=14 [restart_serial]=27
   [restart_every]=25 [restart_watch]=29 [two_writers]=4 [killed_writer]=4 [watch_soak]=63
   [same_everywhere]=6 [interrupt_kill]=64 [interrupt_power]=63
-  [gui_update]=17 [gui_unprivileged]=9 [wine_program]=60
+  [gui_update]=17 [gui_unprivileged]=9
 )
-lane1=() lane2=()
-load1=0 load2=0
-[ ${#wine[@]} -eq 0 ] || load2=${usual[wine_program]}
-for s in $(for s in "${native[@]}"; do echo "${usual[$s]:-40} $s"; done | sort -rn | cut -d' ' -f2); do
-  if [ "$load1" -le "$load2" ]; then
-    lane1+=("$s")
-    load1=$((load1 + ${usual[$s]:-40}))
-  else
-    lane2+=("$s")
-    load2=$((load2 + ${usual[$s]:-40}))
-  fi
-done
+ordered=$(for s in "${native[@]}"; do echo "${usual[$s]:-40} $s"; done | sort -rn | cut -d' ' -f2 | tr '\n' ' ')
+ordered=${ordered% }
+claims=$vm/claims
+mkdir -p "$claims"
+chmod 777 "$claims"
+# unclaimed: true while a native scenario is left that no guest has begun.
+unclaimed() {
+  local s
+  for s in $ordered; do [ -d "$claims/$s" ] || return 0; done
+  return 1
+}
 # Time enough for each scenario, so a guest that hangs still ends.
 seconds_for() { echo "${OVG_VM_SECONDS:-$((60 + 90 * $1))}"; }
+guest_claims=/tmp/claims
+[ ${#native[@]} -eq 0 ] || boot native "$(seconds_for ${#native[@]})" "$ordered" -cpu max &
+first=$!
+if [ -n "$after_lock" ]; then
+  # Whichever comes first: the other guest's lock given up, or the first
+  # guest's end.
+  flock -s "$after_lock" true &
+  released=$!
+  wait -n "$first" "$released"
+  kill "$released" 2>/dev/null
+fi
 (
-  if [ ${#wine[@]} -gt 0 ]; then
-    boot wine 270 "${wine[*]}" >/dev/null
-  fi
-  [ ${#lane2[@]} -eq 0 ] || boot native2 "$(seconds_for ${#lane2[@]})" "${lane2[*]}" -cpu max >/dev/null
+  guest_claims=
+  [ ${#wine[@]} -eq 0 ] || boot wine 270 "${wine[*]}" >/dev/null
+  guest_claims=/tmp/claims
+  [ ${#native[@]} -lt 2 ] || ! unclaimed || boot native2 "$(seconds_for ${#native[@]})" "$ordered" -cpu max >/dev/null
 ) &
 second=$!
-[ ${#lane1[@]} -eq 0 ] || boot native "$(seconds_for ${#lane1[@]})" "${lane1[*]}" -cpu max
+wait "$first"
 wait "$second"
-[ ${#lane2[@]} -eq 0 ] || sed -n '/^===\|^PASS\|^FAIL/p' "$results/native2/console.log"
+[ ! -f "$results/native2/console.log" ] || sed -n '/^===\|^PASS\|^FAIL/p' "$results/native2/console.log"
 [ ${#wine[@]} -eq 0 ] || sed -n '/^===\|^PASS\|^FAIL/p' "$results/wine/console.log"
+# Every scenario asked for has its result, whichever guest ran it.
+for s in "${native[@]}" "${wine[@]}"; do
+  grep -qE "^(PASS|FAIL) $s " "$results"/*/results.txt 2>/dev/null || boot_errors+="no guest ran $s; "
+done
 for error in "$results"/*/boot-error; do
   [ -f "$error" ] && boot_errors+="$(cat "$error"); "
 done

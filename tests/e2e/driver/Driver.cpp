@@ -14,6 +14,7 @@
 #include "farm/FarmLayout.h"
 #include "sim/GaugeDescription.h"
 #include "support/Wait.h"
+#include "support/win32/StartProcess.h"
 
 namespace ovg::e2e {
 namespace {
@@ -336,10 +337,8 @@ bool ProgramDriver::Start(int timeoutMs) {
   for (const auto& argument : options_.arguments) commandLine += " \"" + argument + "\"";
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
-  if (!CreateProcessA(copy.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                      options_.workFolder.c_str(), &startup, &process_)) {
+  if (!test::StartProcess(copy.c_str(), commandLine, false, options_.workFolder.c_str(), startup, process_)) {
     error_ = "cannot start " + copy + " (error " + std::to_string(GetLastError()) + ")";
-    process_ = {};
     return false;
   }
   if (!WaitUntil([this] { return FindMainWindow() || !Running(); }, timeoutMs, 100) || window_ == nullptr) {

@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+#include "base/win32/HeldByOthers.h"
+
 namespace ovg::e2e {
 
 inline std::string FarmRoot() {
@@ -83,15 +85,22 @@ inline void EnsureFarmFolders(const std::string& root) {
 }
 
 // Writes a whole file through a temporary name, so a reader in another
-// process never sees half of it.
+// process never sees half of it. The other side polls these files (the test
+// a gauge's state, the stand-in the gauge files), and a file cannot be
+// replaced while it is open: the replacement waits for such a reader, for
+// longer than a program's own files do, as a test process beside a loaded
+// machine may be put aside for a while with the file open.
 inline bool WriteFileAtomically(const std::string& path, const void* data, std::size_t size) {
+  constexpr DWORD kReaderMs = 20000;
   const std::string temp = path + ".tmp" + std::to_string(GetCurrentProcessId());
   HANDLE file = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   DWORD written = 0;
   const bool ok = WriteFile(file, data, static_cast<DWORD>(size), &written, nullptr) && written == size;
   CloseHandle(file);
-  if (!ok || !MoveFileExA(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+  if (!ok || !win32::RetryWhileHeldByOthers(
+                 [&] { return MoveFileExA(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING) != 0; }, true,
+                 kReaderMs)) {
     DeleteFileA(temp.c_str());
     return false;
   }

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "ChildProcess.h"
+#include "support/win32/StartProcess.h"
 
 namespace ovg::test {
 
@@ -17,9 +18,8 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info{};
-  if (!CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                      &info)) {
-    throw std::runtime_error("cannot start " + program);
+  if (!StartProcess(program.c_str(), commandLine, false, nullptr, startup, info)) {
+    throw std::runtime_error("cannot start " + program + " (error " + std::to_string(GetLastError()) + ")");
   }
   CloseHandle(info.hThread);
   handle_ = reinterpret_cast<std::intptr_t>(info.hProcess);
