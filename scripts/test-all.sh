@@ -195,9 +195,11 @@ builds_lane() {
 }
 
 # The Windows suite, then the VM stage. The Windows suite is the one step at
-# the normal priority: everything beside it runs at nice 10, so that Wine's
-# timed tests (the settings writers' lock waits, the driver's key state) keep
-# about the pace they have beside the compiles alone. Two faults of the test
+# the normal priority, so that Wine's timed tests (the settings writers' lock
+# waits, the driver's key state) keep about the pace they have beside the
+# compiles alone; the guests and the native suites run at nice 5 and the
+# compiles at nice 10, as the guests are the longer chain (with them at the
+# compiles' priority the two guests took half as long again). Two faults of the test
 # harness that only a loaded machine showed are mended: a gauge's state that
 # the stand-in saved while the test was reading it was lost (Wine, as
 # Windows, does not replace a file that is open), which left a finished
@@ -209,7 +211,7 @@ windows_lane() {
   else
     skip windows-tests "the Windows build failed"
   fi
-  renice -n 10 -p "$BASHPID" >/dev/null
+  renice -n 5 -p "$BASHPID" >/dev/null
   # Both tools against virtual gauges on a real kernel HID stack: Debian's
   # kernel booted under QEMU from this machine's root file system
   # (tests/vm/run-vm-stage.sh). Each scenario counts through vm.xml; a guest
@@ -227,7 +229,7 @@ windows_lane() {
 
 tests_lane() {
   # Everything beside the Windows suite yields to it (see windows_lane).
-  renice -n 10 -p "$BASHPID" >/dev/null
+  renice -n 5 -p "$BASHPID" >/dev/null
   if after linux-build; then
     step linux-tests xml:linux.xml tests_of linux
     step package build package_checks
@@ -263,7 +265,7 @@ tests_lane() {
 # processor). It is the run's longest step: it starts as soon as the packages
 # are there, beside the Windows suite.
 systemd_lane() {
-  renice -n 10 -p "$BASHPID" >/dev/null
+  renice -n 5 -p "$BASHPID" >/dev/null
   # Held while the lane runs (the guest inherits it): the VM stage's second
   # guest waits for it.
   exec {held}>"$steps/systemd.lock"
