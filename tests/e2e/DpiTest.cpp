@@ -323,9 +323,12 @@ TEST_F(DpiTest, CustomControlsTellTheirStateAsText) {
   EXPECT_EQ(TextOf(app.Control(kIdPBar)), "0%");
   EXPECT_EQ(TextOf(app.Control(kIdSpinContrast)), "Value from 0 to 47");
 
+  // A program still starting up may miss the notice (a loaded machine once
+  // showed it): it is repeated, as the system repeats its notices, until
+  // the lamp says so.
   farm_->Plug(1, "serial OVG-DPI-2\nup-to-date\n");
   FarmDriver::AnnounceDeviceChange();
-  EXPECT_TRUE(WaitUntil([&] { return TextOf(app.Control(kIdLed)) == "Gauge identified"; }, kIdentifyMs))
+  EXPECT_TRUE(WaitForDeviceChange([&] { return TextOf(app.Control(kIdLed)) == "Gauge identified"; }, kIdentifyMs))
       << "lamp text: " << TextOf(app.Control(kIdLed));
 }
 
