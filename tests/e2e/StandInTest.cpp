@@ -57,6 +57,24 @@ struct Found {
   std::string path;
 };
 
+// A FeatureReportDevice over a handle and the stand-in's calls.
+class HandleDevice final : public FeatureReportDevice {
+ public:
+  HandleDevice(HMODULE hid, HANDLE handle)
+      : get_(Entry<HidFeature>(hid, "HidD_GetFeature")), set_(Entry<HidFeature>(hid, "HidD_SetFeature")),
+        handle_(handle) {}
+  bool GetFeature(void* buffer, std::int32_t length) override {
+    return get_(handle_, buffer, static_cast<ULONG>(length));
+  }
+  bool SetFeature(void* buffer, std::int32_t length) override {
+    return set_(handle_, buffer, static_cast<ULONG>(length));
+  }
+
+ private:
+  HidFeature get_, set_;
+  HANDLE handle_;
+};
+
 class StandInTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -129,12 +147,25 @@ class StandInTest : public ::testing::Test {
     return out;
   }
 
+  // Plugs the one gauge of a test and opens it as the program does: the
+  // protocol returned talks to it (null when the scan does not list it).
+  GaugeProtocol* Connect(unsigned instance, const std::string& description) {
+    farm_->Plug(instance, description);
+    const auto found = Scan();
+    if (found.size() != 1) return nullptr;
+    device_ = std::make_unique<HandleDevice>(hid_, Open(found[0].path));
+    protocol_.SetDevice(device_.get());
+    return &protocol_;
+  }
+
   static inline std::string root_;
   static inline HMODULE setup_ = nullptr;
   static inline HMODULE hid_ = nullptr;
   std::unique_ptr<FarmDriver> farm_;
   std::vector<HANDLE> handles_;
   DWORD lastError_ = 0;
+  std::unique_ptr<HandleDevice> device_;
+  GaugeProtocol protocol_;
 };
 
 TEST_F(StandInTest, ScanListsThePluggedDevicesByInstanceWithOpenablePaths) {
@@ -197,39 +228,17 @@ TEST_F(StandInTest, SerialNumberAndLanguageList) {
   EXPECT_EQ(languages[2], 0xFFFF);
 }
 
-// A FeatureReportDevice over a handle and the stand-in's calls.
-class HandleDevice final : public FeatureReportDevice {
- public:
-  HandleDevice(HMODULE hid, HANDLE handle)
-      : get_(Entry<HidFeature>(hid, "HidD_GetFeature")), set_(Entry<HidFeature>(hid, "HidD_SetFeature")),
-        handle_(handle) {}
-  bool GetFeature(void* buffer, std::int32_t length) override {
-    return get_(handle_, buffer, static_cast<ULONG>(length));
-  }
-  bool SetFeature(void* buffer, std::int32_t length) override {
-    return set_(handle_, buffer, static_cast<ULONG>(length));
-  }
-
- private:
-  HidFeature get_, set_;
-  HANDLE handle_;
-};
-
 TEST_F(StandInTest, FeatureReportsReachTheGaugeAndAreRecorded) {
-  farm_->Plug(7, "serial FEATURES\nneeds-update\nboot 2.3\n");
-  const auto found = Scan();
-  ASSERT_EQ(found.size(), 1u);
-  HandleDevice device(hid_, Open(found[0].path));
-  GaugeProtocol protocol;
-  protocol.SetDevice(&device);
+  GaugeProtocol* protocol = Connect(7, "serial FEATURES\nneeds-update\nboot 2.3\n");
+  ASSERT_NE(protocol, nullptr);
 
-  ASSERT_EQ(protocol.ExecCommand(cmd::kInfo, 0, 0), 0);
+  ASSERT_EQ(protocol->ExecCommand(cmd::kInfo, 0, 0), 0);
   Payload info{};
-  ASSERT_TRUE(protocol.ReadDataReport(info.data()));
+  ASSERT_TRUE(protocol->ReadDataReport(info.data()));
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(info.data()), 4), "ER14");
   EXPECT_EQ(info[32], 2);
   EXPECT_EQ(info[33], 3);
-  ASSERT_EQ(protocol.ExecCommand(cmd::kContrast, 17, 0), 0);
+  ASSERT_EQ(protocol->ExecCommand(cmd::kContrast, 17, 0), 0);
 
   const auto state = farm_->Info("FEATURES");
   EXPECT_EQ(state.at("present"), "1");
@@ -247,13 +256,9 @@ TEST_F(StandInTest, FeatureReportsReachTheGaugeAndAreRecorded) {
 // replaced while it is open, so the save waits for the reader instead of
 // being lost (which once left a finished update's count unwritten).
 TEST_F(StandInTest, AStateSavedWhileTheTestReadsItIsNotLost) {
-  farm_->Plug(8, "serial READ-AT-ONCE\nup-to-date\n");
-  const auto found = Scan();
-  ASSERT_EQ(found.size(), 1u);
-  HandleDevice device(hid_, Open(found[0].path));
-  GaugeProtocol protocol;
-  protocol.SetDevice(&device);
-  ASSERT_EQ(protocol.ExecCommand(cmd::kContrast, 17, 0), 0);
+  GaugeProtocol* protocol = Connect(8, "serial READ-AT-ONCE\nup-to-date\n");
+  ASSERT_NE(protocol, nullptr);
+  ASSERT_EQ(protocol->ExecCommand(cmd::kContrast, 17, 0), 0);
   ASSERT_EQ(farm_->Info("READ-AT-ONCE").at("contrast"), "17");
 
   // Open as ReadWholeFile opens it, and let go a while after the next save
@@ -266,22 +271,18 @@ TEST_F(StandInTest, AStateSavedWhileTheTestReadsItIsNotLost) {
     Sleep(300);
     CloseHandle(reader);
   });
-  EXPECT_EQ(protocol.ExecCommand(cmd::kContrast, 29, 0), 0);
+  EXPECT_EQ(protocol->ExecCommand(cmd::kContrast, 29, 0), 0);
   letGo.join();
   EXPECT_EQ(farm_->Info("READ-AT-ONCE").at("contrast"), "29");
 }
 
 TEST_F(StandInTest, FaultLinesAndVanishing) {
-  farm_->Plug(4, "serial FAULTS\nrefuse 20\nvanish command 3\n");
-  const auto found = Scan();
-  ASSERT_EQ(found.size(), 1u);
-  HandleDevice device(hid_, Open(found[0].path));
-  GaugeProtocol protocol;
-  protocol.SetDevice(&device);
+  GaugeProtocol* protocol = Connect(4, "serial FAULTS\nrefuse 20\nvanish command 3\n");
+  ASSERT_NE(protocol, nullptr);
 
-  EXPECT_EQ(protocol.ExecCommand(cmd::kContrast, 5, 0), static_cast<std::int16_t>(SimulatedGauge::kRefused));
-  EXPECT_EQ(protocol.ExecCommand(cmd::kInfo, 0, 0), 0);
-  EXPECT_EQ(protocol.ExecCommand(cmd::kInfo, 0, 0), -1);  // the third command: gone
+  EXPECT_EQ(protocol->ExecCommand(cmd::kContrast, 5, 0), static_cast<std::int16_t>(SimulatedGauge::kRefused));
+  EXPECT_EQ(protocol->ExecCommand(cmd::kInfo, 0, 0), 0);
+  EXPECT_EQ(protocol->ExecCommand(cmd::kInfo, 0, 0), -1);  // the third command: gone
   // The vanished gauge left the bus: its file is gone and the scan misses it.
   EXPECT_FALSE(farm_->IsPlugged(4));
   EXPECT_TRUE(Scan().empty());
@@ -292,7 +293,7 @@ TEST_F(StandInTest, FaultLinesAndVanishing) {
   // Plugged in again: it answers, and it kept what it held.
   farm_->Plug(4, "serial FAULTS\n");
   ASSERT_EQ(Scan().size(), 1u);
-  EXPECT_EQ(protocol.ExecCommand(cmd::kInfo, 0, 0), 0);
+  EXPECT_EQ(protocol->ExecCommand(cmd::kInfo, 0, 0), 0);
   EXPECT_EQ(farm_->Info("FAULTS").at("present"), "1");
 }
 
