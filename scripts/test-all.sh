@@ -197,14 +197,14 @@ builds_lane() {
 # The Windows suite, then the VM stage. The Windows suite is the one step at
 # the normal priority, so that Wine's timed tests (the settings writers' lock
 # waits, the driver's key state) keep about the pace they have beside the
-# compiles alone; the guests and the native suites run at nice 5 and the
-# compiles at nice 10, as the guests are the longer chain (with them at the
-# compiles' priority the two guests took half as long again). Two faults of the test
-# harness that only a loaded machine showed are mended: a gauge's state that
-# the stand-in saved while the test was reading it was lost (Wine, as
-# Windows, does not replace a file that is open), which left a finished
-# update uncounted; and a process start that Wine refused once (error 1359)
-# is tried again (tests/support/win32/StartProcess.h).
+# compiles alone. The guests and the native suites run at nice 5 and the
+# compiles at nice 10: the guests are the longer chain (at the compiles'
+# priority the two took 671 and 613 s, against about 540 s each at nice 5).
+# Two faults of the test harness that only a loaded machine showed are
+# mended: a gauge's state that the stand-in saved while the test was reading
+# it was lost (Wine, as Windows, does not replace a file that is open), which
+# left a finished update uncounted; and a process start that Wine refused
+# once (error 1359) is tried again (tests/support/win32/StartProcess.h).
 windows_lane() {
   if after windows-build; then
     step windows-tests xml:windows.xml tests_of windows

@@ -1,8 +1,8 @@
 #pragma once
 // Starting a test's child process. Under Wine on a loaded machine a start
 // now and then fails for reasons of Wine's own, the program being sound
-// (seen: error 1359, an internal error, for the window's program and a
-// settings writer that started a hundred times before in the same test).
+// (seen: error 1359, an internal error, for the window's program; and a
+// settings writer refused once that the same test had started many times).
 // Such a start is tried again; a program that is not there or is no program
 // fails at once.
 #include <windows.h>
