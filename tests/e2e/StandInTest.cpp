@@ -261,18 +261,21 @@ TEST_F(StandInTest, AStateSavedWhileTheTestReadsItIsNotLost) {
   ASSERT_EQ(protocol->ExecCommand(cmd::kContrast, 17, 0), 0);
   ASSERT_EQ(farm_->Info("READ-AT-ONCE").at("contrast"), "17");
 
-  // Open as ReadWholeFile opens it, and let go a while after the next save
-  // has begun.
+  // Open as ReadWholeFile opens it. The next save, from a thread of its own,
+  // waits with its new contents under their temporary name until the reader
+  // lets go, and then lands.
   const std::string info = StatePath(root_, "READ-AT-ONCE", "info");
   HANDLE reader = CreateFileA(info.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(reader, INVALID_HANDLE_VALUE);
-  std::thread letGo([reader] {
-    Sleep(300);
-    CloseHandle(reader);
-  });
-  EXPECT_EQ(protocol->ExecCommand(cmd::kContrast, 29, 0), 0);
-  letGo.join();
+  std::int16_t answer = -2;
+  std::thread command([&] { answer = protocol->ExecCommand(cmd::kContrast, 29, 0); });
+  const bool waited = WaitUntil(
+      [&] { return GetFileAttributesA(PendingWritePath(info).c_str()) != INVALID_FILE_ATTRIBUTES; }, 10000);
+  CloseHandle(reader);
+  command.join();
+  EXPECT_TRUE(waited) << "the save did not wait for the reader";
+  EXPECT_EQ(answer, 0);
   EXPECT_EQ(farm_->Info("READ-AT-ONCE").at("contrast"), "29");
 }
 

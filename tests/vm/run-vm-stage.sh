@@ -18,10 +18,10 @@
 # guests that run side by side; with --second-guest-after, the second guest
 # starts only once nothing holds a lock on LOCKFILE (where another guest runs
 # beside the stage until then, holding it) or the first guest has ended, and
-# takes what the first has not begun. Writes
-# build/vm/results/ (console logs, one log per scenario) and, with --junit, a
-# JUnit file with one case per scenario. Exits non-zero when a guest cannot be
-# booted or any scenario fails, or when no guest ran a scenario asked for.
+# takes what the first has not begun. Writes build/vm/results/ (console
+# logs, one log per scenario) and, with --junit, a JUnit file with one case
+# per scenario. Exits non-zero when a guest cannot be booted or any scenario
+# fails, or when no guest ran a scenario asked for.
 set -uo pipefail
 source_dir=$(cd "$(dirname "$0")/../.." && pwd -P)
 build=$source_dir/build/linux
@@ -180,9 +180,10 @@ ENV
 # (by its seconds in a whole run of the test command; a scenario not listed
 # weighs 40), and each runs the next one that neither has begun: a guest
 # begins a scenario by making its folder in the claims share, which only one
-# can (init.sh mounts it, guest.sh claims). So the two lanes end together however
-# late the second starts or however long a scenario takes this time. The
-# first lane's console goes to the terminal, the others' only to their logs.
+# can (init.sh mounts it, guest.sh claims). So the two lanes end together
+# however late the second starts or however long a scenario takes this time.
+# The first lane's console goes to the terminal, the others' only to their
+# logs.
 declare -A usual=(
   [list]=1 [info]=1 [update]=3 [refused_block]=5 [vanish]=5 [wait_for_plug]=4 [two_gauges]=5
   [unprivileged]=2 [stalled]=10 [every_refused]=7 [watch_bench]=14 [restart_serial]=27

@@ -84,6 +84,12 @@ inline void EnsureFarmFolders(const std::string& root) {
   CreateDirectoryA((root + "\\state").c_str(), nullptr);
 }
 
+// The temporary name under which this process writes the new contents of
+// path; it stays there while the replacement waits for a reader.
+inline std::string PendingWritePath(const std::string& path) {
+  return path + ".tmp" + std::to_string(GetCurrentProcessId());
+}
+
 // Writes a whole file through a temporary name, so a reader in another
 // process never sees half of it. The other side polls these files (the test
 // a gauge's state, the stand-in the gauge files), and a file cannot be
@@ -92,7 +98,7 @@ inline void EnsureFarmFolders(const std::string& root) {
 // machine may be put aside for a while with the file open.
 inline bool WriteFileAtomically(const std::string& path, const void* data, std::size_t size) {
   constexpr DWORD kReaderMs = 20000;
-  const std::string temp = path + ".tmp" + std::to_string(GetCurrentProcessId());
+  const std::string temp = PendingWritePath(path);
   HANDLE file = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   DWORD written = 0;
