@@ -1,5 +1,9 @@
 #include "app/GaugeResult.h"
 
+#include <cstdint>
+#include <cstdio>
+#include <random>
+
 namespace ovg {
 
 const char* ActionName(GaugeAction action) {
@@ -40,6 +44,25 @@ void GaugeResult::Conclude(ResultKind how, std::string text) {
   kind = how;
   message = std::move(text);
   finishedAt = std::chrono::system_clock::now();
+  if (recordId.empty()) recordId = NewRecordId();
+}
+
+std::string NewRecordId() {
+  // A version 4 UUID (RFC 9562): 122 random bits, the version and variant
+  // in their places.
+  thread_local std::mt19937_64 random([] {
+    std::random_device device;
+    std::seed_seq seed{device(), device(), device(), device(), device(), device(), device(), device()};
+    return std::mt19937_64(seed);
+  }());
+  std::uint64_t high = random(), low = random();
+  high = (high & ~std::uint64_t{0xF000}) | 0x4000;
+  low = (low & ~(std::uint64_t{0xC} << 60)) | (std::uint64_t{0x8} << 60);
+  char text[37];
+  std::snprintf(text, sizeof text, "%08x-%04x-%04x-%04x-%012llx", static_cast<unsigned>(high >> 32),
+                static_cast<unsigned>((high >> 16) & 0xFFFF), static_cast<unsigned>(high & 0xFFFF),
+                static_cast<unsigned>(low >> 48), static_cast<unsigned long long>(low & 0xFFFFFFFFFFFFULL));
+  return text;
 }
 
 const char* PartName(UpdatePart part) {

@@ -77,12 +77,33 @@ struct GaugeResult {
   double seconds = 0;
   // When the run was concluded, on the wall clock.
   std::chrono::system_clock::time_point finishedAt{};
+  // The record's own identity, a random UUID ("8-4-4-4-12" lower-case hex)
+  // given when the run is concluded: a record delivered twice, or kept in
+  // several places, is still one record.
+  std::string recordId;
+  // Who vouches for each image written: the SHA-256 (64 lower-case hex
+  // digits) of the signing key's public key in DER, kSignerCarried or
+  // kSignerUnsigned; empty for an image not written.
+  std::string biosSigner;
+  std::string databaseSigner;
+  // The recordId of the update whose check this record completes (a gauge
+  // back from its restart after the run stopped waiting); empty otherwise.
+  std::string completes;
 
   bool ok() const { return Succeeded(kind); }
   bool busy() const { return kind == ResultKind::Busy; }
-  // Concludes the run: its kind, its message and the moment.
+  // Concludes the run: its kind, its message and the moment, and gives the
+  // record its identity unless it has one.
   void Conclude(ResultKind how, std::string text);
 };
+
+// The signer of an image the program carries, and of a file taken without
+// a signature (--allow-unsigned).
+inline constexpr const char* kSignerCarried = "carried";
+inline constexpr const char* kSignerUnsigned = "unsigned";
+
+// A new random record identity, as GaugeResult::recordId holds it.
+std::string NewRecordId();
 
 // "bios", "database", "clock and contrast", "closing"; empty for None.
 const char* PartName(UpdatePart part);

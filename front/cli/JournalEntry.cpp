@@ -58,6 +58,10 @@ std::vector<std::string> JournalFields(const GaugeResult& r, const std::string& 
   add(record::kFieldSeconds, seconds);
   add(record::kFieldTime, RecordTime(r.finishedAt));
   add(record::kFieldVersion, program);
+  add(record::kFieldRecordId, r.recordId);
+  add(record::kFieldBiosSigner, r.biosSigner);
+  add(record::kFieldDatabaseSigner, r.databaseSigner);
+  add(record::kFieldCompletes, r.completes);
   return fields;
 }
 

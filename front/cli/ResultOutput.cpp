@@ -56,7 +56,12 @@ std::string ResultJson(const GaugeResult& r) {
   } else {
     json.AddNull("contrast_set");
   }
-  return json.Add("result", r.ok() ? "ok" : (r.busy() ? "busy" : "failed")).Add("message", r.message).Add("seconds", r.seconds, 2).Text();
+  json.Add("result", r.ok() ? "ok" : (r.busy() ? "busy" : "failed")).Add("message", r.message).Add("seconds", r.seconds, 2);
+  json.AddTextOrNull("record_id", r.recordId)
+      .AddTextOrNull("bios_signer", r.biosSigner)
+      .AddTextOrNull("database_signer", r.databaseSigner)
+      .AddTextOrNull("completes", r.completes);
+  return json.Text();
 }
 
 std::string SummaryTable(const std::vector<GaugeResult>& results) {
@@ -115,7 +120,8 @@ std::string ServiceRecordLine(const GaugeResult& r, const std::string& bench, co
   return CsvLine({RecordTime(r.finishedAt), ActionName(r.command), r.serial, r.before.boot, r.before.bios,
                   r.before.database, r.after.bios, r.after.database, r.clockSet ? "yes" : "no",
                   r.contrastSet >= 0 ? std::to_string(r.contrastSet) : "no", r.message, Joined(Written(r)), r.port,
-                  ResultKindName(r.kind), r.biosSha256, r.databaseSha256, bench, program}) +
+                  ResultKindName(r.kind), r.biosSha256, r.databaseSha256, bench, program, r.recordId, r.biosSigner,
+                  r.databaseSigner, r.completes}) +
          "\r\n";
 }
 

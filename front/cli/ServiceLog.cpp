@@ -33,7 +33,7 @@ std::string FirstLine(const std::string& bytes, bool& whole) {
 
 bool IsOlderHeader(const std::string& line) {
   const std::string headers[] = {ServiceRecordHeader(record::kHeaderResults), ServiceRecordHeader(record::kHeaderWritten),
-                                 ServiceRecordHeader(record::kHeaderPort)};
+                                 ServiceRecordHeader(record::kHeaderPort), ServiceRecordHeader(record::kHeaderBench)};
   return std::any_of(std::begin(headers), std::end(headers), [&](const std::string& h) { return h == line + "\r\n"; });
 }
 

@@ -23,14 +23,22 @@ inline constexpr std::array<std::string_view, 12> kHeaderWritten = {
 inline constexpr std::array<std::string_view, 13> kHeaderPort = {
     "date", "command", "serial", "bootloader", "bios_before", "database_before", "bios_after", "database_after",
     "clock_set", "contrast_set", "result", "written", "port"};
-// Written now. "date" is the record's own moment in ISO 8601 with the UTC
+// "date" is the record's own moment in ISO 8601 with the UTC
 // offset (older headers: local time without offset, "2026-03-01 14:02:11");
 // "outcome" the ResultKindName; the SHA-256 of each image written; "bench"
 // the host name; "program" the ovgauge version that wrote it.
-inline constexpr std::array<std::string_view, 18> kHeaderCurrent = {
+inline constexpr std::array<std::string_view, 18> kHeaderBench = {
     "date",       "command",      "serial",      "bootloader", "bios_before",     "database_before",
     "bios_after", "database_after", "clock_set", "contrast_set", "result",        "written",
     "port",       "outcome",      "bios_sha256", "database_sha256", "bench",      "program"};
+// Written now: those and "record_id" (GaugeResult::recordId), the signer of
+// each image written (a key's fingerprint, "carried" or "unsigned") and the
+// record_id of the update whose check the record completes.
+inline constexpr std::array<std::string_view, 22> kHeaderCurrent = {
+    "date",       "command",      "serial",      "bootloader", "bios_before",     "database_before",
+    "bios_after", "database_after", "clock_set", "contrast_set", "result",        "written",
+    "port",       "outcome",      "bios_sha256", "database_sha256", "bench",      "program",
+    "record_id",  "bios_signer",  "database_signer", "completes"};
 
 // --- The journal's entry (sd_journal_send under systemd) ----------------------
 // Bumped when a field changes its meaning; history refuses newer records by
@@ -57,6 +65,10 @@ inline constexpr std::string_view kFieldContrastSet = "OVGAUGE_CONTRAST_SET";  /
 inline constexpr std::string_view kFieldSeconds = "OVGAUGE_SECONDS";
 inline constexpr std::string_view kFieldTime = "OVGAUGE_TIME";  // the record's moment, ISO 8601 with offset
 inline constexpr std::string_view kFieldVersion = "OVGAUGE_VERSION";  // the program's version
+inline constexpr std::string_view kFieldRecordId = "OVGAUGE_RECORD_ID";  // GaugeResult::recordId
+inline constexpr std::string_view kFieldBiosSigner = "OVGAUGE_BIOS_SIGNER";
+inline constexpr std::string_view kFieldDatabaseSigner = "OVGAUGE_DATABASE_SIGNER";
+inline constexpr std::string_view kFieldCompletes = "OVGAUGE_COMPLETES";  // the recordId it completes
 
 // One MESSAGE_ID per kind of result, for journalctl MESSAGE_ID=... and the
 // message catalog.

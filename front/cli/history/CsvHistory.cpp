@@ -66,6 +66,7 @@ bool SameNames(const std::vector<std::string>& fields, std::span<const std::stri
 bool KnownHeader(const std::vector<std::string>& fields) {
   using namespace record;
   return SameNames(fields, kHeaderResults) || SameNames(fields, kHeaderWritten) || SameNames(fields, kHeaderPort) ||
+         SameNames(fields, kHeaderBench) ||
          (fields.size() >= kHeaderCurrent.size() &&
           std::equal(kHeaderCurrent.begin(), kHeaderCurrent.end(), fields.begin()));
 }

@@ -76,6 +76,10 @@ std::string RecordJson(const HistoryRecord& r) {
   json.AddTextOrNull("bios_sha256", r[Column("bios_sha256")]);
   json.AddTextOrNull("database_sha256", r[Column("database_sha256")]);
   json.AddTextOrNull("program", r[Column("program")]);
+  json.AddTextOrNull("record_id", r[Column("record_id")]);
+  json.AddTextOrNull("bios_signer", r[Column("bios_signer")]);
+  json.AddTextOrNull("database_signer", r[Column("database_signer")]);
+  json.AddTextOrNull("completes", r[Column("completes")]);
   return json.Text();
 }
 

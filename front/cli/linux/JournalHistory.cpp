@@ -53,6 +53,10 @@ constexpr FieldColumn kFieldColumns[] = {
     {kFieldDatabaseSha256, Column("database_sha256")},
     {"_HOSTNAME", Column("bench")},
     {kFieldVersion, Column("program")},
+    {kFieldRecordId, Column("record_id")},
+    {kFieldBiosSigner, Column("bios_signer")},
+    {kFieldDatabaseSigner, Column("database_signer")},
+    {kFieldCompletes, Column("completes")},
 };
 
 std::string SystemError(int negativeErrno) { return std::strerror(-negativeErrno); }
