@@ -62,7 +62,8 @@ std::string EveryHeaderFile() {
       "2026-07-03 10:30:00,update,OLD-3,v1.0,v1.4,v1.0,?,?,no,no,Biosflash Program Error,,1-1.3",
       Header(kHeaderCurrent),
       "2026-12-14T07:16:48+01:00,update,NEW-4,v1.0,v1.4,v1.0,v1.5,v1.1,yes,20,OK,bios database,1-2,updated," +
-          std::string(64, 'a') + "," + std::string(64, 'b') + ",bench-7,1.4.0",
+          std::string(64, 'a') + "," + std::string(64, 'b') + ",bench-7,1.4.0,0b5e7c9e-1f6a-4d2b-9c3e-5a7d8f9e0a1b," +
+          std::string(64, 'f') + ",carried,",
   };
   std::string text;
   for (const auto& line : lines) text += line + "\r\n";
@@ -108,7 +109,12 @@ TEST(HistoryCsv, ReadsEveryHeaderEverWrittenAndShowsOldTimesAsWritten) {
   EXPECT_EQ(newest["after"]["database"].str(), "v1.1");
   EXPECT_EQ(newest["bios_sha256"].str(), std::string(64, 'a'));
   EXPECT_EQ(newest["program"].str(), "1.4.0");
+  EXPECT_EQ(newest["record_id"].str(), "0b5e7c9e-1f6a-4d2b-9c3e-5a7d8f9e0a1b");
+  EXPECT_EQ(newest["bios_signer"].str(), std::string(64, 'f'));
+  EXPECT_EQ(newest["database_signer"].str(), "carried");
+  EXPECT_TRUE(newest["completes"].null());
   EXPECT_TRUE(records[0]["bench"].null());
+  EXPECT_TRUE(records[0]["record_id"].null());
   EXPECT_TRUE(records[0]["database_sha256"].null());
 
   // The table: one row per record under the heads, the columns aligned.
@@ -151,7 +157,7 @@ TEST(HistoryCsv, CorruptAndTruncatedLinesAreNamedAndTheRestIsRead) {
       // A quote that is never closed: the lines after it are still read.
       {"2026-12-14T07:16:48+01:00,set,\"OPEN,v1.0", "a quoted field is not closed"},
   };
-  std::string text = record() + "\r\n" + Header(record::kHeaderCurrent) + "\r\n";
+  std::string text = record() + "\r\n" + Header(record::kHeaderBench) + "\r\n";
   const fs::path file = Folder() / "records.csv";
   const std::string name = file.string();
   std::vector<std::string> named{name + ":1: no header line above it"};
@@ -198,7 +204,11 @@ TEST(HistoryCsv, QuotedFieldsRoundTripThroughTheCsvOutput) {
                                         "",
                                         "",
                                         "b",
-                                        "1.4.0"};
+                                        "1.4.0",
+                                        "0b5e7c9e-1f6a-4d2b-9c3e-5a7d8f9e0a1b",
+                                        "",
+                                        "",
+                                        ""};
   const fs::path folder = Folder();
   test::WriteBytes(folder / "in.csv", Header(record::kHeaderCurrent) + "\r\n" + CsvLine(fields) + "\r\n");
   const auto csv = Ovgauge("history --csv --log " + Quoted(folder / "in.csv"));
@@ -219,7 +229,7 @@ TEST(HistoryCsv, QuotedFieldsRoundTripThroughTheCsvOutput) {
 TEST(HistoryCsv, FiltersChooseTheRecords) {
   const std::string tail = ",v1.0,v1.4,v1.0,v1.5,v1.0,yes,20,OK,bios";
   const std::string text = Header(record::kHeaderPort) + "\r\n" + "2026-03-01 14:02:11,update,A" + tail + ",1-1\r\n" +
-                           Header(record::kHeaderCurrent) + "\r\n" + "2026-12-14T07:16:48+01:00,update,B" + tail +
+                           Header(record::kHeaderBench) + "\r\n" + "2026-12-14T07:16:48+01:00,update,B" + tail +
                            ",1-2,updated,,,north,1.4.0\r\n" + "2026-12-14T08:00:00+01:00,update,A" + tail +
                            ",1-2,updated,,,south,1.4.0\r\n" + "2026-12-15T00:30:00Z,update,C" + tail +
                            ",,updated,,,south,1.4.0\r\n";
@@ -263,9 +273,9 @@ TEST(HistoryCsv, NewerHeadersAreReadWhereTheyOnlyAddColumns) {
     return record.substr(0, record.find("{}")) + serial + record.substr(record.find("{}") + 2);
   };
   const std::string text =
-      Header(record::kHeaderCurrent) + ",operator\r\n" + with("LATER") + ",anna\r\n" +
+      Header(record::kHeaderCurrent) + ",operator\r\n" + with("LATER") + ",,,,,anna\r\n" +
       "date,who,serial\r\n2026-12-14T08:00:00+01:00,x,SKIPPED-1\r\n2026-12-14T08:00:01+01:00,x,SKIPPED-2\r\n" +
-      Header(record::kHeaderCurrent) + "\r\n" + with("NOW") + "\r\n";
+      Header(record::kHeaderBench) + "\r\n" + with("NOW") + "\r\n";
   const fs::path file = Folder() / "newer.csv";
   test::WriteBytes(file, text);
   const auto run = Ovgauge("history --json --log " + Quoted(file));

@@ -38,11 +38,15 @@ TEST(JournalEntry, AnUpdatedGaugeCarriesEveryFieldOfItsRecord) {
   r.wroteBios = r.wroteDatabase = true;
   r.biosSha256 = std::string(64, 'a');
   r.databaseSha256 = std::string(64, 'b');
+  r.biosSigner = std::string(64, 'c');
+  r.databaseSigner = kSignerCarried;
+  r.completes = "0b5e7c9e-1f6a-4d2b-9c3e-5a7d8f9e0a1b";
   r.clockSet = true;
   r.contrastSet = 20;
   r.checkedAfter = true;
   r.seconds = 12.345;
   r.Conclude(ResultKind::Updated, "OK");
+  ASSERT_EQ(r.recordId.size(), 36u) << r.recordId;
   const auto f = Fields(r);
   const std::map<std::string, std::string> expected = {
       {"MESSAGE", ResultLine(r)},
@@ -67,6 +71,10 @@ TEST(JournalEntry, AnUpdatedGaugeCarriesEveryFieldOfItsRecord) {
       {"OVGAUGE_SECONDS", "12.35"},
       {"OVGAUGE_TIME", RecordTime(r.finishedAt)},
       {"OVGAUGE_VERSION", "ovgauge Orvane-Gauge Update v1.5"},
+      {"OVGAUGE_RECORD_ID", r.recordId},
+      {"OVGAUGE_BIOS_SIGNER", std::string(64, 'c')},
+      {"OVGAUGE_DATABASE_SIGNER", "carried"},
+      {"OVGAUGE_COMPLETES", "0b5e7c9e-1f6a-4d2b-9c3e-5a7d8f9e0a1b"},
   };
   EXPECT_EQ(f, expected);
 }
