@@ -20,14 +20,14 @@
 #include <thread>
 #include <vector>
 
-#include "front/cli/ServiceRecord.h"
-#include "front/cli/TextFormats.h"
-#include "front/cli/history/HistoryTime.h"
+#include "record/ServiceRecord.h"
+#include "record/TextFields.h"
+#include "record/history/HistoryTime.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using namespace ovg::cli::record;
+using namespace ovg::record;
 
 constexpr int kBenches = 50;
 constexpr int kRecordsPerBench = 20000;
@@ -73,7 +73,7 @@ void ForEachRecord(int bench, Take take) {
 // The record's values under the current --log header, which the journal's
 // fields follow one for one.
 std::vector<std::string> Values(const Generated& r, const std::string& bench) {
-  return {ovg::cli::history::LocalIsoTime(r.us / 1000000),
+  return {ovg::record::history::LocalIsoTime(r.us / 1000000),
           "update",
           r.serial,
           "v1.0",
@@ -133,10 +133,10 @@ const fs::path& CsvLog() {
     const fs::path partial = path.string() + ".partial";
     std::FILE* out = std::fopen(partial.c_str(), "wb");
     if (out == nullptr) throw std::runtime_error("cannot write " + partial.string());
-    std::fprintf(out, "%s\r\n", ovg::cli::CsvLine({kHeaderCurrent.begin(), kHeaderCurrent.end()}).c_str());
+    std::fprintf(out, "%s\r\n", ovg::record::CsvLine({kHeaderCurrent.begin(), kHeaderCurrent.end()}).c_str());
     for (int bench = 0; bench < kBenches; ++bench) {
       ForEachRecord(bench, [&](const Generated& r) {
-        std::fprintf(out, "%s\r\n", ovg::cli::CsvLine(Values(r, BenchName(bench))).c_str());
+        std::fprintf(out, "%s\r\n", ovg::record::CsvLine(Values(r, BenchName(bench))).c_str());
       });
     }
     std::fclose(out);

@@ -22,17 +22,17 @@
 #include "front/cli/ConnectedGauges.h"
 #include "front/cli/GaugeWorker.h"
 #include "front/cli/ImageFiles.h"
-#include "front/cli/JournalRecords.h"
 #include "front/cli/LiveBoard.h"
 #include "front/cli/OneGaugeReport.h"
-#include "front/cli/RecordKeeper.h"
 #include "front/cli/ResultOutput.h"
-#include "front/cli/ServiceLog.h"
 #include "front/cli/StopSignal.h"
-#include "front/cli/TextFormats.h"
 #include "base/Exception.h"
 #include "hid/HidControllerClass.h"
 #include "power/SystemPowerGuard.h"
+#include "record/JournalRecords.h"
+#include "record/RecordKeeper.h"
+#include "record/ServiceLog.h"
+#include "record/TextFields.h"
 
 namespace ovg::cli {
 namespace {
@@ -72,7 +72,7 @@ class CommandExecution {
         context_{options, images, environment.Platform(), *report_, gauges_, abort_, human_, SeveralGauges(options),
                  environment.AccessAdvice(), power_.get(), records_} {
     if (options.logFile && options.command != Command::List) {
-      serviceLog_.emplace(*options.logFile, console.err);
+      serviceLog_.emplace(*options.logFile, ProgramVersion(), console.err);
       records_.Add(*serviceLog_);
     }
     if (console.outToJournal || console.errToJournal) {
@@ -128,9 +128,9 @@ class CommandExecution {
       std::string json = "{\"gauges\": [";
       for (std::size_t i = 0; i < gauges.size(); ++i) {
         json += i == 0 ? "" : ", ";
-        json += "{\"serial\": " + JsonString(gauges[i].Serial()) + ", \"listed_as\": " + JsonString(gauges[i].name) +
-                ", \"path\": " + JsonString(gauges[i].path) +
-                ", \"port\": " + (gauges[i].port.empty() ? "null" : JsonString(gauges[i].port)) + "}";
+        json += "{\"serial\": " + record::JsonString(gauges[i].Serial()) + ", \"listed_as\": " + record::JsonString(gauges[i].name) +
+                ", \"path\": " + record::JsonString(gauges[i].path) +
+                ", \"port\": " + (gauges[i].port.empty() ? "null" : record::JsonString(gauges[i].port)) + "}";
       }
       std::fprintf(console_.out, "%s]}\n", json.c_str());
     } else {
@@ -365,9 +365,9 @@ class CommandExecution {
   std::atomic<bool> abort_{false};
   std::unique_ptr<PowerGuard> power_;
   // What keeps each result as it is concluded.
-  RecordKeeper records_;
-  std::optional<ServiceLog> serviceLog_;
-  std::optional<JournalRecords> journal_;
+  record::RecordKeeper records_;
+  std::optional<record::ServiceLog> serviceLog_;
+  std::optional<record::JournalRecords> journal_;
   GaugeWorkerContext context_;
   std::vector<std::unique_ptr<GaugeWorker>> workers_;
   std::vector<GaugeResult> results_;

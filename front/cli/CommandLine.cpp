@@ -5,7 +5,7 @@
 #include <charconv>
 #include <chrono>
 
-#include "front/cli/history/HistoryTime.h"
+#include "record/history/HistoryTime.h"
 #include "sim/GaugeDescription.h"
 
 namespace ovg::cli {
@@ -69,7 +69,7 @@ std::string ApplyMoment(std::optional<std::int64_t> Options::*field, const char*
                         const OptionValue& v) {
   const auto now = std::chrono::duration_cast<std::chrono::seconds>(
       std::chrono::system_clock::now().time_since_epoch());
-  o.*field = history::UserMoment(*v.text, now.count());
+  o.*field = record::history::UserMoment(*v.text, now.count());
   if (o.*field) return {};
   return std::string(option) + ": '" + *v.text +
          "' is not a time (for instance 2026-12-14, \"2026-12-14 07:16\", 2026-12-14T07:16:48+01:00, today or "

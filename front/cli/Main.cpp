@@ -11,10 +11,10 @@
 #include "front/cli/CommandLine.h"
 #include "front/cli/CommandExecution.h"
 #include "front/cli/GaugeSources.h"
+#include "front/cli/HistoryCommand.h"
 #include "front/cli/ImageFiles.h"
-#include "front/cli/Journal.h"
 #include "front/cli/Terminal.h"
-#include "front/cli/history/History.h"
+#include "record/Journal.h"
 
 
 int main(int argc, char** argv) {
@@ -42,8 +42,8 @@ int main(int argc, char** argv) {
   Console console;
   console.terminal = IsLiveTerminal(1);
   console.errTerminal = IsLiveTerminal(2);
-  console.outToJournal = IsJournalStream(1);
-  console.errToJournal = IsJournalStream(2);
+  console.outToJournal = ovg::record::IsJournalStream(1);
+  console.errToJournal = ovg::record::IsJournalStream(2);
   // history reads records only: it needs no gauge nor the USB stack.
   if (options.command == Command::History) return RunHistory(options, console);
   std::unique_ptr<ovg::HidEnvironment> environment;

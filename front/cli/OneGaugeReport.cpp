@@ -1,6 +1,6 @@
 #include "front/cli/OneGaugeReport.h"
 
-#include "front/cli/JsonWriter.h"
+#include "record/JsonWriter.h"
 
 namespace ovg::cli {
 namespace {
@@ -98,12 +98,12 @@ void OneGaugeReport::PrintInfo(const GaugeResult& r) {
     if (i.writesDatabase) writes.emplace_back("database");
     // "carried" holds the versions an update compares with and writes,
     // "image_files" which of them come from --bios and --database.
-    JsonObject json;
+    record::JsonObject json;
     json.Add("serial", r.serial == gauge::kSerialMissing ? std::string() : r.serial);
     json.AddTextOrNull("port", r.port);
-    json.Add("gauge", JsonObject().Add("bootloader", v.boot).Add("bios", v.bios).Add("database", v.database))
-            .Add("carried", JsonObject().Add("bios", i.carriedBios).Add("database", i.carriedDatabase))
-            .Add("image_files", JsonObject().Add("bios", i.biosFromFile).Add("database", i.databaseFromFile))
+    json.Add("gauge", record::JsonObject().Add("bootloader", v.boot).Add("bios", v.bios).Add("database", v.database))
+            .Add("carried", record::JsonObject().Add("bios", i.carriedBios).Add("database", i.carriedDatabase))
+            .Add("image_files", record::JsonObject().Add("bios", i.biosFromFile).Add("database", i.databaseFromFile))
             .Add("update_writes", writes)
             .Add("up_to_date", writes.empty())
             .Add("needs_update_again", i.updateAgain);

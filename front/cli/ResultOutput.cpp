@@ -3,42 +3,20 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "front/cli/JsonWriter.h"
-#include "front/cli/LocalTime.h"
-#include "front/cli/TextFormats.h"
+#include "record/JsonWriter.h"
 
 namespace ovg::cli {
 namespace {
 
-JsonObject VersionsJson(const Versions& v) {
-  return JsonObject().Add("bootloader", v.boot).Add("bios", v.bios).Add("database", v.database);
-}
-
-std::string Seconds(double seconds) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f", seconds);
-  return text;
-}
-
-// "bios database": the parts written, for a CSV field.
-std::string Joined(const std::vector<std::string>& parts) {
-  std::string text;
-  for (const auto& part : parts) text += (text.empty() ? "" : " ") + part;
-  return text;
+record::JsonObject VersionsJson(const Versions& v) {
+  return record::JsonObject().Add("bootloader", v.boot).Add("bios", v.bios).Add("database", v.database);
 }
 
 }  // namespace
 
-std::vector<std::string> Written(const GaugeResult& r) {
-  std::vector<std::string> written;
-  if (r.wroteBios) written.emplace_back("bios");
-  if (r.wroteDatabase) written.emplace_back("database");
-  return written;
-}
-
 std::string ResultJson(const GaugeResult& r) {
   const std::vector<std::string> written = Written(r);
-  JsonObject json;
+  record::JsonObject json;
   json.Add("serial", r.serial);
   json.AddTextOrNull("port", r.port);
   json.Add("command", ActionName(r.command))
@@ -69,7 +47,7 @@ std::string SummaryTable(const std::vector<GaugeResult>& results) {
   std::vector<std::vector<std::string>> rows;
   for (const auto& r : results) {
     rows.push_back({gauge::Label(r.serial, r.port), r.before.bios + "/" + r.before.database, r.after.bios + "/" + r.after.database,
-                    r.message, Seconds(r.seconds)});
+                    r.message, record::Seconds(r.seconds)});
   }
   std::vector<std::size_t> widths;
   for (const auto& head : heads) widths.push_back(head.size());
@@ -102,27 +80,6 @@ std::string OutcomeCounts(const std::map<ResultKind, int>& counts) {
     text += line;
   }
   return text;
-}
-
-std::string ResultLine(const GaugeResult& r) {
-  // The message of a gauge another program held names the gauge itself.
-  std::string line = r.busy() ? r.message : gauge::Label(r.serial, r.port) + ": " + r.message;
-  if (r.ok() && (r.checkedAfter || r.command != GaugeAction::Update)) line += ", BIOS " + r.after.bios + ", database " + r.after.database;
-  return line + " (" + Seconds(r.seconds) + " s)";
-}
-
-std::string ServiceRecordHeader(std::span<const std::string_view> columns) {
-  return CsvLine(std::vector<std::string>(columns.begin(), columns.end())) + "\r\n";
-}
-
-std::string ServiceRecordLine(const GaugeResult& r, const std::string& bench, const std::string& program) {
-  // The columns of record::kHeaderCurrent, in its order.
-  return CsvLine({RecordTime(r.finishedAt), ActionName(r.command), r.serial, r.before.boot, r.before.bios,
-                  r.before.database, r.after.bios, r.after.database, r.clockSet ? "yes" : "no",
-                  r.contrastSet >= 0 ? std::to_string(r.contrastSet) : "no", r.message, Joined(Written(r)), r.port,
-                  ResultKindName(r.kind), r.biosSha256, r.databaseSha256, bench, program, r.recordId, r.biosSigner,
-                  r.databaseSigner, r.completes}) +
-         "\r\n";
 }
 
 }  // namespace ovg::cli

@@ -7,6 +7,7 @@
 #include "cli/OvgaugeRun.h"
 #include "front/cli/GaugeSources.h"
 #include "front/cli/TextFormats.h"
+#include "record/TextFields.h"
 
 namespace ovg::cli {
 namespace {
@@ -312,13 +313,13 @@ TEST(CommandLineDocs, ManualPageFollowsTheOptionTable) {
 #endif
 
 TEST(TextFormats, JsonStringsStayValidWhateverTheSerialHolds) {
-  EXPECT_EQ(JsonString("ABC123"), "\"ABC123\"");
-  EXPECT_EQ(JsonString("a\"b\\c"), "\"a\\\"b\\\\c\"");
-  EXPECT_EQ(JsonString(std::string("\x01\n\xE9", 3)), "\"\\u0001\\n\\u00e9\"");
+  EXPECT_EQ(record::JsonString("ABC123"), "\"ABC123\"");
+  EXPECT_EQ(record::JsonString("a\"b\\c"), "\"a\\\"b\\\\c\"");
+  EXPECT_EQ(record::JsonString(std::string("\x01\n\xE9", 3)), "\"\\u0001\\n\\u00e9\"");
 }
 
 TEST(TextFormats, CsvFieldsQuoteOnlyWhenNeeded) {
-  EXPECT_EQ(CsvLine({"a", "b,c", "say \"hi\"", "x\ny"}), "a,\"b,c\",\"say \"\"hi\"\"\",\"x\ny\"");
+  EXPECT_EQ(record::CsvLine({"a", "b,c", "say \"hi\"", "x\ny"}), "a,\"b,c\",\"say \"\"hi\"\"\",\"x\ny\"");
 }
 
 TEST(TextFormats, HexBytesCutsLongReports) {

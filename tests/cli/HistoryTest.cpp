@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "cli/OvgaugeRun.h"
-#include "front/cli/ServiceRecord.h"
-#include "front/cli/TextFormats.h"
-#include "front/cli/history/HistoryTime.h"
+#include "record/ServiceRecord.h"
+#include "record/TextFields.h"
+#include "record/history/HistoryTime.h"
 
-namespace ovg::cli {
+namespace ovg::record {
 namespace {
 
 using test::Ovgauge;
@@ -495,4 +495,4 @@ TEST_F(HistoryJournal, EmptyAndMissingSourcesAreToldApart) {
 #endif
 
 }  // namespace
-}  // namespace ovg::cli
+}  // namespace ovg::record

@@ -10,12 +10,12 @@
 #include <set>
 #include <string>
 
-#include "front/cli/JournalEntry.h"
-#include "front/cli/LocalTime.h"
-#include "front/cli/ResultOutput.h"
-#include "front/cli/ServiceRecord.h"
+#include "record/JournalEntry.h"
+#include "record/RecordTime.h"
+#include "record/RecordLines.h"
+#include "record/ServiceRecord.h"
 
-namespace ovg::cli {
+namespace ovg::record {
 namespace {
 
 std::map<std::string, std::string> Fields(const GaugeResult& result) {
@@ -165,4 +165,4 @@ TEST(JournalEntry, TheRecordsTimeCarriesItsOffsetFromUtc) {
 #endif
 
 }  // namespace
-}  // namespace ovg::cli
+}  // namespace ovg::record

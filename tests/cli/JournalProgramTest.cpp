@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "OvgaugeRun.h"
-#include "front/cli/ServiceRecord.h"
+#include "record/ServiceRecord.h"
 
 namespace ovg::test {
 namespace {
@@ -174,16 +174,16 @@ TEST_P(UnderTheJournal, EachGaugeIsReadOnceWhereverItsOutputGoes) {
   std::map<std::string, Entry> bySerial;
   for (const auto& entry : entries) bySerial[entry.at("OVGAUGE_SERIAL")] = entry;
   const Entry& updated = bySerial.at("OVG-SIM-0001");
-  EXPECT_EQ(updated.at("MESSAGE_ID"), cli::record::MessageId(ResultKind::Updated));
+  EXPECT_EQ(updated.at("MESSAGE_ID"), record::MessageId(ResultKind::Updated));
   EXPECT_EQ(updated.at("PRIORITY"), "6");
   EXPECT_EQ(updated.at("OVGAUGE_RESULT"), "updated");
   EXPECT_EQ(updated.at("OVGAUGE_WRITTEN"), "bios database");
   EXPECT_EQ(updated.at("MESSAGE").rfind("OVG-SIM-0001: OK, BIOS ", 0), 0u) << updated.at("MESSAGE");
-  EXPECT_EQ(updated.at("OVGAUGE_RECORD_FORMAT"), std::to_string(cli::record::kRecordFormat));
+  EXPECT_EQ(updated.at("OVGAUGE_RECORD_FORMAT"), std::to_string(record::kRecordFormat));
   // The program as "ovgauge --version" names it.
   EXPECT_EQ(updated.at("OVGAUGE_VERSION") + "\n", Lines(Ovgauge("--version").out).at(0) + "\n");
   const Entry& failed = bySerial.at("OVG-SIM-0002");
-  EXPECT_EQ(failed.at("MESSAGE_ID"), cli::record::MessageId(ResultKind::Failed));
+  EXPECT_EQ(failed.at("MESSAGE_ID"), record::MessageId(ResultKind::Failed));
   EXPECT_EQ(failed.at("PRIORITY"), "3");
   EXPECT_EQ(failed.at("OVGAUGE_MESSAGE"), "Biosflash Program Error");
   EXPECT_FALSE(failed.contains("OVGAUGE_WRITTEN"));

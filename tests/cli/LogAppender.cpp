@@ -4,14 +4,15 @@
 #include <cstdio>
 #include <string>
 
-#include "front/cli/ServiceLog.h"
+#include "front/cli/ImageFiles.h"
+#include "record/ServiceLog.h"
 
 int main(int argc, char** argv) {
   if (argc != 4) {
     std::fprintf(stderr, "usage: ovg_log_appender FILE COUNT NAME\n");
     return 2;
   }
-  ovg::cli::ServiceLog log(argv[1], stderr);
+  ovg::record::ServiceLog log(argv[1], ovg::cli::ProgramVersion(), stderr);
   const int count = std::stoi(argv[2]);
   for (int i = 1; i <= count; ++i) {
     ovg::GaugeResult result;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "front/cli/ServiceRecord.h"
+#include "record/ServiceRecord.h"
 #include "support/Files.h"
 
 namespace ovg::test {
@@ -77,7 +77,7 @@ inline LogContents ReadLog(const std::filesystem::path& file) {
 }
 
 inline std::vector<std::string> CurrentHeader() {
-  return {cli::record::kHeaderCurrent.begin(), cli::record::kHeaderCurrent.end()};
+  return {record::kHeaderCurrent.begin(), record::kHeaderCurrent.end()};
 }
 
 // A record's "date" ("2026-12-14T07:16:48+01:00") as a moment, with its

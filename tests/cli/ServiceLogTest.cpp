@@ -26,13 +26,14 @@
 
 #include "cli/LogRecords.h"
 #include "cli/OvgaugeRun.h"
-#include "front/cli/ResultOutput.h"
-#include "front/cli/ServiceLog.h"
-#include "front/cli/ServiceRecord.h"
+#include "front/cli/ImageFiles.h"
+#include "record/RecordLines.h"
+#include "record/ServiceLog.h"
+#include "record/ServiceRecord.h"
 #include "support/Files.h"
 #include "support/Wait.h"
 
-namespace ovg::cli {
+namespace ovg::record {
 namespace {
 
 using namespace ovg::test;
@@ -233,7 +234,7 @@ class ServiceLogFile : public ::testing::Test {
     file_ = folder_ / "bench.csv";
     err_ = std::tmpfile();
     ASSERT_NE(err_, nullptr);
-    log_ = std::make_unique<ServiceLog>(file_.string(), err_);
+    log_ = std::make_unique<ServiceLog>(file_.string(), cli::ProgramVersion(), err_);
   }
   void TearDown() override { std::fclose(err_); }
 
@@ -331,4 +332,4 @@ TEST_F(ServiceLogFile, MadeReadOnlyEachRecordIsMissedAloudUntilItIsWritableAgain
 }
 
 }  // namespace
-}  // namespace ovg::cli
+}  // namespace ovg::record

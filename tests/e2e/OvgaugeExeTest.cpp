@@ -187,7 +187,7 @@ TEST_F(OvgaugeExe, LogAppendsARecordPerGaugeUnderTheCurrentHeader) {
     const std::string line = lines[i].substr(0, lines[i].size() - 1);  // without its CR
     EXPECT_TRUE(std::regex_match(line, moment)) << line;
     const auto fields = test::CsvFields(line);
-    ASSERT_EQ(fields.size(), cli::record::kHeaderCurrent.size()) << lines[i];
+    ASSERT_EQ(fields.size(), record::kHeaderCurrent.size()) << lines[i];
     bySerialAndCommand[fields[2] + " " + fields[1]] = fields;
   }
   const auto& updated = bySerialAndCommand["OVG-E2E-0001 update"];

@@ -116,7 +116,7 @@ scenario_systemd_update() {
 # message_id KIND: the MESSAGE_ID of a kind of result (Updated, Failed, ...)
 # as ServiceRecord.h gives it.
 message_id() {
-  sed -n "/case ResultKind::$1:/{n;s/.*\"\([0-9a-f]*\)\".*/\1/p;}" "$OVG_SOURCE/front/cli/ServiceRecord.h"
+  sed -n "/case ResultKind::$1:/{n;s/.*\"\([0-9a-f]*\)\".*/\1/p;}" "$OVG_SOURCE/record/ServiceRecord.h"
 }
 # check_entries FILE SERIAL MESSAGE_ID PRIORITY RESULT WRITTEN MESSAGE:
 # FILE (journalctl -o json) holds SERIAL's entry with these values and the

@@ -1,0 +1,21 @@
+#include "record/JournalRecords.h"
+
+#include <cstring>
+
+#include "record/Journal.h"
+#include "record/JournalEntry.h"
+
+namespace ovg::record {
+
+void JournalRecords::Record(const GaugeResult& result) {
+  // A journal that is not running takes an entry silently; one that refuses
+  // it (too large, out of memory) is said for the gauge, and the next
+  // gauge's entry is tried all the same.
+  if (const int error = SendJournalEntry(JournalFields(result, program_)); error != 0) {
+    std::fprintf(err_, "ovgauge: the journal did not take the record of %s: %s\n", result.serial.c_str(),
+                 std::strerror(error));
+    std::fflush(err_);
+  }
+}
+
+}  // namespace ovg::record
