@@ -7,8 +7,9 @@
 set -euo pipefail
 
 # The native ovgauge: compiler, build tools, libudev for the Linux gauge support,
-# libsystemd for the sleep and shutdown lock (sd-bus).
-main_packages=(cmake ninja-build g++ pkg-config libudev-dev libsystemd-dev)
+# libsystemd for the sleep and shutdown lock (sd-bus), libcrypto (libssl-dev) for
+# the signatures of image files.
+main_packages=(cmake ninja-build g++ pkg-config libudev-dev libsystemd-dev libssl-dev)
 # The rest of the builds and the tests.
 test_packages=(
   xxd

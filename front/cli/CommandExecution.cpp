@@ -245,7 +245,12 @@ class CommandExecution {
     const auto connected = gauges_.Entries();
     if (options_.every || (options_.gauges.empty() && connected.size() <= 1)) {
       targets = connected;
-      if (targets.empty()) {
+      if (targets.empty() && options_.command == Command::Info && !options_.every &&
+          (options_.biosFile || options_.databaseFile)) {
+        // info of image files needs no gauge: their signers are shown.
+        std::fprintf(console_.err, "ovgauge: no gauge is connected; only the image files are shown\n");
+        status = kExitOk;
+      } else if (targets.empty()) {
         PrintNotFoundAdvice();
         status = Fail("no gauge is connected");
       }
@@ -382,11 +387,17 @@ class CommandExecution {
 int RunCommand(const Options& options, HidEnvironment& environment, const Console& console) {
   // Image files are read and checked before any gauge is touched.
   std::string error;
-  const auto images = UpdateImages::Load(options.biosFile, options.databaseFile, error);
+  const auto images = UpdateImages::Load(ImageSources::Of(options), error);
   if (!images) {
     std::fprintf(console.err, "ovgauge: %s\n", error.c_str());
     return kExitUsage;
   }
+  if (options.allowUnsigned) {
+    std::fprintf(console.err,
+                 "ovgauge: --allow-unsigned: image files are written without a signature check, and recorded as "
+                 "unsigned\n");
+  }
+  if (options.command == Command::Info) PrintImageSigners(*images, options.json, console.out);
   // So is the log: a run must not end with its records lost.
   if (options.logFile && options.command != Command::List) {
     std::FILE* log = std::fopen(options.logFile->c_str(), "ab");

@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "record/history/HistoryTime.h"
+#include "signing/ImageSignature.h"
 #include "sim/GaugeDescription.h"
 
 namespace ovg::cli {
@@ -149,6 +150,19 @@ constexpr OptionSpec kOptions[] = {
        o.databaseFile = *v.text;
        return {};
      }},
+    {"--bios-signature", "", ValueKind::Required, "FILE", "a file name", kImageFiles, 1, 0,
+     "the signature of --bios's file (default: its name and .sig)",
+     [](Options& o, const OptionValue& v) { return Once(&Options::biosSignature, "--bios-signature", o, v); }},
+    {"--database-signature", "", ValueKind::Required, "FILE", "a file name", kImageFiles, 1, 0,
+     "the signature of --database's file (default: its name and .sig)",
+     [](Options& o, const OptionValue& v) { return Once(&Options::databaseSignature, "--database-signature", o, v); }},
+    {"--trust-store", "", ValueKind::Required, "DIR", "a directory", kImageFiles, 1, 0,
+     "verify the image files' signatures with the public keys (*.pem) in DIR instead of the bench's trust store "
+     "({trust store})",
+     [](Options& o, const OptionValue& v) { return Once(&Options::trustStore, "--trust-store", o, v); }},
+    {"--allow-unsigned", "", ValueKind::None, "", "", kImages, 1, 0,
+     "write image files without checking a signature (a developer's bench); every record names them unsigned",
+     [](Options& o, const OptionValue&) { return Flag(&Options::allowUnsigned, true, o); }},
     {"--only", "", ValueKind::Required, "LIST", "serial numbers or ports", Of(Command::Watch), 1, 0,
      "take up only the gauges LIST names, a comma-separated list of serial numbers and USB ports; the others are "
      "left alone",
@@ -388,11 +402,32 @@ class Parser {
     }
     if (o.command == Command::History) {
       CheckHistory();
+    } else if (!CheckSignatures()) {
+      return;
     } else if (o.command == Command::Info && o.gauges.size() > 1) {
       result_.error = "info takes one --serial or --port";
     } else if (o.every && !o.gauges.empty()) {
       result_.error = std::string("--every and ") + (Given("--serial") ? "--serial" : "--port") + " exclude each other";
     }
+  }
+
+  // A signature belongs to its image; unsigned files need no signature nor
+  // keys.
+  bool CheckSignatures() {
+    const Options& o = result_.options;
+    if (o.biosSignature && !o.biosFile) {
+      result_.error = "--bios-signature is the signature of --bios's file: give --bios too";
+    } else if (o.databaseSignature && !o.databaseFile) {
+      result_.error = "--database-signature is the signature of --database's file: give --database too";
+    } else if (o.allowUnsigned) {
+      for (const char* checked : {"--bios-signature", "--database-signature", "--trust-store"}) {
+        if (Given(checked)) {
+          result_.error = std::string("--allow-unsigned and ") + checked + " exclude each other";
+          break;
+        }
+      }
+    }
+    return result_.ok();
   }
 
   // One source of records, one way to print them.
@@ -460,6 +495,7 @@ std::string OptionHelp(const OptionSpec& spec) {
   Replace(help, "{kinds}", SimulatedGaugeKinds().front() + " (default), " +
                                Join({SimulatedGaugeKinds().begin() + 1, SimulatedGaugeKinds().end()}, ", "));
   Replace(help, "{default contrast}", std::to_string(gauge::kDefaultContrast));
+  Replace(help, "{trust store}", signing::DefaultTrustStore());
   return help;
 }
 

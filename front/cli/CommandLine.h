@@ -31,6 +31,12 @@ struct Options {
   std::optional<int> waitSeconds;  // update --wait [SECONDS]; 0 waits without limit
   std::optional<std::string> biosFile;      // info, update, watch: write this BIOS image
   std::optional<std::string> databaseFile;  // info, update, watch: write this database image
+  // info, update, watch: the files' signatures (by default FILE.sig) and the
+  // folder of trusted keys (by default the bench's trust store).
+  std::optional<std::string> biosSignature;
+  std::optional<std::string> databaseSignature;
+  std::optional<std::string> trustStore;
+  bool allowUnsigned = false;  // update, watch: take image files without a signature
   // history: where the records are (the local journal when none is given)
   // and which of them to show.
   std::optional<std::string> journalDirectory;

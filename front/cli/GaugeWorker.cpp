@@ -138,6 +138,8 @@ class OneGaugeCommand {
   void NoteDigests() {
     if (result_.wroteBios) result_.biosSha256 = context_.images.Sha256(CarriedImage::Bios);
     if (result_.wroteDatabase) result_.databaseSha256 = context_.images.Sha256(CarriedImage::Flash);
+    if (result_.wroteBios) result_.biosSigner = context_.images.Signer(CarriedImage::Bios);
+    if (result_.wroteDatabase) result_.databaseSigner = context_.images.Signer(CarriedImage::Flash);
   }
 
   const GaugeWorkerContext& context_;
