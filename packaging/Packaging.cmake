@@ -37,6 +37,10 @@ if(NOT _return_wait MATCHES "^std::chrono::seconds\\(([0-9]+)\\)$")
 endif()
 set(OVG_RETURN_WAIT_SECONDS "${CMAKE_MATCH_1}")
 ovg_read_image_facts("${OVG_IMAGE_CHECK}" OVG_IMAGE)
+# The trust store of image signatures: the manual page names it, the
+# postinst makes it and a purge removes it when empty.
+ovg_source_constant(_ovg_trust_store signing/linux/TrustStoreFolder.h kTrustStoreFolder)
+string(REGEX REPLACE "^\"(.*)\"$" "\\1" OVG_TRUST_STORE "${_ovg_trust_store}")
 
 # Manual pages: scdoc sources, gzip -9n as Debian wants them. The sources
 # name the gauge IDs and the group as @-variables, filled in from the udev
@@ -76,7 +80,14 @@ add_custom_command(
   COMMAND gzip -9nc "${PROJECT_SOURCE_DIR}/docs/benches.md" > "${_pkg}/benches.md.gz"
   DEPENDS "${PROJECT_SOURCE_DIR}/docs/benches.md"
   VERBATIM)
-add_custom_target(ovgauge_docs ALL DEPENDS "${OVG_MAN_PAGE}.gz" "${_pkg}/changelog.Debian.gz" "${_pkg}/benches.md.gz")
+# The page on signed image files, for the workshop that installs keys.
+add_custom_command(
+  OUTPUT "${_pkg}/signed-images.md.gz"
+  COMMAND gzip -9nc "${PROJECT_SOURCE_DIR}/docs/signed-images.md" > "${_pkg}/signed-images.md.gz"
+  DEPENDS "${PROJECT_SOURCE_DIR}/docs/signed-images.md"
+  VERBATIM)
+add_custom_target(ovgauge_docs ALL DEPENDS "${OVG_MAN_PAGE}.gz" "${_pkg}/changelog.Debian.gz" "${_pkg}/benches.md.gz"
+                                           "${_pkg}/signed-images.md.gz")
 add_dependencies(shipped ovgauge_docs)
 
 # The licence's text from LICENSE, as the copyright file's format wants it:
@@ -90,7 +101,8 @@ configure_file("${_src}/postrm.in" "${_pkg}/control/postrm" @ONLY)
 
 install(FILES "${OVG_MAN_PAGE}.gz" DESTINATION share/man/man1)
 install(FILES "${_src}/ovgauge.bash-completion" DESTINATION share/bash-completion/completions RENAME ovgauge)
-install(FILES "${_pkg}/copyright" "${_pkg}/changelog.Debian.gz" "${_pkg}/benches.md.gz" DESTINATION share/doc/ovgauge)
+install(FILES "${_pkg}/copyright" "${_pkg}/changelog.Debian.gz" "${_pkg}/benches.md.gz" "${_pkg}/signed-images.md.gz"
+        DESTINATION share/doc/ovgauge)
 install(FILES "${_src}/examples/journal-remote.conf" "${_src}/examples/systemd-journal-remote.service.conf"
               "${_src}/examples/journal-upload.conf" "${_src}/examples/systemd-journal-upload.service.conf"
         DESTINATION share/doc/ovgauge/examples)

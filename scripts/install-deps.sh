@@ -27,7 +27,7 @@ test_packages=(
   qemu-system-x86 linux-image-amd64 busybox-static cpio python3  # VM stage (tests/vm; also file and udev)
   dbus-daemon at-spi2-core python3-dbus  # VM stage: the window read through the accessibility bus
   systemd-sysv dbus libpam-systemd apt  # VM stage: the systemd guest (systemd as init, the system bus, logind sessions, apt install ./x.deb)
-  systemd-journal-remote systemd-container openssl  # VM stage: benches sending their journals to a collector (journal-upload, journal-remote), each bench a systemd-nspawn container, their certificates
+  systemd-journal-remote systemd-container openssl  # the signed-image tests sign with openssl; VM stage: benches sending their journals to a collector (journal-upload, journal-remote), each bench a systemd-nspawn container, their certificates
 )
 
 # The main job takes no recommended packages: fewer to fetch and unpack.

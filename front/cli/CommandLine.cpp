@@ -411,15 +411,11 @@ class Parser {
     }
   }
 
-  // A signature belongs to its image; unsigned files need no signature nor
-  // keys.
+  // Unsigned files need no signature nor keys: asking for both is a
+  // mistake.
   bool CheckSignatures() {
     const Options& o = result_.options;
-    if (o.biosSignature && !o.biosFile) {
-      result_.error = "--bios-signature is the signature of --bios's file: give --bios too";
-    } else if (o.databaseSignature && !o.databaseFile) {
-      result_.error = "--database-signature is the signature of --database's file: give --database too";
-    } else if (o.allowUnsigned) {
+    if (o.allowUnsigned) {
       for (const char* checked : {"--bios-signature", "--database-signature", "--trust-store"}) {
         if (Given(checked)) {
           result_.error = std::string("--allow-unsigned and ") + checked + " exclude each other";

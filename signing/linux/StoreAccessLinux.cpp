@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "signing/ImageSignature.h"
+#include "signing/linux/TrustStoreFolder.h"
 
 namespace ovg::signing {
 
@@ -26,6 +27,6 @@ std::string WritableByOthers(const std::string& path) {
   return {};
 }
 
-std::string DefaultTrustStore() { return "/etc/ovgauge/keys"; }
+std::string DefaultTrustStore() { return kTrustStoreFolder; }
 
 }  // namespace ovg::signing

@@ -148,15 +148,24 @@ TEST(ImageFiles, ACarriedImagePassesTheSameCheck) {
   EXPECT_EQ(CheckImage(CarriedImage::Flash, CarriedImageBytes(CarriedImage::Flash)), "");
 }
 
+// Image files taken unsigned: these tests are about what a gauge can take.
+ImageSources Files(std::optional<std::string> bios, std::optional<std::string> database) {
+  ImageSources sources;
+  sources.biosFile = std::move(bios);
+  sources.databaseFile = std::move(database);
+  sources.allowUnsigned = true;
+  return sources;
+}
+
 TEST(ImageFiles, AMissingFileOrAFolderIsNamedInOneLine) {
   test::TempFolder folder;
   std::string error;
-  auto images = UpdateImages::Load(folder.File("nowhere.bin"), std::nullopt, error);
+  auto images = UpdateImages::Load(Files(folder.File("nowhere.bin"), std::nullopt), error);
   EXPECT_FALSE(images);
   EXPECT_EQ(error.rfind("BIOS image " + folder.File("nowhere.bin") + " cannot be read: ", 0), 0u) << error;
   EXPECT_EQ(error.find('\n'), std::string::npos);
 
-  images = UpdateImages::Load(std::nullopt, folder.Path().string(), error);
+  images = UpdateImages::Load(Files(std::nullopt, folder.Path().string()), error);
   EXPECT_FALSE(images);
   EXPECT_EQ(error, "database image " + folder.Path().string() + " is a directory");
 }
@@ -166,7 +175,7 @@ TEST(ImageFiles, AFileTakesThePlaceOfOneCarriedImageOnly) {
   const Bytes bios = Bios(2000);
   test::WriteBytes(folder.File("bios.bin"), Text(bios));
   std::string error;
-  const auto images = UpdateImages::Load(folder.File("bios.bin"), std::nullopt, error);
+  const auto images = UpdateImages::Load(Files(folder.File("bios.bin"), std::nullopt), error);
   ASSERT_TRUE(images) << error;
   EXPECT_TRUE(images->FromFile(CarriedImage::Bios));
   EXPECT_FALSE(images->FromFile(CarriedImage::Flash));

@@ -100,6 +100,12 @@ class BackgroundProgram {
     return ovg::test::WaitFor([&] { return ready(ReadBytes(out_)); }, most);
   }
 
+  // The same for standard error.
+  bool AwaitErr(const std::function<bool(const std::string&)>& ready,
+                std::chrono::seconds most = std::chrono::seconds(30)) const {
+    return ovg::test::WaitFor([&] { return ready(ReadBytes(err_)); }, most);
+  }
+
   // Sends the signal and waits for the program to end.
   ProgramRun Stop(int signal) {
     ProgramRun run;

@@ -328,13 +328,15 @@ TEST(SeveralGauges, ImageFilesAreWrittenAndComparedInsteadOfTheCarriedOnes) {
   EXPECT_NE(run.out.find("An update writes: BIOS"), std::string::npos) << run.out;
   run = Ovgauge("--simulate=up-to-date --json info --bios \"" + file + "\"");
   ASSERT_EQ(run.status, 0) << run.err;
-  const Json info = JsonReader(run.out).Parse();
+  // The file's signer first (not signed here), then the gauge.
+  ASSERT_EQ(Lines(run.out).size(), 2u) << run.out;
+  const Json info = JsonReader(Lines(run.out)[1]).Parse();
   EXPECT_EQ(info["carried"]["bios"].str(), fileBios);
   EXPECT_TRUE(info["image_files"]["bios"].boolean());
   EXPECT_FALSE(info["image_files"]["database"].boolean());
   EXPECT_EQ(info["update_writes"].size(), 1u);
 
-  run = Ovgauge("--simulate=up-to-date,needs-update --json update --every --bios \"" + file + "\"");
+  run = Ovgauge("--simulate=up-to-date,needs-update --json update --every --allow-unsigned --bios \"" + file + "\"");
   ASSERT_EQ(run.status, 0) << run.err;
   for (const auto& [serial, r] : ResultsBySerial(run.out)) {
     SCOPED_TRACE(serial);
