@@ -121,6 +121,8 @@ math(EXPR OVG_WATCH_STOP_SECONDS "(${OVG_WATCH_BLOCKS} * ${OVG_WATCH_BLOCK_MS} +
 # from the binding itself: the sandboxed service must be able to write there.
 ovg_source_constant(_ovg_lock_folder hid/linux/LinuxHidPlatform.h kGaugeLockFolder)
 string(REGEX REPLACE "^\"(.*)\"$" "\\1" OVG_GAUGE_LOCK_FOLDER "${_ovg_lock_folder}")
+# The exit status of a refusal at the start, which the service does not retry.
+ovg_source_constant(OVG_EXIT_USAGE front/cli/CommandExecution.h kExitUsage)
 # The unit names the program by its installed path, known only at install
 # time (/usr for the package, /usr/local for a plain "cmake --install").
 install(CODE "
@@ -131,6 +133,7 @@ install(CODE "
   set(OVG_SERVICE_USER \"${OVG_SERVICE_USER}\")
   set(OVG_GAUGE_GROUP \"${OVG_GAUGE_GROUP}\")
   set(OVG_GAUGE_LOCK_FOLDER \"${OVG_GAUGE_LOCK_FOLDER}\")
+  set(OVG_EXIT_USAGE \"${OVG_EXIT_USAGE}\")
   configure_file(\"${_src}/ovgauge-watch.service.in\" \"${_pkg}/ovgauge-watch.service\" @ONLY)")
 install(FILES "${_pkg}/ovgauge-watch.service" DESTINATION lib/systemd/system)
 # The journal's explanation of each kind of record, where journalctl

@@ -32,7 +32,7 @@ std::string SidName(PSID sid) {
   SID_NAME_USE use;
   std::string text;
   if (LookupAccountSidA(nullptr, sid, name, &nameSize, domain, &domainSize, &use)) {
-    text = domainSize > 0 ? std::string(domain) + "\\" + name : std::string(name);
+    text = domain[0] != '\0' ? std::string(domain) + "\\" + name : std::string(name);
   }
   char* sidText = nullptr;
   if (ConvertSidToStringSidA(sid, &sidText)) {

@@ -26,7 +26,10 @@ namespace {
 
 const std::filesystem::path kFixtures = OVG_SIGNED_FIXTURES;
 
-std::string Fixture(const std::string& name) { return (kFixtures / name).string(); }
+// A fixture's path, as the program joins a store's folder and a key's name.
+std::string Fixture(const std::string& name, const std::string& inside = "") {
+  return (inside.empty() ? kFixtures / name : kFixtures / name / inside).string();
+}
 
 // The vendor key's fingerprint as openssl and sha256sum print it.
 std::string VendorFingerprint() {
@@ -46,6 +49,8 @@ struct Refusal {
   std::string args;    // the image options
   std::string named;   // the file the line names
   std::string reason;  // part of the line
+  // A link is followed by Wine as by Linux; a Windows link is another
+  // thing, not made here.
   bool linuxOnly = false;
 };
 
@@ -76,26 +81,26 @@ TEST(SignedImages, EachRefusalNamesTheFileAndReasonAndSendsNothing) {
            Arg("--database-signature", "bios.bin.sig") + Store(),
        Fixture("bios.bin.sig"), "does not match the image with any key"},
       {"a PEM with two keys", Arg("--bios", "bios.bin") + Store("store-two-keys"),
-       Fixture("store-two-keys/both.pem"), "holds 2 keys"},
-      {"an RSA key", Arg("--bios", "bios.bin") + Store("store-rsa"), Fixture("store-rsa/rsa.pem"), "is an RSA key"},
-      {"an Ed25519 key", Arg("--bios", "bios.bin") + Store("store-ed25519"), Fixture("store-ed25519/ed.pem"),
+       Fixture("store-two-keys", "both.pem"), "holds 2 keys"},
+      {"an RSA key", Arg("--bios", "bios.bin") + Store("store-rsa"), Fixture("store-rsa", "rsa.pem"), "is an RSA key"},
+      {"an Ed25519 key", Arg("--bios", "bios.bin") + Store("store-ed25519"), Fixture("store-ed25519", "ed.pem"),
        "is an Ed25519 key"},
-      {"a P-384 key", Arg("--bios", "bios.bin") + Store("store-p384"), Fixture("store-p384/p384.pem"),
+      {"a P-384 key", Arg("--bios", "bios.bin") + Store("store-p384"), Fixture("store-p384", "p384.pem"),
        "another curve than P-256"},
       {"a private key in the store", Arg("--bios", "bios.bin") + Store("store-private"),
-       Fixture("store-private/vendor.pem"), "is a private key"},
+       Fixture("store-private", "vendor.pem"), "is a private key"},
       {"a key file that is not a key", Arg("--bios", "bios.bin") + Store("store-not-a-key"),
-       Fixture("store-not-a-key/notes.pem"), "is not a PEM public key"},
+       Fixture("store-not-a-key", "notes.pem"), "is not a PEM public key"},
       {"a key file that is a folder", Arg("--bios", "bios.bin") + Store("store-folder"),
-       Fixture("store-folder/vendor.pem"), "is a folder"},
+       Fixture("store-folder", "vendor.pem"), "is a folder"},
       {"an empty store", Arg("--bios", "bios.bin") + Store("store-empty"), Fixture("store-empty"), "holds no key"},
       {"a missing store", Arg("--bios", "bios.bin") + Store("nowhere"), Fixture("nowhere"), "is missing"},
       {"a link leading out of the store", Arg("--bios", "bios.bin") + Store("store-link"),
-       Fixture("store-link/vendor.pem"), "is a link leading outside the trust store", true},
+       Fixture("store-link", "vendor.pem"), "is a link leading outside the trust store", true},
       {"a store folder others can write", Arg("--bios", "bios.bin") + Store("store-open-folder"),
-       Fixture("store-open-folder"), "others than its owner can write it (mode 0777", true},
+       Fixture("store-open-folder"), "can write it"},
       {"a key file others can write", Arg("--bios", "bios.bin") + Store("store-open-key"),
-       Fixture("store-open-key/vendor.pem"), "others than its owner can write it (mode 0666", true},
+       Fixture("store-open-key", "vendor.pem"), "can write it"},
   };
   const auto log = TempDir() / "refusals.csv";
   for (const auto& c : cases) {

@@ -26,11 +26,15 @@ for pass in install reinstall; do
   [ -L "$enabled_link" ] && fail "dpkg -i ($pass) enabled the service bench"
   status=$(dpkg-query --admindir="$root/var/lib/dpkg" -W -f='${Status}' ovgauge)
   [ "$status" = "install ok installed" ] || fail "after dpkg -i ($pass) the package is '$status'"
+  # The trust store of image signatures: made empty, writable by root alone.
+  store=$(find "$root/etc/ovgauge" -mindepth 1 -maxdepth 1 -type d -name keys -printf '%m %p' 2>/dev/null)
+  [ "$store" = "755 $root/etc/ovgauge/keys" ] || fail "after dpkg -i ($pass) the trust store is '$store'"
 done
 
 dpkg_ --purge ovgauge || fail "dpkg --purge exited $?"
 left=$(find "$root" \( -type f -o -type l \) ! -path "$root/var/lib/dpkg/*")
 [ -z "$left" ] || fail "dpkg --purge left: $left"
+[ ! -e "$root/etc/ovgauge" ] || fail "dpkg --purge left the empty trust store"
 
 [ "$failures" -eq 0 ] && echo "installed twice and purged with dpkg in a scratch root; the service bench stayed disabled"
 exit "$failures"

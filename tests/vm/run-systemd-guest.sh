@@ -31,7 +31,7 @@ while [ $# -gt 0 ]; do
 done
 [ ${#scenarios[@]} -gt 0 ] ||
   scenarios=(systemd_install systemd_enable systemd_update systemd_journal systemd_stop systemd_edited_unit
-             systemd_usb_gauge systemd_usb_ports systemd_seat_user systemd_upgrade systemd_purge systemd_benches
+             systemd_signed_images systemd_usb_gauge systemd_usb_ports systemd_seat_user systemd_upgrade systemd_purge systemd_benches
              systemd_power_cut)
 # The power cut ends the guest: it runs last, whatever the order asked.
 power_cut=no

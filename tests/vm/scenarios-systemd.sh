@@ -259,6 +259,50 @@ EDITOR
   [ "$(stat -c %U /var/log/ovgauge/bench.log)" = ovgauge ] || fail "the --log file belongs to $(stat -c %U /var/log/ovgauge/bench.log)"
 }
 
+# Signed image files under the service, with the package's trust store: an
+# image signed by a key installed there is written and its record names the
+# key; signed by another key, the service does not start, its status and the
+# journal say which file and why, and a gauge plugged then is not touched.
+scenario_systemd_signed_images() {
+  local store=/etc/ovgauge/keys images=/etc/ovgauge/images override=/etc/systemd/system/$sd_unit.d
+  trap 'uhid_rule_off; rm -rf "$override" "$images" "$store"/*.pem; systemctl daemon-reload; systemctl reset-failed "$sd_unit"; systemctl restart "$sd_unit"' EXIT
+  [ "$(stat -c '%U %G %a' "$store")" = "root root 755" ] || fail "the package's trust store is $(stat -c '%U %G %a' "$store")"
+  openssl ecparam -name prime256v1 -genkey -noout -out "$work/vendor.key"
+  openssl ecparam -name prime256v1 -genkey -noout -out "$work/other.key"
+  openssl pkey -in "$work/vendor.key" -pubout -out "$store/vendor.pem"
+  local fingerprint
+  fingerprint=$(openssl pkey -pubin -in "$store/vendor.pem" -outform DER | sha256sum | cut -d' ' -f1)
+  mkdir -p "$images" "$override"
+  cp "$OVG_BIOS" "$images/BIOS.bin"
+  openssl dgst -sha256 -sign "$work/vendor.key" -out "$images/BIOS.bin.sig" "$images/BIOS.bin"
+  printf '[Service]\nExecStart=\nExecStart=/usr/bin/ovgauge watch --bios %s\n' "$images/BIOS.bin" >"$override/signed.conf"
+  systemctl daemon-reload
+  systemctl restart "$sd_unit"
+  wait_until 30 systemctl -q is-active "$sd_unit" || fail "the service did not start: $(systemctl status "$sd_unit")"
+  uhid_rule_on
+  updated_by_service a OVG-VM-0107
+  local signer
+  signer=$(journalctl -u "$sd_unit" OVGAUGE_SERIAL=OVG-VM-0107 -o json -n 1 --no-pager |
+    python3 -c 'import json, sys; print(json.loads(sys.stdin.readline()).get("OVGAUGE_BIOS_SIGNER"))')
+  [ "$signer" = "$fingerprint" ] || fail "the record names the BIOS's signer '$signer', not $fingerprint"
+
+  openssl dgst -sha256 -sign "$work/other.key" -out "$images/BIOS.bin.sig" "$images/BIOS.bin"
+  systemctl restart "$sd_unit" || true
+  refused() { [ "$(systemctl is-failed "$sd_unit")" = failed ]; }
+  wait_until 30 refused || fail "the service with an untrusted image is $(systemctl is-active "$sd_unit")"
+  systemctl status "$sd_unit" --no-pager -n 5 >"$work/status" || true
+  cat "$work/status"
+  local line="ovgauge: BIOS image $images/BIOS.bin is not trusted: its signature $images/BIOS.bin.sig does not match"
+  grep -qF "$line" "$work/status" || fail "the service's status does not say why it did not start"
+  journalctl -u "$sd_unit" -o cat --no-pager | grep -qF "$line" || fail "the journal does not say why the service did not start"
+  grep -q 'status=2' "$work/status" || fail "the service did not end with status 2"
+  plug b "serial OVG-VM-0108"
+  pause 5
+  ! records_for OVG-VM-0108 || fail "a gauge was touched by the refused service"
+  # The gauge's log notes every report it is asked for or given.
+  ! grep -qE ' (get|set) [0-9]' "$work/b.log" || fail "the gauge got reports: $(grep -m3 -E ' (get|set) [0-9]' "$work/b.log")"
+}
+
 # Gauges as USB devices: a gadget on dummy_hcd's controller, enumerated by
 # the kernel like a plugged gauge (usbhid, the USB device's IDs and serial
 # number in its udev attributes). The package's rule applies as shipped. Two
