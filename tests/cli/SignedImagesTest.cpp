@@ -113,7 +113,8 @@ TEST(SignedImages, EachRefusalNamesTheFileAndReasonAndSendsNothing) {
           Ovgauge("--simulate=needs-update --trace --log " + Quoted(log) + " " + command + c.args, "");
       EXPECT_EQ(run.status, 2);
       const auto lines = Lines(run.err);
-      ASSERT_EQ(lines.size(), 1u) << run.err;
+      EXPECT_EQ(lines.size(), 1u) << run.err;
+      if (lines.empty()) continue;
       EXPECT_EQ(lines[0].rfind("ovgauge: ", 0), 0u) << lines[0];
       EXPECT_NE(lines[0].find(c.named), std::string::npos) << lines[0];
       EXPECT_NE(lines[0].find(c.reason), std::string::npos) << lines[0];
