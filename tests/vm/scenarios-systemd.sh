@@ -265,7 +265,8 @@ EDITOR
 # journal say which file and why, and a gauge plugged then is not touched.
 scenario_systemd_signed_images() {
   local store=/etc/ovgauge/keys images=/etc/ovgauge/images override=/etc/systemd/system/$sd_unit.d
-  trap 'uhid_rule_off; rm -rf "$override" "$images" "$store"/*.pem; systemctl daemon-reload; systemctl reset-failed "$sd_unit"; systemctl restart "$sd_unit"' EXIT
+  # shellcheck disable=SC2064  # the folders as they are now: the trap runs after the function
+  trap "uhid_rule_off; rm -rf '$override' '$images' '$store'/*.pem; systemctl daemon-reload; systemctl reset-failed $sd_unit; systemctl restart $sd_unit" EXIT
   [ "$(stat -c '%U %G %a' "$store")" = "root root 755" ] || fail "the package's trust store is $(stat -c '%U %G %a' "$store")"
   openssl ecparam -name prime256v1 -genkey -noout -out "$work/vendor.key"
   openssl ecparam -name prime256v1 -genkey -noout -out "$work/other.key"
