@@ -142,6 +142,11 @@ TEST(SignedImages, ATrustedSignatureIsWrittenAndItsSignerRecorded) {
       {"the BIOS file, the carried database", Arg("--bios", "bios.bin") + Store(), "key", "carried"},
       {"a signature named", Arg("--database", "database.bin") + Arg("--database-signature", "database.bin.sig") + Store(),
        "carried", "key"},
+      // Both integers with the 0x00 a set top bit needs, and none with it.
+      {"a 72-byte signature", Arg("--bios", "bios.bin") + Arg("--bios-signature", "bios.long.sig") + Store(), "key",
+       "carried"},
+      {"a signature of 70 bytes or fewer", Arg("--bios", "bios.bin") + Arg("--bios-signature", "bios.short.sig") + Store(),
+       "key", "carried"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

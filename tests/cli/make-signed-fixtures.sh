@@ -32,6 +32,18 @@ cp "$bios" bios.bin
 cp "$database" database.bin
 sign vendor.key bios.bin bios.bin.sig          # trusted
 sign vendor.key database.bin database.bin.sig  # trusted
+# ECDSA signatures are random: a DER INTEGER whose top bit is set carries a
+# 0x00 before it (72 bytes when both do), a short one may have no such byte
+# (70 bytes or fewer). Both forms, so that each system's reading of them is
+# checked every run.
+for form in long short; do
+  for ((try = 0; try < 200; try++)); do
+    sign vendor.key bios.bin "bios.$form.sig"
+    size=$(stat -c %s "bios.$form.sig")
+    if { [ $form = long ] && [ "$size" -eq 72 ]; } || { [ $form = short ] && [ "$size" -le 70 ]; }; then break; fi
+  done
+  [ "$try" -lt 200 ] || { echo "no $form signature made in 200 tries" >&2; exit 1; }
+done
 sign other.key bios.bin bios.other.sig         # by a key the store does not hold
 sign vendor.key database.bin bios.another-file.sig  # the vendor's, of another file
 head -c 20 bios.bin.sig > bios.truncated.sig
