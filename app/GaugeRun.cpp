@@ -53,6 +53,7 @@ bool GaugeRun::IsAwaited(const RosterEntry& gauge) const {
 
 RunStart GaugeRun::Begin(GaugeAction action, const RosterEntry& gauge) {
   checking_ = false;
+  lateCheck_ = !lateKey_.empty() && gauge.key == lateKey_ && !IsAwaited(gauge);
   // A gauge this user may not open would answer nothing: no lock, no report.
   if (!gauge.readWrite) return RunStart::NoAccess;
   gauge_ = gauge;
@@ -87,11 +88,20 @@ RunStart GaugeRun::Begin(GaugeAction action, const RosterEntry& gauge) {
 void GaugeRun::End() {
   action_.Release();
   checking_ = false;
+  lateCheck_ = false;
 }
 
 bool GaugeRun::Identify() {
   const bool identified = updater_.IdentifyDevice();
-  if (checking_) Identified(identified);
+  lateMessage_.clear();
+  if (checking_) {
+    Identified(identified);
+  } else if (lateCheck_ && identified) {
+    // Back after the wait for it was over: what it shows is checked once.
+    lateMessage_ = CheckUpdatedVersions(updater_);
+    lateKey_.clear();
+    lateCheck_ = false;
+  }
   return identified;
 }
 
@@ -114,6 +124,14 @@ void GaugeRun::AwaitReturn(AwaitedGauges& roster) {
   present_ = true;
   left_ = false;
   heldByAnother_ = false;
+  stayedChecked_ = false;
+  lateKey_.clear();
+}
+
+void GaugeRun::AwaitLateReturn(AwaitedGauges& roster) {
+  AwaitReturn(roster);
+  // It has been away and is back: the first look identifies it.
+  left_ = true;
 }
 
 std::optional<RosterEntry> GaugeRun::Look() {
@@ -197,7 +215,20 @@ ReturnOutcome GaugeRun::FollowReturn(const ChangeNotices& notices,
     // has come when no change came before it.
     if (!notices.WaitForChange(seen, deadline_)) Tick();
   }
+  CheckStayed();
   return outcome_;
+}
+
+void GaugeRun::CheckStayed() {
+  if (outcome_ != ReturnOutcome::NeverLeft || stayedChecked_) return;
+  stayedChecked_ = true;
+  // Still at the node the update wrote through, under the update's locks.
+  if (!updater_.IdentifyDevice()) {
+    Conclude(ReturnOutcome::NotIdentified, NotIdentifiedAfterUpdate(IdentifyFailure(updater_.IdentifyMessage())));
+  } else if (std::string wrong = CheckUpdatedVersions(updater_); !wrong.empty()) {
+    Conclude(ReturnOutcome::OldVersions, std::move(wrong));
+  }
+  awaitHold_.Release();
 }
 
 void GaugeRun::ConcludeUpdate(GaugeResult& result) const {
@@ -213,7 +244,12 @@ void GaugeRun::ConcludeUpdate(GaugeResult& result) const {
       // warning.
       return result.Conclude(done, message_);
     case ReturnOutcome::NeverLeft:
-      // It did not restart: what the run did stands as the run saw it.
+      // It did not restart: what the run did stands, with what the gauge
+      // showed once more after the wait where it was asked.
+      if (stayedChecked_) {
+        result.after = updater_.Shown();
+        result.checkedAfter = true;
+      }
       return result.Conclude(done, text::kOk);
     case ReturnOutcome::WithoutSerial:
     case ReturnOutcome::NotIdentified:
@@ -223,7 +259,22 @@ void GaugeRun::ConcludeUpdate(GaugeResult& result) const {
   }
 }
 
+void GaugeRun::ConcludeLateReturn(GaugeResult& result) const {
+  // Nothing is written by the check: it is an identification that completes
+  // the update.
+  result.command = GaugeAction::Identify;
+  if (outcome_ == ReturnOutcome::Back || outcome_ == ReturnOutcome::OldVersions) {
+    result.before = result.after = updater_.Shown();
+    result.checkedAfter = true;
+  }
+  if (outcome_ == ReturnOutcome::Back) return result.Conclude(ResultKind::Identified, kBackLateWithImages);
+  result.Conclude(ResultKind::Failed, message_);
+}
+
 void GaugeRun::EndAwait() {
+  // A wait over without the gauge seen back: the next identification of a
+  // gauge under its name checks what it shows.
+  if (awaited_ && outcome_ == ReturnOutcome::NotBack) lateKey_ = awaited_->key;
   if (awaited_ && roster_ != nullptr) roster_->EndAwait(awaited_->key);
   awaited_.reset();
   roster_ = nullptr;
@@ -234,8 +285,9 @@ ReturnOutcome GaugeRun::Conclude(ReturnOutcome outcome, std::string message) {
   outcome_ = outcome;
   message_ = std::move(message);
   // The check is over: the gauge is free for the next action, this
-  // program's or another's.
-  awaitHold_.Release();
+  // program's or another's. A gauge that never left keeps the locks until
+  // it is identified once more (CheckStayed) or the wait is ended.
+  if (outcome != ReturnOutcome::NeverLeft) awaitHold_.Release();
   return outcome_;
 }
 

@@ -52,6 +52,10 @@ inline constexpr const char* kBackHeldByAnother =
 // Shown while an updated gauge is away for its restart.
 inline constexpr const char* kRestarting = "the gauge is restarting after the update";
 
+// A gauge taken as the late return of an update, identified, shows the
+// images that update wrote.
+inline constexpr const char* kBackLateWithImages = "back after its update, showing the images written";
+
 inline std::string NotIdentifiedAfterUpdate(const std::string& reason) {
   return "the gauge could not be identified after the update: " + reason;
 }
@@ -90,9 +94,16 @@ enum class ReturnOutcome {
   NotIdentified,  // it is listed, but does not identify
   HeldByAnother,  // it came back, but another program held it
   NotBack,        // it left and was not seen again within the wait
-  NeverLeft,      // it never left the bus: it did not restart, and shows
-                  // what the run left it showing; nothing to check
+  NeverLeft,      // it never left the bus: it did not restart; identified
+                  // once more at the wait's end where the front end asks
+                  // (CheckStayed), it shows the images written
 };
+
+// Whether the gauge may still come back from the restart after the update
+// once the wait is over: it was not seen back.
+constexpr bool MayReturnLate(ReturnOutcome outcome) {
+  return outcome == ReturnOutcome::NotBack || outcome == ReturnOutcome::NeverLeft;
+}
 
 // A front end whose run waits on a thread of its own: it is told of each
 // change of the connected gauges.
@@ -149,6 +160,11 @@ class GaugeRun {
   // Awaits the gauge of the last Begin back from its restart, keeping the
   // update's locks; roster is told too, and asked at each look.
   void AwaitReturn(AwaitedGauges& roster);
+  // The gauge of the last Begin (an update's locks taken) is listed again
+  // after an earlier run gave up waiting for it: its return is checked as
+  // one within the wait is, looked at and identified until it shows what it
+  // holds or another kReturnWait is over.
+  void AwaitLateReturn(AwaitedGauges& roster);
   bool AwaitingReturn() const { return awaited_.has_value() && outcome_ == ReturnOutcome::Waiting; }
   // A look, after a device pass: the awaited gauge as listed now (nothing
   // while it is away), to be shown and, while the wait goes on, identified
@@ -160,6 +176,11 @@ class GaugeRun {
   // Ends the wait whatever its outcome, and lets the gauge go; the outcome
   // stays to be read.
   void EndAwait();
+  // A gauge that never left the bus is identified once more when the wait
+  // is over, under the update's locks, so that its result carries what it
+  // holds: what the update wrote (the outcome stays NeverLeft), other
+  // versions (OldVersions) or no answer (NotIdentified).
+  void CheckStayed();
   ReturnOutcome Outcome() const { return outcome_; }
   // The message of the outcome; empty for Back, NeverLeft and Waiting.
   const std::string& OutcomeMessage() const { return message_; }
@@ -169,6 +190,16 @@ class GaugeRun {
   // up to date) where it is back with the images or never left the bus,
   // with a warning where it was not seen again, failed otherwise.
   void ConcludeUpdate(GaugeResult& result) const;
+  // Concludes the record of a late return's check (AwaitLateReturn):
+  // identified, with what it shows, where it shows the images written;
+  // failed with what it shows (or why it did not identify) otherwise.
+  void ConcludeLateReturn(GaugeResult& result) const;
+
+  // After an update whose wait ended without the gauge seen back, the next
+  // identification of a gauge under the same name is its late check: the
+  // message of what it shows where that is not the images written, empty
+  // otherwise (and after any other identification).
+  const std::string& LateCheckMessage() const { return lateMessage_; }
 
   // The time has moved on (a tick of the window's timer): the end of the
   // wait, and a look whether a held gauge is free.
@@ -213,6 +244,13 @@ class GaugeRun {
   bool present_ = false;
   bool left_ = false;
   bool heldByAnother_ = false;
+  bool stayedChecked_ = false;  // identified once more after never leaving
+
+  // The window's late check: the name of the gauge whose update was not
+  // checked, whether the action going on identifies it, what it showed.
+  std::string lateKey_;
+  bool lateCheck_ = false;
+  std::string lateMessage_;
 };
 
 }  // namespace ovg

@@ -4,16 +4,20 @@
 
 namespace ovg {
 
-GaugeWatch::Ended GaugeWatch::RunEnded(const std::string& key, const GaugeResult& result) {
+GaugeWatch::Ended GaugeWatch::RunEnded(const std::string& key, const GaugeResult& result, ReturnOutcome back) {
   const auto now = clock_();
-  // A run that gave up waiting for its gauge after the update: should the
-  // gauge come back within another wait, that is the late end of its
-  // restart.
-  if (result.ok() && result.command == GaugeAction::Update && !result.checkedAfter) {
-    lateReturns_[key] = now + kReturnWait;
-  }
   endedSinceLastLook_.insert(key);
-  if (!TakenUpAgain(result)) return {};
+  if (result.ok() && result.command == GaugeAction::Update && MayReturnLate(back)) {
+    // A run that did not see its gauge back after the update: should the
+    // gauge be listed again within another wait, that may be the late end
+    // of its restart, and what it shows is checked.
+    lateReturns_[key] = {now + kReturnWait, {result.recordId, back == ReturnOutcome::NeverLeft}};
+  } else if (!TakenUpAgain(result)) {
+    // Its late return was checked (or the gauge was otherwise dealt with):
+    // a later plug is a new one.
+    lateReturns_.erase(key);
+  }
+  if (!TakenUpAgain(result)) return {!ConfirmsUpdate(result), false};
   retryAt_[key] = now + kBusyRetry;
   return {false, waitingNoted_.insert(key).second};
 }
@@ -36,7 +40,7 @@ std::vector<GaugeWatch::Decision> GaugeWatch::Look(const std::vector<RosterEntry
   }
   endedSinceLastLook_.clear();
   const auto now = clock_();
-  std::erase_if(lateReturns_, [&](const auto& late) { return late.second < now; });
+  std::erase_if(lateReturns_, [&](const auto& late) { return late.second.until < now; });
   std::erase_if(retryAt_, [&](const auto& retry) {
     if (retry.second > now) return false;
     handled_.erase(retry.first);
@@ -48,11 +52,13 @@ std::vector<GaugeWatch::Decision> GaugeWatch::Look(const std::vector<RosterEntry
     if (!handled_.insert(gauge.key).second) continue;
     if (!gauge.returnOf.empty()) continue;  // a restarted gauge, its run reports it
     if (!allowed(gauge)) {
-      decisions.push_back({gauge, Take::NotOnList});
-    } else if (lateReturns_.erase(gauge.key) > 0) {
-      decisions.push_back({gauge, Take::BackLate});
+      decisions.push_back({gauge, Take::NotOnList, {}});
+    } else if (const auto late = lateReturns_.find(gauge.key); late != lateReturns_.end()) {
+      // Kept until its check ends with a result: a check another program
+      // kept waiting is taken up as a late return again.
+      decisions.push_back({gauge, Take::BackLate, late->second.late});
     } else {
-      decisions.push_back({gauge, Take::Start});
+      decisions.push_back({gauge, Take::Start, {}});
     }
   }
   // A gauge that left the bus is taken up again when it comes back, unless

@@ -1,10 +1,12 @@
 #pragma once
 // Which gauges a bench that watches takes up, and when, the same wherever
-// a watch runs: each gauge once as it is plugged in; not again when it
-// comes back from the restart that follows its update, whether its run
-// still waits for it or gave up waiting a moment ago (a late return, within
-// another kReturnWait); again a kBusyRetry after another program held it;
-// again once it was pulled out and plugged in anew. Time comes from the
+// a watch runs: each gauge once as it is plugged in; not as a new plug when
+// it comes back from the restart that follows its update while its run
+// still waits for it; as the late return of that update when it is listed
+// again within another kReturnWait after a run that did not see it back
+// (its check is a run of its own, which identifies it and, where the bench
+// decides so, updates it); again a kBusyRetry after another program held
+// it; again once it was pulled out and plugged in anew. Time comes from the
 // clock it is given; the front end tells it of each run's end and asks it
 // at each look at the connected gauges.
 #include <chrono>
@@ -28,21 +30,41 @@ class GaugeWatch {
   // which is taken up again later.
   static bool TakenUpAgain(const GaugeResult& result) { return result.busy(); }
 
+  // A record that completes an update and finds the gauge holding what it
+  // wrote is that update's check: the update is counted, the check is not.
+  static bool ConfirmsUpdate(const GaugeResult& result) {
+    return !result.completes.empty() && result.command == GaugeAction::Identify && result.ok();
+  }
+
   struct Ended {
     bool counts = true;       // a result of the watch
     bool firstBusy = false;   // the first time another program held this gauge
   };
-  // The run of the gauge with this key has ended.
-  Ended RunEnded(const std::string& key, const GaugeResult& result);
+  // The run of the gauge with this key has ended; back is how the wait for
+  // the gauge after its update ended (Waiting: no update went that far).
+  Ended RunEnded(const std::string& key, const GaugeResult& result, ReturnOutcome back = ReturnOutcome::Waiting);
+
+  // What the check of a late return is to do.
+  struct LateReturn {
+    // The recordId of the update it completes.
+    std::string completes;
+    // Showing anything but the images written, the gauge is updated (the
+    // update was seen to take: it never left the bus and showed them after
+    // the wait, so this is a gauge that needs them); otherwise it is failed
+    // with what it shows (it left the bus and never showed the images, as
+    // a gauge back within the wait with its old versions is failed).
+    bool updateIfOther = false;
+  };
 
   enum class Take {
     Start,      // a new plug: its run starts
     NotOnList,  // not on the bench's allow-list: left alone (told once)
-    BackLate,   // back from its restart after its run gave up waiting
+    BackLate,   // listed again after its run stopped waiting: checked (late)
   };
   struct Decision {
     RosterEntry gauge;
     Take take;
+    LateReturn late;  // BackLate only
   };
   // A look at the gauges listed now, given the keys of those that left the
   // bus since the last look and whether a gauge's run is going on: what to
@@ -61,8 +83,13 @@ class GaugeWatch {
   std::set<std::string> handled_;
   // The gauges whose runs ended since the last look.
   std::set<std::string> endedSinceLastLook_;
-  // Gauges whose restart may still end late, and until when.
-  std::map<std::string, std::chrono::steady_clock::time_point> lateReturns_;
+  // Gauges whose restart may still end late, until when, and what their
+  // check is to do.
+  struct LateWindow {
+    std::chrono::steady_clock::time_point until;
+    LateReturn late;
+  };
+  std::map<std::string, LateWindow> lateReturns_;
   // Gauges another program held, and when to look at them again.
   std::map<std::string, std::chrono::steady_clock::time_point> retryAt_;
   std::set<std::string> waitingNoted_;

@@ -174,10 +174,14 @@ class CommandExecution {
       }
       const GaugeResult& result = (*it)->Result();
       const RosterEntry& gauge = (*it)->Gauge();
-      const GaugeWatch::Ended ended =
-          options_.command == Command::Watch ? watch_.RunEnded(gauge.key, result) : GaugeWatch::Ended{};
+      const GaugeWatch::Ended ended = options_.command == Command::Watch
+                                          ? watch_.RunEnded(gauge.key, result, (*it)->Back())
+                                          : GaugeWatch::Ended{};
       if (ended.counts) {
         Collect(result);
+      } else if (GaugeWatch::ConfirmsUpdate(result)) {
+        // The check of an update counted already: on record, not counted.
+        PrintJson(result);
       } else if (ended.firstBusy) {
         // watch leaves a gauge that another program holds alone, says so
         // once, and takes it up again a while later.
@@ -187,14 +191,20 @@ class CommandExecution {
     }
   }
 
-  void Collect(const GaugeResult& result) {
+  void PrintJson(const GaugeResult& result) {
     // Where standard output is the journal, the result's entry carries every
     // field of its JSON object (journalctl -o json shows them): printed too,
-    // each gauge would be in the journal twice.
-    if (options_.json && !console_.outToJournal && result.command != GaugeAction::Identify) {
+    // each gauge would be in the journal twice. info prints its own object;
+    // the identification that completes an update is a watch's line.
+    if (options_.json && !console_.outToJournal &&
+        (result.command != GaugeAction::Identify || !result.completes.empty())) {
       std::fprintf(console_.out, "%s\n", ResultJson(result).c_str());
       std::fflush(console_.out);
     }
+  }
+
+  void Collect(const GaugeResult& result) {
+    PrintJson(result);
     // A watch may run for months: it counts its results instead of keeping
     // each one for the summary.
     if (options_.command == Command::Watch) {
@@ -204,7 +214,9 @@ class CommandExecution {
     }
   }
 
-  void Start(const RosterEntry& gauge) { workers_.push_back(std::make_unique<GaugeWorker>(context_, gauge)); }
+  void Start(const RosterEntry& gauge, std::optional<GaugeWatch::LateReturn> late = std::nullopt) {
+    workers_.push_back(std::make_unique<GaugeWorker>(context_, gauge, std::move(late)));
+  }
 
   bool Stopping() const { return StopRequests() > 0; }
 
@@ -296,9 +308,10 @@ class CommandExecution {
   }
 
   // Updates each gauge as it is plugged in, until a stop request. A gauge
-  // that leaves the bus and comes back while its run waits for it, or soon
-  // after its run gave up waiting, is restarting after its update: it is no
-  // new plug. One that is pulled out and plugged in again later is.
+  // that leaves the bus and comes back while its run waits for it is
+  // restarting after its update: it is no new plug. One listed again soon
+  // after its run stopped waiting is checked as the late return of that
+  // update. One that is pulled out and plugged in again later is a new plug.
   int Watch() {
     report_->Note("Watching for gauges; each one plugged in is updated (Ctrl+C ends)");
     for (;;) {
@@ -327,13 +340,14 @@ class CommandExecution {
     const auto decisions = watch_.Look(
         gauges_.Entries(), gauges_.TakeDepartures(), [this](const std::string& key) { return Running(key); },
         [this](const RosterEntry& gauge) { return OnAllowList(gauge); });
-    for (const auto& [gauge, take] : decisions) {
+    for (const auto& [gauge, take, late] : decisions) {
       switch (take) {
         case GaugeWatch::Take::NotOnList:
           report_->Note(gauge::Label(gauge.name, gauge.port) + ": not on the --only list, left alone");
           break;
         case GaugeWatch::Take::BackLate:
-          report_->Note(gauge.name + ": back after its update, not updated again");
+          report_->Note(gauge::Label(gauge.name, gauge.port) + ": back after its update; checking what it holds");
+          Start(gauge, late);
           break;
         case GaugeWatch::Take::Start:
           Start(gauge);

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 #include "app/GaugeIdentity.h"
 #include "app/GaugeRun.h"
@@ -20,11 +21,13 @@ namespace {
 // the result.
 class OneGaugeCommand {
  public:
-  OneGaugeCommand(const GaugeWorkerContext& context, const RosterEntry& gauge, int row, GaugeResult& result)
+  OneGaugeCommand(const GaugeWorkerContext& context, const RosterEntry& gauge, int row, GaugeResult& result,
+                  ReturnOutcome& back)
       : context_(context),
         gauge_(gauge),
         row_(row),
         result_(result),
+        back_(back),
         host_(context.options, context.report, row, context.abort),
         handle_(context.platform, gauge.path),
         updater_(host_, host_, context.images.Open(CarriedImage::Bios), context.images.Open(CarriedImage::Flash)),
@@ -43,21 +46,58 @@ class OneGaugeCommand {
     // update and set hold the gauge from identification to the closing
     // command and the check after it; info shares it while it identifies.
     const GaugeAction action = ActionOf(context_.options.command);
-    RosterEntry gauge = gauge_;
+    if (!Begin(action)) return;
+    if (!Identify()) return Fail(IdentifyFailure(updater_.IdentifyMessage()), ResultKind::Refused);
+    if (action == GaugeAction::Identify) run_.End();
+    result_.before = updater_.Shown();
+    ActOnIdentified();
+  }
+
+  // The gauge listed again after an earlier run stopped waiting for it: its
+  // return is checked under its locks as one within the wait is; the record
+  // names the update it completes. Showing other images than that update
+  // wrote, it is updated where the bench says so (the update's record then
+  // names the update it completes), failed otherwise.
+  void GoLate(const GaugeWatch::LateReturn& late) {
+    result_.completes = late.completes;
+    if (!Begin(GaugeAction::Update)) return;
+    host_.Clear();
+    run_.AwaitLateReturn(context_.gauges);
+    run_.FollowReturn(context_.gauges, [this](const RosterEntry& back) { return handle_.Reopen(back.path); });
+    run_.EndAwait();
+    if (run_.Outcome() != ReturnOutcome::OldVersions || !late.updateIfOther) return run_.ConcludeLateReturn(result_);
+    // Another gauge under the same name, or one that needs the images
+    // again: updated as a gauge plugged in is, where it is listed now.
+    const auto now = context_.gauges.ReturnOf(gauge_.key);
+    if (now) handle_.Reopen(now->path);
+    if (!Begin(GaugeAction::Update, now.value_or(gauge_))) return;
+    if (!Identify()) return Fail(IdentifyFailure(updater_.IdentifyMessage()), ResultKind::Refused);
+    result_.before = updater_.Shown();
+    Update();
+  }
+
+ private:
+  // Begins the action on the gauge (as listed when the worker started,
+  // unless given); false with the result concluded where it cannot begin.
+  bool Begin(GaugeAction action, std::optional<RosterEntry> listed = std::nullopt) {
+    RosterEntry gauge = listed.value_or(gauge_);
     gauge.readWrite = gauge.readWrite && handle_.IsOpen();
     switch (run_.Begin(action, gauge)) {
       case RunStart::NoAccess:
         // Name its node and say why instead of reporting a faulty gauge.
         result_.advice = context_.accessAdvice;
-        return result_.Conclude(ResultKind::Refused, gauge::AccessDeniedText(gauge_.path));
+        result_.Conclude(ResultKind::Refused, gauge::AccessDeniedText(gauge.path));
+        return false;
       case RunStart::Busy:
-        return result_.Conclude(ResultKind::Busy, gauge::BusyMessage(gauge_.name));
+        result_.Conclude(ResultKind::Busy, gauge::BusyMessage(gauge.name));
+        return false;
       case RunStart::Go:
         break;
     }
-    if (!Identify()) return Fail(IdentifyFailure(updater_.IdentifyMessage()), ResultKind::Refused);
-    if (action == GaugeAction::Identify) run_.End();
-    result_.before = updater_.Shown();
+    return true;
+  }
+
+  void ActOnIdentified() {
     switch (context_.options.command) {
       case Command::Info:
         return Info();
@@ -68,7 +108,6 @@ class OneGaugeCommand {
     }
   }
 
- private:
   bool Identify() {
     host_.Clear();
     return run_.Identify();
@@ -131,6 +170,7 @@ class OneGaugeCommand {
     run_.AwaitReturn(context_.gauges);
     run_.FollowReturn(context_.gauges, [this](const RosterEntry& back) { return handle_.Reopen(back.path); });
     run_.EndAwait();
+    back_ = run_.Outcome();
     run_.ConcludeUpdate(result_);
   }
 
@@ -146,6 +186,7 @@ class OneGaugeCommand {
   const RosterEntry& gauge_;
   int row_;
   GaugeResult& result_;
+  ReturnOutcome& back_;
   WorkerHost host_;
   GaugeHandle handle_;
   GaugeUpdater updater_;
@@ -166,8 +207,12 @@ GaugeAction ActionOf(Command command) {
   }
 }
 
-GaugeWorker::GaugeWorker(const GaugeWorkerContext& context, RosterEntry gauge)
-    : context_(context), gauge_(std::move(gauge)), row_(context.report.Begin(gauge::Label(gauge_.name, gauge_.port))) {
+GaugeWorker::GaugeWorker(const GaugeWorkerContext& context, RosterEntry gauge,
+                         std::optional<GaugeWatch::LateReturn> late)
+    : context_(context),
+      gauge_(std::move(gauge)),
+      late_(std::move(late)),
+      row_(context.report.Begin(gauge::Label(gauge_.name, gauge_.port))) {
   result_.command = ActionOf(context.options.command);
   result_.serial = gauge_.name;
   result_.port = gauge_.port;
@@ -189,8 +234,12 @@ void GaugeWorker::Run() {
     if (context_.abort) {
       result_.Conclude(ResultKind::Interrupted, kRunStopped);
     } else {
-      OneGaugeCommand work(context_, gauge_, row_, result_);
-      work.Go();
+      OneGaugeCommand work(context_, gauge_, row_, result_, back_);
+      if (late_) {
+        work.GoLate(*late_);
+      } else {
+        work.Go();
+      }
     }
   } catch (const std::exception& error) {
     // Nothing of one gauge's run may end the program and the other runs.

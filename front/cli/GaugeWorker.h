@@ -6,12 +6,15 @@
 // such thread, a command on several or watch one per gauge.
 #include <atomic>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "front/cli/CommandLine.h"
 #include "front/cli/ConnectedGauges.h"
 #include "app/GaugeResult.h"
+#include "app/GaugeRun.h"
+#include "app/GaugeWatch.h"
 #include "front/cli/ImageFiles.h"
 #include "front/cli/CommandReport.h"
 #include "app/PowerGuard.h"
@@ -44,8 +47,11 @@ GaugeAction ActionOf(Command command);
 
 class GaugeWorker {
  public:
-  // Starts the run at once.
-  GaugeWorker(const GaugeWorkerContext& context, RosterEntry gauge);
+  // Starts the run at once; given late, the run is the check of the gauge's
+  // late return from an earlier update (and its update, where the check
+  // says so).
+  GaugeWorker(const GaugeWorkerContext& context, RosterEntry gauge,
+              std::optional<GaugeWatch::LateReturn> late = std::nullopt);
   ~GaugeWorker();
   GaugeWorker(const GaugeWorker&) = delete;
   GaugeWorker& operator=(const GaugeWorker&) = delete;
@@ -54,14 +60,19 @@ class GaugeWorker {
   bool Finished() const { return finished_.load(); }
   // Waits for the run to end; its result.
   const GaugeResult& Result();
+  // How the wait for the gauge after its update ended (Waiting where no
+  // update went that far); read once the run is finished.
+  ReturnOutcome Back() const { return back_; }
 
  private:
   void Run();
 
   const GaugeWorkerContext& context_;
   RosterEntry gauge_;
+  std::optional<GaugeWatch::LateReturn> late_;
   int row_;
   GaugeResult result_;
+  ReturnOutcome back_ = ReturnOutcome::Waiting;
   std::atomic<bool> finished_{false};
   std::thread thread_;
 };

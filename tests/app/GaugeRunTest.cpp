@@ -353,5 +353,100 @@ TEST(GaugeRun, ASecondReturnChangesNothing) {
   EXPECT_EQ(b.WritesAfterClosing(), 0);
 }
 
+// A gauge that never left the bus is identified once more when the wait is
+// over, still under the update's locks: its result carries what it shows.
+TEST(GaugeRun, AGaugeThatNeverLeftIsIdentifiedOnceMoreAtTheWaitsEnd) {
+  struct Case {
+    const char* name;
+    std::function<void(SimulatedGauge&)> meanwhile;
+    ReturnOutcome outcome;
+    ResultKind kind;
+    bool checkedAfter;
+  };
+  const Case cases[] = {
+      {"shows the images written", [](SimulatedGauge&) {}, ReturnOutcome::NeverLeft, ResultKind::Updated, true},
+      {"shows its old images", [](SimulatedGauge& g) { SimulatedGauge::MakeNeedingBothImages(g); },
+       ReturnOutcome::OldVersions, ResultKind::Failed, true},
+      {"answers nothing", [](SimulatedGauge& g) { g.Vanish(); }, ReturnOutcome::NotIdentified, ResultKind::Failed,
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bench t;
+    t.UpdateAndAwait();
+    c.meanwhile(t.gauge_);
+    ASSERT_TRUE(t.TimeUp().returnEnded);
+    ASSERT_EQ(t.run_.Outcome(), ReturnOutcome::NeverLeft);
+    EXPECT_TRUE(t.OthersRefused("p1")) << "let go before it was identified once more";
+    t.run_.CheckStayed();
+    EXPECT_EQ(t.run_.Outcome(), c.outcome);
+    EXPECT_FALSE(t.OthersRefused("p1")) << "still held after the check";
+    GaugeResult result;
+    result.command = GaugeAction::Update;
+    result.wroteBios = result.wroteDatabase = true;
+    t.run_.ConcludeUpdate(result);
+    EXPECT_EQ(result.kind, c.kind);
+    EXPECT_EQ(result.checkedAfter, c.checkedAfter);
+    EXPECT_EQ(result.after.bios, c.checkedAfter ? t.updater_.Shown().bios : gauge::kNoVersion);
+    if (c.outcome == ReturnOutcome::OldVersions) {
+      EXPECT_EQ(result.after.bios, "v1.4");
+    }
+    EXPECT_EQ(t.WritesAfterClosing(), 0);
+  }
+}
+
+// A gauge back after the wait for it was over is checked, once, at its next
+// identification under the same name: as the watch's late return is, and
+// as the window's next pass finds it.
+TEST(GaugeRun, AGaugeBackAfterTheWaitIsCheckedWhenItIsIdentified) {
+  for (const bool oldImages : {false, true}) {
+    SCOPED_TRACE(oldImages ? "old images" : "images written");
+    Bench t;
+    t.UpdateAndAwait();
+    t.Pass({});
+    ASSERT_TRUE(t.TimeUp().returnEnded);
+    ASSERT_EQ(t.run_.Outcome(), ReturnOutcome::NotBack);
+    t.run_.EndAwait();
+    if (oldImages) SimulatedGauge::MakeNeedingBothImages(t.gauge_);
+    t.PlugPath("p2");
+    const RosterEntry back = Listed("A", "p2");
+    t.roster_.Publish({back});
+
+    // The window: its next identification of the gauge.
+    ASSERT_EQ(t.run_.Begin(GaugeAction::Identify, back), RunStart::Go);
+    ASSERT_TRUE(t.run_.Identify());
+    t.run_.End();
+    const std::string lateCheck = t.run_.LateCheckMessage();
+    EXPECT_EQ(lateCheck.find("after the update, not") != std::string::npos, oldImages) << lateCheck;
+    EXPECT_EQ(lateCheck.empty(), !oldImages) << lateCheck;
+    ASSERT_EQ(t.run_.Begin(GaugeAction::Identify, back), RunStart::Go);
+    ASSERT_TRUE(t.run_.Identify());
+    t.run_.End();
+    EXPECT_EQ(t.run_.LateCheckMessage(), "") << "checked twice";
+
+    // The watch: a run of its own checks it under the update's locks.
+    GaugeRun check(t.updater_, t.hid_, [&t] { return t.now_; });
+    ASSERT_EQ(check.Begin(GaugeAction::Update, back), RunStart::Go);
+    check.AwaitLateReturn(t.roster_);
+    const auto listed = check.Look();
+    ASSERT_TRUE(listed.has_value());
+    EXPECT_TRUE(t.OthersRefused("p2"));
+    ASSERT_EQ(check.Begin(GaugeAction::Identify, *listed), RunStart::Go);
+    check.Identify();
+    check.End();
+    EXPECT_EQ(check.Outcome(), oldImages ? ReturnOutcome::OldVersions : ReturnOutcome::Back);
+    check.EndAwait();
+    GaugeResult record;
+    record.command = GaugeAction::Update;
+    record.completes = "the update";
+    check.ConcludeLateReturn(record);
+    EXPECT_EQ(record.command, GaugeAction::Identify);
+    EXPECT_EQ(record.kind, oldImages ? ResultKind::Failed : ResultKind::Identified);
+    EXPECT_EQ(record.message, oldImages ? lateCheck : kBackLateWithImages);
+    EXPECT_EQ(record.after.bios, oldImages ? "v1.4" : t.updater_.Shown().bios);
+    EXPECT_EQ(t.WritesAfterClosing(), 0);
+  }
+}
+
 }  // namespace
 }  // namespace ovg

@@ -1,6 +1,7 @@
 // Which gauges a watching bench takes up, and when, on a clock the test
 // moves: a new plug once, a busy gauge again after kBusyRetry, a gauge back
-// late from its restart not at all, a gauge plugged in anew again.
+// late from its restart as that update's late return, a gauge plugged in
+// anew again.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -33,22 +34,26 @@ struct WatchBench {
   GaugeWatch watch{[this] { return now; }};
   std::set<std::string> running;
 
+  GaugeWatch::LateReturn lastLate;
+
   // What a look takes up now, as "A:start", "B:late", "C:not on list".
   std::vector<std::string> Look(const std::vector<RosterEntry>& listed, std::set<std::string> departed = {}) {
     std::vector<std::string> taken;
-    for (const auto& [gauge, take] :
+    for (const auto& [gauge, take, late] :
          watch.Look(listed, departed, [&](const std::string& key) { return running.contains(key); },
                     [](const RosterEntry& g) { return g.key != "C"; })) {
       taken.push_back(gauge.key + (take == GaugeWatch::Take::Start      ? ":start"
                                    : take == GaugeWatch::Take::BackLate ? ":late"
                                                                         : ":not on list"));
-      if (take == GaugeWatch::Take::Start) running.insert(gauge.key);
+      if (take != GaugeWatch::Take::NotOnList) running.insert(gauge.key);
+      if (take == GaugeWatch::Take::BackLate) lastLate = late;
     }
     return taken;
   }
-  GaugeWatch::Ended End(const std::string& key, const GaugeResult& result) {
+  GaugeWatch::Ended End(const std::string& key, const GaugeResult& result,
+                        ReturnOutcome back = ReturnOutcome::Waiting) {
     running.erase(key);
-    return watch.RunEnded(key, result);
+    return watch.RunEnded(key, result, back);
   }
 };
 
@@ -74,24 +79,64 @@ TEST(GaugeWatch, EachPlugIsTakenUpOnceAndABusyGaugeAgainLater) {
   EXPECT_EQ(b.Look({Gauge("A")}, {"A"}), Taken{"A:start"});
 }
 
-// A run that gave up waiting for its gauge after the update: the gauge
-// back within another wait is its restart ending late, later a new plug.
-TEST(GaugeWatch, AGaugeBackLateFromItsRestartIsNotUpdatedAgain) {
-  for (const auto later : {kReturnWait / 2, kReturnWait * 2}) {
-    SCOPED_TRACE(later.count());
+// A run that did not see its gauge back after the update: the gauge listed
+// again within another wait is that update's late return, to be checked
+// (and updated where the update was seen to take), later a new plug.
+TEST(GaugeWatch, AGaugeListedSoonAfterAnUnseenReturnIsTakenUpAsItsLateReturn) {
+  struct Case {
+    const char* name;
+    ReturnOutcome back;
+    std::chrono::milliseconds later;
+    const char* taken;
+    bool updateIfOther;
+  };
+  const Case cases[] = {
+      {"not back, listed within the window", ReturnOutcome::NotBack, kReturnWait / 2, "A:late", false},
+      {"never left, pulled and plugged within", ReturnOutcome::NeverLeft, kReturnWait / 2, "A:late", true},
+      {"not back, listed after the window", ReturnOutcome::NotBack, kReturnWait * 2, "A:start", false},
+      {"checked back after the update", ReturnOutcome::Back, kReturnWait / 2, "A:start", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     WatchBench b;
     b.Look({Gauge("A")});
-    b.End("A", Result(GaugeAction::Update, ResultKind::Updated, false));
+    GaugeResult update = Result(GaugeAction::Update, ResultKind::Updated, c.back == ReturnOutcome::Back);
+    update.recordId = "update-A";
+    EXPECT_TRUE(b.End("A", update, c.back).counts);
     EXPECT_EQ(b.Look({}, {"A"}), Taken{});
-    b.now += later;
-    EXPECT_EQ(b.Look({Gauge("A")}), (Taken{later < kReturnWait ? "A:late" : "A:start"}));
+    b.now += c.later;
+    EXPECT_EQ(b.Look({Gauge("A")}), Taken{c.taken});
+    if (std::string(c.taken) == "A:late") {
+      EXPECT_EQ(b.lastLate.completes, "update-A");
+      EXPECT_EQ(b.lastLate.updateIfOther, c.updateIfOther);
+    }
   }
-  // Checked after its update, it is not awaited late.
+}
+
+TEST(GaugeWatch, ALateReturnIsCheckedOnceAndCountedWithItsUpdate) {
   WatchBench b;
   b.Look({Gauge("A")});
-  b.End("A", Result(GaugeAction::Update, ResultKind::Updated, true));
+  GaugeResult update = Result(GaugeAction::Update, ResultKind::Updated, false);
+  update.recordId = "update-A";
+  b.End("A", update, ReturnOutcome::NotBack);
+  b.Look({}, {"A"});
+  EXPECT_EQ(b.Look({Gauge("A")}), Taken{"A:late"});
+  // Another program held it: looked at again, still as the late return.
+  EXPECT_FALSE(b.End("A", Result(GaugeAction::Update, ResultKind::Busy), ReturnOutcome::Waiting).counts);
+  b.now += kBusyRetry;
+  EXPECT_EQ(b.Look({Gauge("A")}), Taken{"A:late"});
+  // The check finds the images written: on record, not counted a second
+  // time; the gauge is not taken up again while it stays.
+  GaugeResult check = Result(GaugeAction::Identify, ResultKind::Identified);
+  check.completes = "update-A";
+  EXPECT_FALSE(b.End("A", check).counts);
+  EXPECT_EQ(b.Look({Gauge("A")}), Taken{});
+  // Back a second time within the window: a new plug, not a second check.
   b.Look({}, {"A"});
   EXPECT_EQ(b.Look({Gauge("A")}), Taken{"A:start"});
+  // A check that fails counts.
+  check.kind = ResultKind::Failed;
+  EXPECT_TRUE(b.End("A", check).counts);
 }
 
 }  // namespace
