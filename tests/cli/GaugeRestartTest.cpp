@@ -1,7 +1,8 @@
 // A gauge restarts after the closing command of its update: it stops
 // answering, leaves the bus and comes back as a new device. Each way that
 // can go, on each way ovgauge updates: one gauge, --every, and watch (where
-// the gauge coming back is neither updated a second time nor a new plug).
+// the gauge coming back is neither updated a second time nor a new plug;
+// back late, it is checked as the update's late return).
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -145,17 +146,22 @@ TEST_P(GaugeRestart, ReportsWhatTheGaugeShowsWhenItIsBack) {
       auto results = run.WaitForResults(1);
       ASSERT_EQ(results.size(), 1u) << run.Err();
       ExpectResult(results[0]);
+      // Back late, it is checked as the update's late return: a record of
+      // its own (WatchReturnTest has its cases).
+      const std::size_t expected = late ? 3 : 2;
       if (late) {
-        EXPECT_TRUE(run.AwaitErr("OVG-SIM-0001: back after its update, not updated again")) << run.Err();
+        EXPECT_TRUE(run.AwaitErr("OVG-SIM-0001: back after its update; checking what it holds")) << run.Err();
+        ASSERT_EQ(run.WaitForResults(2).size(), 2u) << run.Err();
       }
       // Once the marker's run has begun, the watch has seen the first gauge
       // back (or not) and made its choice.
       source_.Replug(1);
-      results = run.WaitForResults(2);
-      ASSERT_EQ(results.size(), 2u) << run.Err();
+      results = run.WaitForResults(expected);
+      ASSERT_EQ(results.size(), expected) << run.Err();
       std::raise(SIGINT);
       EXPECT_EQ(run.Join(), b.ok ? 0 : 1);
-      EXPECT_EQ(run.WaitForResults(3, 0ms).size(), 2u) << "the restarted gauge was taken for a new one\n" << run.Err();
+      EXPECT_EQ(run.WaitForResults(expected + 1, 0ms).size(), expected)
+          << "the restarted gauge was taken for a new one\n" << run.Err();
       break;
     }
   }
