@@ -306,6 +306,10 @@ void TMain::cbDevicesChange(void*) {
     if (!controls_.spinContrast->HasFocus()) controls_.ButStart->SetFocus();
     if (InterruptedUpdateShown(updater_->Shown())) {
       controls_.StatusPanel->SetText(kUpdateAgain);
+    } else if (run_ != nullptr && !run_->LateCheckMessage().empty()) {
+      // Back after the window stopped waiting for it, with other images
+      // than the update wrote.
+      controls_.StatusPanel->SetText(Sentence(run_->LateCheckMessage()));
     }
   } else {
     ClearDeviceInfo();

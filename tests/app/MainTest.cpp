@@ -585,6 +585,34 @@ TEST_F(MainReturnTest, BackAtANodeAnotherProgramHolds) {
   ExpectNothingWritten(gauge);
 }
 
+// Back after the window stopped waiting: identified and shown as any gauge
+// is, and what it shows is checked against what the update wrote (with the
+// old images as the parameter).
+class MainLateReturnTest : public MainReturnTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(MainLateReturnTest, BackAfterTheWaitIsChecked) {
+  const bool oldImages = GetParam();
+  SimulatedGauge& gauge = UpdateAndLeave();
+  WaitOut();
+  EXPECT_EQ(screen.status.value, Sentence(kNotBackToBeChecked));
+  if (oldImages) SimulatedGauge::MakeNeedingBothImages(gauge);
+  PlugBack(gauge, 2, u"G1");
+  EXPECT_TRUE(screen.led.lit);
+  EXPECT_EQ(screen.labSDBios.value, oldImages ? "v1.4" : Carried().BiosLabel());
+  EXPECT_EQ(screen.status.value, oldImages ? "The gauge shows BIOS v1.4 and database v0.9 after the update, not " +
+                                                 Carried().BiosLabel() + " and " + Carried().DatabaseLabel()
+                                           : upToDate_);
+  EXPECT_TRUE(screen.butStart.on) << "START UPDATE writes it again";
+  ExpectNothingWritten(gauge);
+  // Checked once: the next pass shows it as any gauge.
+  hid.Unplug(2);
+  hid.DispatchPending();
+  PlugBack(gauge, 3, u"G1");
+  EXPECT_EQ(screen.status.value, oldImages ? "" : upToDate_);
+}
+
+INSTANTIATE_TEST_SUITE_P(OldImages, MainLateReturnTest, ::testing::Bool());
+
 // --- Settings ----------------------------------------------------------------------------
 
 TEST_F(MainTest, SettingsAreReadAtShowAndWrittenAtClose) {
