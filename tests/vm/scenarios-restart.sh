@@ -15,6 +15,7 @@ restart_branches=(
   "late|restart 13000"
   "old_versions|restart 1500 old-versions"
   "no_serial|restart 1500 no-serial"
+  "stays|restart off"
 )
 
 # What each branch ends with.
@@ -53,6 +54,19 @@ restart_plug() {
     [[ " $* " == *" $branch "* ]] || continue
     plug "$branch" "serial $(restart_serial_of "$branch")" "$options"
   done
+}
+
+# restart_plug_beside NAME DESCRIPTION...: plugs a gauge while restarting
+# gauges come and go, so that the nodes cannot be counted: until its own
+# log says it is plugged and udev has handled its node.
+restart_plug_beside() {
+  local name=$1
+  shift
+  rm -rf "$work/$name.dump" "$work/$name.log"
+  "$vgauge" --log "$work/$name.log" --dump "$work/$name.dump" "$@" &
+  gaugePid[$name]=$!
+  wait_until 20 grep -q ' plugged$' "$work/$name.log" || fail "gauge $name was not plugged"
+  udevadm settle -t 10 2>/dev/null
 }
 
 # restart_expected_of BRANCH: its row of restart_expected.
@@ -155,31 +169,43 @@ scenario_restart_every() {
 }
 
 # watch with one gauge per branch: each is updated once; its return from the
-# restart (late or not, with or without its serial number) is no new plug.
+# restart within the wait (with or without its serial number) is no new
+# plug. The late one is checked when it is back: a record of its own that
+# completes its update's, nothing written. The gauge that never leaves the
+# bus is identified once more (its record says what it holds); pulled, and
+# a gauge of its serial number with the old images plugged in at once, that
+# one is updated, its record naming the update it was taken to return from.
 # The first round's gauges are plugged in before the watch starts (it takes
 # up those it finds), as plug counts the nodes, which restarting gauges take
 # away; the gauge of the second round comes when the first round is over.
 scenario_restart_watch() {
-  local first=${restart_rounds[0]} second=${restart_rounds[1]} all
+  local first=${restart_rounds[0]} second=${restart_rounds[1]} all stays
   all="$first $second"
+  stays=$(restart_serial_of stays)
   # shellcheck disable=SC2086
-  restart_plug $first
+  restart_plug $first stays
   clear_output
   "$ovgauge" --json watch >"$work/out" 2>"$work/err" &
   local watchPid=$!
+  wait_until 120 grep -q "\"serial\": \"$stays\"" "$work/out" || fail "the gauge that stays was not updated"
+  unplug stays
+  restart_plug_beside stays_old "serial $stays"
   # shellcheck disable=SC2086
   set -- $first
-  wait_until 120 results_at_least $# || fail "not every gauge was updated"
+  wait_until 120 results_at_least $(($# + 1)) || fail "not every gauge was updated"
   # The late gauge is back after the watch gave up waiting for it: the watch
-  # says so and does not take it up again.
+  # says so and checks it.
   wait_until 60 grep -q ' plugged after the restart$' "$work/late.log" || fail "the late gauge did not come back"
-  wait_until 30 grep -q "^$(restart_serial_of late): back after its update, not updated again" "$work/err" ||
+  wait_until 30 grep -q "^$(restart_serial_of late): back after its update; checking what it holds" "$work/err" ||
     fail "the watch did not note the late gauge's return"
+  wait_until 30 grep -q "^$stays: back after its update; checking what it holds" "$work/err" ||
+    fail "the watch did not take the gauge of the same serial number for a late return"
   # shellcheck disable=SC2086
   restart_plug $second
   # shellcheck disable=SC2086
   set -- $all
-  wait_until 120 results_at_least $# || fail "the gauge of the second round was not updated"
+  # Each gauge, the late one's check and the gauge that stays twice.
+  wait_until 120 results_at_least $(($# + 3)) || fail "the gauge of the second round was not updated"
   wait_until 30 grep -q ' plugged after the restart$' "$work/no_serial.log" || fail "the gauge without serial did not come back"
   sleep 3
   kill -TERM "$watchPid"
@@ -191,8 +217,32 @@ scenario_restart_watch() {
   expect_status "$(restart_exit_status $all)"
   json_results "$work/out" | sort >"$work/results"
   # shellcheck disable=SC2086
-  restart_expected_json $all | diff -u - "$work/results" || fail "the JSON results differ from the expected ones"
-  [ "$(outcome_count)" -eq $# ] || fail "the closing count counts another plug"
+  {
+    restart_expected_json $all
+    echo "$(restart_serial_of late) ok - false None back after its update, showing the images written"
+    echo "$stays ok bios,database true 20 OK"
+    echo "$stays ok bios,database true 20 OK"
+  } | sort | diff -u - "$work/results" || fail "the JSON results differ from the expected ones"
+  # The late check completes the late gauge's update; the gauge that stayed
+  # says what it holds, and the one back in its place names its update.
+  python3 - "$work/out" "$(restart_serial_of late)" "$stays" <<'PY' || fail "the records do not say what they complete"
+import json, sys
+records = [json.loads(line) for line in open(sys.argv[1]) if line.strip()]
+late = [r for r in records if r["serial"] == sys.argv[2]]
+stays = [r for r in records if r["serial"] == sys.argv[3]]
+assert [r["command"] for r in late] == ["update", "info"], late
+assert late[1]["completes"] == late[0]["record_id"] and late[0]["completes"] is None, late
+assert late[1]["after"]["bios"] == "v1.5", late
+assert [r["after"]["bios"] for r in stays] == ["v1.5", "v1.5"], stays
+assert stays[0]["completes"] is None and stays[1]["completes"] == stays[0]["record_id"], stays
+assert stays[1]["before"]["bios"] == "v1.4", stays
+PY
+  # Each gauge once, the gauge that stays twice; the late check is no count.
+  [ "$(outcome_count)" -eq $(($# + 2)) ] || fail "the closing count counts another plug"
   # shellcheck disable=SC2086
   restart_check_gauges $all
+  [ "$(runs_of stays)" = "1 1" ] || fail "gauge stays: update runs begun and ended: $(runs_of stays)"
+  [ "$(runs_of stays_old)" = "1 1" ] || fail "gauge stays_old: update runs begun and ended: $(runs_of stays_old)"
+  unplug stays_old
+  holds_carried stays_old
 }
