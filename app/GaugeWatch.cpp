@@ -11,7 +11,11 @@ GaugeWatch::Ended GaugeWatch::RunEnded(const std::string& key, const GaugeResult
     // A run that did not see its gauge back after the update: should the
     // gauge be listed again within another wait, that may be the late end
     // of its restart, and what it shows is checked.
-    lateReturns_[key] = {now + kReturnWait, {result.recordId, back == ReturnOutcome::NeverLeft}};
+    // An update that was itself made after a late return is not made a
+    // third time: a gauge that keeps coming back without the images is
+    // failed rather than written over and over.
+    lateReturns_[key] = {now + kReturnWait,
+                         {result.recordId, back == ReturnOutcome::NeverLeft && result.completes.empty()}};
   } else if (!TakenUpAgain(result)) {
     // Its late return was checked (or the gauge was otherwise dealt with):
     // a later plug is a new one.

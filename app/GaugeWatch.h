@@ -52,7 +52,8 @@ class GaugeWatch {
     // update was seen to take: it never left the bus and showed them after
     // the wait, so this is a gauge that needs them); otherwise it is failed
     // with what it shows (it left the bus and never showed the images, as
-    // a gauge back within the wait with its old versions is failed).
+    // a gauge back within the wait with its old versions is failed, or the
+    // update was itself made after a late return).
     bool updateIfOther = false;
   };
 

@@ -89,12 +89,16 @@ TEST(GaugeWatch, AGaugeListedSoonAfterAnUnseenReturnIsTakenUpAsItsLateReturn) {
     std::chrono::milliseconds later;
     const char* taken;
     bool updateIfOther;
+    const char* completes = "";  // of the update that ended
   };
   const Case cases[] = {
       {"not back, listed within the window", ReturnOutcome::NotBack, kReturnWait / 2, "A:late", false},
       {"never left, pulled and plugged within", ReturnOutcome::NeverLeft, kReturnWait / 2, "A:late", true},
       {"not back, listed after the window", ReturnOutcome::NotBack, kReturnWait * 2, "A:start", false},
       {"checked back after the update", ReturnOutcome::Back, kReturnWait / 2, "A:start", false},
+      // An update made after a late return is not made a third time.
+      {"never left after an update made after a late return", ReturnOutcome::NeverLeft, kReturnWait / 2, "A:late",
+       false, "update-0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -102,6 +106,7 @@ TEST(GaugeWatch, AGaugeListedSoonAfterAnUnseenReturnIsTakenUpAsItsLateReturn) {
     b.Look({Gauge("A")});
     GaugeResult update = Result(GaugeAction::Update, ResultKind::Updated, c.back == ReturnOutcome::Back);
     update.recordId = "update-A";
+    update.completes = c.completes;
     EXPECT_TRUE(b.End("A", update, c.back).counts);
     EXPECT_EQ(b.Look({}, {"A"}), Taken{});
     b.now += c.later;
