@@ -69,6 +69,14 @@ restart_plug_beside() {
   udevadm settle -t 10 2>/dev/null
 }
 
+# restart_results_of SERIAL N: standard output holds N JSON results of the
+# gauge.
+restart_results_of() {
+  local line n=0
+  while IFS= read -r line; do [[ $line != *"\"serial\": \"$1\""* ]] || n=$((n + 1)); done <"$work/out"
+  [ "$n" -ge "$2" ]
+}
+
 # restart_expected_of BRANCH: its row of restart_expected.
 restart_expected_of() {
   local row
@@ -187,7 +195,7 @@ scenario_restart_watch() {
   clear_output
   "$ovgauge" --json watch >"$work/out" 2>"$work/err" &
   local watchPid=$!
-  wait_until 120 grep -q "\"serial\": \"$stays\"" "$work/out" || fail "the gauge that stays was not updated"
+  wait_until 120 restart_results_of "$stays" 1 || fail "the gauge that stays was not updated"
   unplug stays
   restart_plug_beside stays_old "serial $stays"
   # shellcheck disable=SC2086
@@ -200,6 +208,8 @@ scenario_restart_watch() {
     fail "the watch did not note the late gauge's return"
   wait_until 30 grep -q "^$stays: back after its update; checking what it holds" "$work/err" ||
     fail "the watch did not take the gauge of the same serial number for a late return"
+  # Its update's restart is over (plug counts the nodes).
+  wait_until 120 restart_results_of "$stays" 2 || fail "the gauge in the place of the one that stayed was not updated"
   # shellcheck disable=SC2086
   restart_plug $second
   # shellcheck disable=SC2086
