@@ -1,5 +1,8 @@
 include(GoogleTest)
 
+ovg_source_constant(_ovg_journal_switch record/Journal.h kJournalSwitch)
+string(REPLACE "\"" "" _ovg_journal_switch "${_ovg_journal_switch}")
+
 # ovg_add_test(NAME SOURCES src... LIBS lib... [LABELS label...] [TIMEOUT s]
 #              [WINE_SHARDS n])
 #
@@ -33,7 +36,10 @@ function(ovg_add_test name)
                          ENVIRONMENT "${OVG_WINE_TEST_ENV}"
                          FIXTURES_REQUIRED wine)
   else()
+    # The programs the tests run keep their records out of the machine's
+    # journal (the tests of the journal's records set the switch themselves).
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-                         PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}")
+                         PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}"
+                                    ENVIRONMENT "${_ovg_journal_switch}=no")
   endif()
 endfunction()

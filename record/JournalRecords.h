@@ -1,7 +1,7 @@
 #pragma once
 // The journal's keeper: each concluded result as a structured entry
-// (JournalEntry.h), for a program systemd runs with its output in the
-// journal.
+// (JournalEntry.h), wherever the journal runs (Journal.h says how a user
+// keeps the records out of it).
 #include <cstdio>
 #include <string>
 

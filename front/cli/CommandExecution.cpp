@@ -47,7 +47,12 @@ std::unique_ptr<CommandReport> MakeReport(const Options& options, const Console&
   // In the journal each gauge's result line is its structured entry's
   // MESSAGE: the board leaves it out rather than show it twice.
   const bool journal = options.json ? console.errToJournal : console.outToJournal;
-  if (SeveralGauges(options)) return std::make_unique<LiveBoard>(human, terminal, !journal);
+  if (SeveralGauges(options)) {
+    // A gauge's failure goes to standard error as with one gauge, unless the
+    // board is there already or the journal's entry tells it.
+    std::FILE* failures = human == console.err || console.errToJournal ? nullptr : console.err;
+    return std::make_unique<LiveBoard>(human, terminal, !journal, failures);
+  }
   // list and info print JSON alone; update and set print their object at the
   // end and tell the people's text to standard error meanwhile.
   const bool quiet = options.json && (options.command == Command::List || options.command == Command::Info);
@@ -75,7 +80,7 @@ class CommandExecution {
       serviceLog_.emplace(*options.logFile, ProgramVersion(), console.err);
       records_.Add(*serviceLog_);
     }
-    if (console.outToJournal || console.errToJournal) {
+    if (console.journalRecords) {
       journal_.emplace(ProgramVersion(), console.err);
       records_.Add(*journal_);
     }

@@ -17,8 +17,11 @@ struct Console {
   std::FILE* err = stderr;
   bool terminal = false;     // out is a terminal: progress rewrites one line
   bool errTerminal = false;  // err is a terminal (progress goes there with --json)
-  // systemd connected out or err to the journal: each result goes there as a
-  // structured entry, which stands for its JSON line and its result line.
+  // Each result goes to the journal as a structured entry (unless the user
+  // turned it off: record/Journal.h).
+  bool journalRecords = false;
+  // systemd connected out or err to the journal, and the results go there as
+  // entries: the entry stands for the result's JSON line and its result line.
   bool outToJournal = false;
   bool errToJournal = false;
 };

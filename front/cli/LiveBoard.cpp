@@ -62,6 +62,20 @@ void LiveBoard::Finish(int row, const GaugeResult& result) {
   } else {
     Drop(row);
   }
+  if (!result.ok() && failures_ != nullptr) {
+    std::lock_guard lock(mutex_);
+    // Above the live rows, when both streams are the same terminal.
+    EraseLocked();
+    std::fflush(out_);
+    // The message of a gauge another program held names the gauge itself.
+    const std::string line = result.busy() ? result.message : gauge::Label(result.serial, result.port) + ": " + result.message;
+    std::fprintf(failures_, "ovgauge: %s\n", line.c_str());
+    if (!result.advice.empty()) std::fprintf(failures_, "  %s\n", result.advice.c_str());
+    std::fflush(failures_);
+    if (terminal_) DrawLocked();
+    std::fflush(out_);
+    return;
+  }
   if (!result.advice.empty()) Note("  " + result.advice);
 }
 

@@ -18,9 +18,11 @@ namespace ovg::cli {
 class LiveBoard final : public CommandReport {
  public:
   // resultLines false: a finished gauge's result line is shown elsewhere
-  // (the journal's entry), its row only leaves the board.
-  LiveBoard(std::FILE* out, bool terminal, bool resultLines = true)
-      : out_(out), terminal_(terminal), resultLines_(resultLines) {}
+  // (the journal's entry), its row only leaves the board. failures: where a
+  // gauge that did not end well is told as well, with its advice, as with
+  // one gauge (standard error); none: on the board alone.
+  LiveBoard(std::FILE* out, bool terminal, bool resultLines = true, std::FILE* failures = nullptr)
+      : out_(out), failures_(failures), terminal_(terminal), resultLines_(resultLines) {}
 
   // A new running gauge; the row's number for the calls below.
   int AddRow(const std::string& serial);
@@ -64,6 +66,7 @@ class LiveBoard final : public CommandReport {
 
   mutable std::mutex mutex_;
   std::FILE* out_;
+  std::FILE* failures_;
   bool terminal_;
   bool resultLines_;
   std::map<int, Row> rows_;  // running gauges, in the order they began

@@ -42,8 +42,9 @@ int main(int argc, char** argv) {
   Console console;
   console.terminal = IsLiveTerminal(1);
   console.errTerminal = IsLiveTerminal(2);
-  console.outToJournal = ovg::record::IsJournalStream(1);
-  console.errToJournal = ovg::record::IsJournalStream(2);
+  console.journalRecords = ovg::record::JournalRecordsWanted();
+  console.outToJournal = console.journalRecords && ovg::record::IsJournalStream(1);
+  console.errToJournal = console.journalRecords && ovg::record::IsJournalStream(2);
   // history reads records only: it needs no gauge nor the USB stack.
   if (options.command == Command::History) return RunHistory(options, console);
   std::unique_ptr<ovg::HidEnvironment> environment;

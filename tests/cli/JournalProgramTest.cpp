@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "OvgaugeRun.h"
+#include "record/Journal.h"
 #include "record/ServiceRecord.h"
 
 namespace ovg::test {
@@ -136,22 +137,31 @@ std::vector<Entry> ReadEntries(const std::string& file) {
 
 // Which streams systemd connected to the journal: $JOURNAL_STREAM names the
 // file both streams go to (as a service's stdout and stderr share one
-// connection), or another file while ovgauge writes to a pipe of a script.
+// connection), or another file while ovgauge writes to a pipe of a script,
+// or none as on a terminal; and whether the user turned the journal's
+// records off.
 struct JournalCase {
   const char* name;
   const char* streams;  // the shell's redirections and JOURNAL_STREAM
-  bool journal;
+  const char* off;      // the value of the switch (record/Journal.h), or nullptr: unset
+  bool entries;         // each gauge is an entry in the journal
+  bool outputIsEntry;   // the entry stands for the gauge's JSON and result line
 };
 
 void PrintTo(const JournalCase& c, std::ostream* out) { *out << c.name; }
 
 class UnderTheJournal : public ::testing::TestWithParam<JournalCase> {};
 
-TEST_P(UnderTheJournal, EachGaugeIsReadOnceWhereverItsOutputGoes) {
+// Wherever the journal runs, each gauge is one entry, started by systemd or
+// typed by hand; under systemd the entry stands for the gauge's lines, so
+// the journal holds each gauge once.
+TEST_P(UnderTheJournal, EachGaugeIsOneEntryWhereverItsOutputGoes) {
   const JournalCase& c = GetParam();
   const std::string out = (TempDir() / (std::string(c.name) + ".out")).string();
   const std::string entriesFile = (TempDir() / (std::string(c.name) + ".entries")).string();
-  const std::string command = std::string(c.streams) + " exec \"" + OVGAUGE_PATH +
+  const std::string name(record::kJournalSwitch);
+  const std::string journalSwitch = c.off == nullptr ? "unset " + name + ";" : "export " + name + "=" + c.off + ";";
+  const std::string command = journalSwitch + std::string(c.streams) + " exec \"" + OVGAUGE_PATH +
                               "\" --simulate=needs-update,refuses-block --json update --every";
   const int status = WithFakeJournal("exec >\"" + out + "\" 2>&1; " + command, entriesFile);
   if (status == kNoNamespace) GTEST_SKIP() << "no mount namespace may be made here for a journal socket of our own";
@@ -160,19 +170,22 @@ TEST_P(UnderTheJournal, EachGaugeIsReadOnceWhereverItsOutputGoes) {
   const auto entries = ReadEntries(entriesFile);
   // The run's steps are in the output either way.
   EXPECT_NE(text.find("OVG-SIM-0001: Writing Bios"), std::string::npos) << text;
-  if (!c.journal) {
-    EXPECT_TRUE(entries.empty()) << entries.size() << " entries sent though the output is no journal";
+  if (c.outputIsEntry) {
+    // Neither its JSON object nor its line is printed beside the entry.
+    EXPECT_EQ(CountLines(text, "{"), 0) << text;
+    EXPECT_EQ(CountLines(text, "OVG-SIM-0001: OK"), 0) << text;
+  } else {
     EXPECT_EQ(CountLines(text, "{\"serial\": "), 2) << text;
     EXPECT_EQ(CountLines(text, "OVG-SIM-0001: OK"), 1) << text;
+  }
+  if (!c.entries) {
+    EXPECT_TRUE(entries.empty()) << entries.size() << " entries sent though the journal's records are off";
     return;
   }
-  // In the journal each gauge is one structured entry, whose MESSAGE is the
-  // result line: neither its JSON object nor its line is printed as well.
-  EXPECT_EQ(CountLines(text, "{"), 0) << text;
-  EXPECT_EQ(CountLines(text, "OVG-SIM-0001: OK"), 0) << text;
   ASSERT_EQ(entries.size(), 2u) << text;
   std::map<std::string, Entry> bySerial;
   for (const auto& entry : entries) bySerial[entry.at("OVGAUGE_SERIAL")] = entry;
+  ASSERT_EQ(bySerial.size(), 2u);
   const Entry& updated = bySerial.at("OVG-SIM-0001");
   EXPECT_EQ(updated.at("MESSAGE_ID"), record::MessageId(ResultKind::Updated));
   EXPECT_EQ(updated.at("PRIORITY"), "6");
@@ -180,6 +193,7 @@ TEST_P(UnderTheJournal, EachGaugeIsReadOnceWhereverItsOutputGoes) {
   EXPECT_EQ(updated.at("OVGAUGE_WRITTEN"), "bios database");
   EXPECT_EQ(updated.at("MESSAGE").rfind("OVG-SIM-0001: OK, BIOS ", 0), 0u) << updated.at("MESSAGE");
   EXPECT_EQ(updated.at("OVGAUGE_RECORD_FORMAT"), std::to_string(record::kRecordFormat));
+  EXPECT_EQ(updated.at("OVGAUGE_RECORD_ID").size(), 36u) << updated.at("OVGAUGE_RECORD_ID");
   // The program as "ovgauge --version" names it.
   EXPECT_EQ(updated.at("OVGAUGE_VERSION") + "\n", Lines(Ovgauge("--version").out).at(0) + "\n");
   const Entry& failed = bySerial.at("OVG-SIM-0002");
@@ -187,15 +201,21 @@ TEST_P(UnderTheJournal, EachGaugeIsReadOnceWhereverItsOutputGoes) {
   EXPECT_EQ(failed.at("PRIORITY"), "3");
   EXPECT_EQ(failed.at("OVGAUGE_MESSAGE"), "Biosflash Program Error");
   EXPECT_FALSE(failed.contains("OVGAUGE_WRITTEN"));
+  EXPECT_NE(failed.at("OVGAUGE_RECORD_ID"), updated.at("OVGAUGE_RECORD_ID"));
   // Only the entries' own fields: no source file or line of ovgauge's.
   EXPECT_FALSE(updated.contains("CODE_FILE"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Streams, UnderTheJournal,
-    ::testing::Values(JournalCase{"Service", "export JOURNAL_STREAM=$(stat -L -c %d:%i /proc/$$/fd/1);", true},
-                      JournalCase{"ScriptsPipe", "export JOURNAL_STREAM=$(stat -L -c %d:%i /dev/null);", false},
-                      JournalCase{"Terminal", "unset JOURNAL_STREAM;", false}),
+    ::testing::Values(
+        JournalCase{"Service", "export JOURNAL_STREAM=$(stat -L -c %d:%i /proc/$$/fd/1);", nullptr, true, true},
+        JournalCase{"ScriptsPipe", "export JOURNAL_STREAM=$(stat -L -c %d:%i /dev/null);", nullptr, true, false},
+        JournalCase{"Terminal", "unset JOURNAL_STREAM;", nullptr, true, false},
+        JournalCase{"TypedWithAnyOtherValue", "unset JOURNAL_STREAM;", "yes", true, false},
+        JournalCase{"ServiceTurnedOff", "export JOURNAL_STREAM=$(stat -L -c %d:%i /proc/$$/fd/1);", "no", false,
+                    false},
+        JournalCase{"TypedTurnedOff", "unset JOURNAL_STREAM;", "OFF", false, false}),
     [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace

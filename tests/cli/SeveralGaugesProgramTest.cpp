@@ -167,6 +167,21 @@ TEST(SeveralGauges, ExitStatusAndMessages) {
   }
 }
 
+// A gauge that fails among several is told on standard error as one gauge
+// is, named; the gauges that end well are not.
+TEST(SeveralGauges, AFailureIsToldOnStandardErrorAsWithOneGauge) {
+  const ProgramRun one = Ovgauge("--simulate=refuses-block update");
+  EXPECT_EQ(one.status, 1);
+  EXPECT_EQ(one.err, "ovgauge: Biosflash Program Error\n");
+  const ProgramRun several = Ovgauge("--simulate=needs-update,refuses-block update --every");
+  EXPECT_EQ(several.status, 1);
+  EXPECT_EQ(several.err, "ovgauge: OVG-SIM-0002: Biosflash Program Error\n");
+  EXPECT_EQ(CountLines(several.out, "OVG-SIM-0002: Biosflash Program Error ("), 1) << several.out;
+  // With --json the board is on standard error already: told there once.
+  const ProgramRun json = Ovgauge("--simulate=needs-update,refuses-block --json update --every");
+  EXPECT_EQ(CountLines(json.err, "Biosflash Program Error"), 2) << json.err;  // its line and the summary's row
+}
+
 TEST(SeveralGauges, WaitForTheFirstGaugeThenUpdateEveryOne) {
   // The second gauge comes long after the first one's run has ended (about a
   // second), so that a slow machine cannot have it plugged in already when
