@@ -40,11 +40,12 @@ std::vector<std::string> JournalFields(const GaugeResult& r, const std::string& 
   add(record::kFieldCommand, ActionName(r.command));
   add(record::kFieldResult, ResultKindName(r.kind));
   add(record::kFieldMessage, r.message);
-  add(record::kFieldBootloader, r.before.boot);
-  add(record::kFieldBiosBefore, r.before.bios);
-  add(record::kFieldDatabaseBefore, r.before.database);
-  add(record::kFieldBiosAfter, r.after.bios);
-  add(record::kFieldDatabaseAfter, r.after.database);
+  // An unknown version is left out, as every empty value.
+  add(record::kFieldBootloader, RecordedVersion(r.before.boot));
+  add(record::kFieldBiosBefore, RecordedVersion(r.before.bios));
+  add(record::kFieldDatabaseBefore, RecordedVersion(r.before.database));
+  add(record::kFieldBiosAfter, RecordedVersion(r.after.bios));
+  add(record::kFieldDatabaseAfter, RecordedVersion(r.after.database));
   std::string written;
   for (const auto& part : Written(r)) written += (written.empty() ? "" : " ") + part;
   add(record::kFieldWritten, written);

@@ -24,6 +24,10 @@ std::vector<std::string> Written(const GaugeResult& r) {
   return written;
 }
 
+std::string RecordedVersion(const std::string& version) {
+  return version == "?" || version == gauge::kNoVersion ? std::string() : version;
+}
+
 std::string Seconds(double seconds) {
   char text[32];
   std::snprintf(text, sizeof text, "%.1f", seconds);
@@ -43,11 +47,12 @@ std::string ServiceRecordHeader(std::span<const std::string_view> columns) {
 
 std::string ServiceRecordLine(const GaugeResult& r, const std::string& bench, const std::string& program) {
   // The columns of record::kHeaderCurrent, in its order.
-  return CsvLine({RecordTime(r.finishedAt), ActionName(r.command), r.serial, r.before.boot, r.before.bios,
-                  r.before.database, r.after.bios, r.after.database, r.clockSet ? "yes" : "no",
-                  r.contrastSet >= 0 ? std::to_string(r.contrastSet) : "no", r.message, Joined(Written(r)), r.port,
-                  ResultKindName(r.kind), r.biosSha256, r.databaseSha256, bench, program, r.recordId, r.biosSigner,
-                  r.databaseSigner, r.completes}) +
+  return RecordCsvLine({RecordTime(r.finishedAt), ActionName(r.command), r.serial, RecordedVersion(r.before.boot),
+                        RecordedVersion(r.before.bios), RecordedVersion(r.before.database),
+                        RecordedVersion(r.after.bios), RecordedVersion(r.after.database), r.clockSet ? "yes" : "no",
+                        r.contrastSet >= 0 ? std::to_string(r.contrastSet) : "no", r.message, Joined(Written(r)),
+                        r.port, ResultKindName(r.kind), r.biosSha256, r.databaseSha256, bench, program, r.recordId,
+                        r.biosSigner, r.databaseSigner, r.completes}) +
          "\r\n";
 }
 

@@ -15,6 +15,10 @@ namespace ovg::record {
 // --log and the journal name them.
 std::vector<std::string> Written(const GaugeResult& result);
 
+// A version as the records keep it: empty where it is unknown (the "---"
+// of a gauge that showed none, the "?" a run that stopped half-way leaves).
+std::string RecordedVersion(const std::string& version);
+
 // "1.2": seconds as the line and the table show them.
 std::string Seconds(double seconds);
 
@@ -26,7 +30,8 @@ std::string ResultLine(const GaugeResult& result);
 // the header written now, or of one written before.
 std::string ServiceRecordHeader(std::span<const std::string_view> columns);
 // The --log file's record of one result under the header written now (CR LF
-// at its end): bench is the host name, program the version that wrote it.
+// at its end; RecordCsvLine): bench is the host name, program the version
+// that wrote it.
 std::string ServiceRecordLine(const GaugeResult& result, const std::string& bench, const std::string& program);
 
 }  // namespace ovg::record

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <chrono>
 
+#include "app/GaugeResult.h"
 #include "record/history/HistoryTime.h"
 #include "signing/ImageSignature.h"
 #include "sim/GaugeDescription.h"
@@ -73,8 +74,49 @@ std::string ApplyMoment(std::optional<std::int64_t> Options::*field, const char*
   o.*field = record::history::UserMoment(*v.text, now.count());
   if (o.*field) return {};
   return std::string(option) + ": '" + *v.text +
-         "' is not a time (for instance 2026-12-14, \"2026-12-14 07:16\", 2026-12-14T07:16:48+01:00, today or "
-         "yesterday)";
+         "' is not a time (for instance 2026-12-14, \"2026-12-14 07:16\", 2026-12-14T07:16:48+01:00, today, "
+         "yesterday, tomorrow, -2h or -3d)";
+}
+
+// --result and --command: one or more names (comma-separated, or the
+// option again); checked against their lists once the command is known.
+std::string ApplyNames(std::vector<std::string> Options::*field, Options& o, const OptionValue& v) {
+  std::size_t start = 0;
+  for (;;) {
+    const auto comma = v.text->find(',', start);
+    const std::string name = v.text->substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    if (std::find((o.*field).begin(), (o.*field).end(), name) == (o.*field).end()) (o.*field).push_back(name);
+    if (comma == std::string::npos) return {};
+    start = comma + 1;
+  }
+}
+
+// The first of names that is not in known, as a usage error.
+std::string Unknown(const std::vector<std::string>& names, const std::vector<std::string>& known, const char* option,
+                    const char* what) {
+  for (const auto& name : names) {
+    if (std::find(known.begin(), known.end(), name) == known.end()) {
+      return std::string(option) + ": '" + name + "' is not " + what + " (" + Join(known, ", ") + ")";
+    }
+  }
+  return {};
+}
+
+const std::vector<std::string>& OutcomeNames() {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> all;
+    for (int k = 0; k <= static_cast<int>(ResultKind::Interrupted); ++k) {
+      all.emplace_back(ResultKindName(static_cast<ResultKind>(k)));
+    }
+    return all;
+  }();
+  return names;
+}
+
+const std::vector<std::string>& CommandNamesOfRecords() {
+  static const std::vector<std::string> names{ActionName(GaugeAction::Identify), ActionName(GaugeAction::Update),
+                                              ActionName(GaugeAction::Set)};
+  return names;
 }
 
 // An option that names one thing, given once.
@@ -178,7 +220,7 @@ constexpr OptionSpec kOptions[] = {
      [](Options& o, const OptionValue& v) { return Once(&Options::bench, "--bench", o, v); }},
     {"--since", "", ValueKind::Required, "TIME", "a time", kHistory, 1, 0,
      "only the records from TIME on: 2026-12-14, \"2026-12-14 07:16\", 2026-12-14T07:16:48+01:00, today, "
-     "yesterday",
+     "yesterday, tomorrow, or relative to now as journalctl: -2h, -3d, +1w",
      [](Options& o, const OptionValue& v) { return ApplyMoment(&Options::since, "--since", o, v); }},
     {"--until", "", ValueKind::Required, "TIME", "a time", kHistory, 1, 0,
      "only the records up to TIME (a day alone is its midnight)",
@@ -192,6 +234,28 @@ constexpr OptionSpec kOptions[] = {
        o.journalFiles.push_back(*v.text);
        return {};
      }},
+    {"--result", "", ValueKind::Required, "OUTCOME", "an outcome", kHistory, 1, 0,
+     "only the records that ended so: updated, up_to_date, identified, set, failed, refused, busy, interrupted; "
+     "several comma-separated or the option again",
+     [](Options& o, const OptionValue& v) { return ApplyNames(&Options::results, o, v); }},
+    {"--command", "", ValueKind::Required, "COMMAND", "a command", kHistory, 1, 0,
+     "only the records of info, update or set; several comma-separated or the option again",
+     [](Options& o, const OptionValue& v) { return ApplyNames(&Options::commands, o, v); }},
+    {"--firmware", "", ValueKind::Required, "VERSION", "a version", kHistory, 1, 0,
+     "only the gauges left with the BIOS or database VERSION (v1.5 or 1.5)",
+     [](Options& o, const OptionValue& v) { return Once(&Options::firmware, "--firmware", o, v); }},
+    {"--signer", "", ValueKind::Required, "SIGNER", "a signer", kHistory, 1, 0,
+     "only the records of an image signed by SIGNER: a key's fingerprint, carried or unsigned",
+     [](Options& o, const OptionValue& v) { return Once(&Options::signer, "--signer", o, v); }},
+    {"--lines", "-n", ValueKind::Required, "N", "a number of records", kHistory, 1, 1000000000,
+     "only the last N records ({range}), as journalctl -n",
+     [](Options& o, const OptionValue& v) -> std::string {
+       o.lastRecords = v.number;
+       return {};
+     }},
+    {"--summary", "", ValueKind::None, "", "", kHistory, 1, 0,
+     "the number of records per result, per bench and per day instead of the records",
+     [](Options& o, const OptionValue&) { return Flag(&Options::summary, true, o); }},
     {"--csv", "", ValueKind::None, "", "", kHistory, 1, 0, "print the records as CSV, under the header service records are written with now",
      [](Options& o, const OptionValue&) { return Flag(&Options::csv, true, o); }},
     {"--simulate", "", ValueKind::Attached, "[=KINDS|=N]", "kinds or a number of gauges", kAnyCommand, 1,
@@ -426,19 +490,24 @@ class Parser {
     return result_.ok();
   }
 
-  // One source of records, one way to print them.
+  // One journal (--log files may be read beside it), one way to print the
+  // records, a span of time that is one.
   void CheckHistory() {
-    const char* sources[] = {"--directory", "--file", "--log"};
-    const char* given = nullptr;
-    for (const char* source : sources) {
-      if (!Given(source)) continue;
-      if (given != nullptr) {
-        result_.error = std::string(given) + " and " + source + " exclude each other";
-        return;
-      }
-      given = source;
+    const Options& o = result_.options;
+    if (auto error = Unknown(o.results, OutcomeNames(), "--result", "an outcome"); !error.empty()) {
+      result_.error = std::move(error);
+    } else if (error = Unknown(o.commands, CommandNamesOfRecords(), "--command", "a command of the records");
+               !error.empty()) {
+      result_.error = std::move(error);
+    } else if (Given("--directory") && Given("--file")) {
+      result_.error = "--directory and --file exclude each other";
+    } else if (o.json && o.csv) {
+      result_.error = "--json and --csv exclude each other";
+    } else if (o.since && o.until && *o.since > *o.until) {
+      result_.error = "--since is after --until: no record could be in between";
+    } else if (o.summary && o.lastRecords) {
+      result_.error = "--summary and -n exclude each other (--since and --until choose the records counted)";
     }
-    if (result_.options.json && result_.options.csv) result_.error = "--json and --csv exclude each other";
   }
 
   const std::vector<std::string>& arguments_;
@@ -538,6 +607,8 @@ bool SeveralGauges(const Options& options) {
   return updateOrSet && (options.every || options.gauges.size() > 1);
 }
 
+std::string UsageHint() { return "Try 'ovgauge --help' for the commands and their options."; }
+
 std::string UsageText() {
   std::string usage = "usage: ovgauge [global options] COMMAND [options]\n\nCommands:\n";
   for (const auto& c : kCommands) AddEntry(usage, std::string(c.name), std::string(c.help));
@@ -550,8 +621,8 @@ std::string UsageText() {
     }
     AddEntry(usage, OptionLeft(spec), OptionHelp(spec));
   }
-  usage += "\nExit status: 0 success (every gauge), 1 a gauge refused or failed (history: a source could not\n"
-           "be read), 2 usage error.\n";
+  usage += "\nExit status: 0 success (every gauge), 1 a gauge refused or failed, 2 usage error. history: 0\n"
+           "records found, 1 none matched, 2 a usage error or a source that could not be read.\n";
   return usage;
 }
 

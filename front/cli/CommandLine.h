@@ -45,6 +45,12 @@ struct Options {
   std::optional<std::string> bench;
   std::optional<std::int64_t> since;  // seconds since 1970 (UTC)
   std::optional<std::int64_t> until;
+  std::vector<std::string> results;    // --result: outcomes (ResultKindName)
+  std::vector<std::string> commands;   // --command: info, update, set
+  std::optional<std::string> firmware;  // --firmware: a version a gauge was left with
+  std::optional<std::string> signer;    // --signer: a fingerprint, "carried" or "unsigned"
+  std::optional<long long> lastRecords;  // -n: the last N
+  bool summary = false;
   bool csv = false;
 
   // Global options.
@@ -123,5 +129,7 @@ bool SeveralGauges(const Options& options);
 ParseResult ParseCommandLine(const std::vector<std::string>& arguments);
 
 std::string UsageText();
+// The line after a usage error: where the usage is.
+std::string UsageHint();
 
 }  // namespace ovg::cli

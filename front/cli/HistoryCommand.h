@@ -6,11 +6,12 @@
 
 namespace ovg::cli {
 
-// history: a source (a --log file, the journal) could not be read.
-constexpr int kExitSourceUnread = 1;
+// history's exit status follows grep's: kExitOk when records were found,
+// kExitNothingFound when every source was read and no record matched,
+// kExitUsage (2) for trouble: a usage error, or a source that could not be
+// read, or is none (the records found are shown all the same).
+constexpr int kExitNothingFound = 1;
 
-// kExitOk when every source was read (with or without records), 1 when one
-// could not be, kExitUsage when the source needs what this system lacks.
 int RunHistory(const Options& options, const Console& console);
 
 }  // namespace ovg::cli

@@ -22,7 +22,8 @@ int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   const ParseResult parsed = ParseCommandLine(arguments);
   if (!parsed.ok()) {
-    std::fprintf(stderr, "ovgauge: %s\n\n%s", parsed.error.c_str(), UsageText().c_str());
+    // One line says what is wrong; the whole usage is a request away.
+    std::fprintf(stderr, "ovgauge: %s\n%s\n", parsed.error.c_str(), UsageHint().c_str());
     return kExitUsage;
   }
   const Options& options = parsed.options;

@@ -9,7 +9,11 @@ namespace ovg::cli {
 namespace {
 
 record::JsonObject VersionsJson(const Versions& v) {
-  return record::JsonObject().Add("bootloader", v.boot).Add("bios", v.bios).Add("database", v.database);
+  // An unknown version is null.
+  return record::JsonObject()
+      .AddTextOrNull("bootloader", record::RecordedVersion(v.boot))
+      .AddTextOrNull("bios", record::RecordedVersion(v.bios))
+      .AddTextOrNull("database", record::RecordedVersion(v.database));
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "record/RecordLines.h"
+#include "record/TextFields.h"
 #include "record/history/HistoryTime.h"
 
 namespace ovg::record::history {
@@ -113,6 +115,16 @@ class CsvLogReader {
         Record(line.number, text);
       }
     }
+    if (headerLine_ == 0 && firstUnknownHeader_ == 0 && (!beforeHeader_.empty() || reading_.badLines > 0)) {
+      // Not one line of it is ours: the file is something else.
+      std::fprintf(err_,
+                   "ovgauge: %s is no log of ovgauge's records: it has no header line of them (a --log file begins "
+                   "with \"%.*s,%.*s,...\")\n",
+                   name_.c_str(), static_cast<int>(record::kHeaderCurrent[0].size()), record::kHeaderCurrent[0].data(),
+                   static_cast<int>(record::kHeaderCurrent[1].size()), record::kHeaderCurrent[1].data());
+      reading_.notRecordLog = true;
+      return reading_;
+    }
     if (reading_.badLines > kMostBadLinesNamed) {
       std::fprintf(err_, "ovgauge: %s: %zu more bad lines skipped\n", name_.c_str(),
                    reading_.badLines - kMostBadLinesNamed);
@@ -148,6 +160,12 @@ class CsvLogReader {
   }
 
   void Bad(std::size_t number, const std::string& why) {
+    if (headerLine_ == 0 && firstUnknownHeader_ == 0) {
+      // Before any header: said once a header shows the file is a log.
+      if (beforeHeader_.size() < kMostBadLinesNamed) beforeHeader_.emplace_back(number, why);
+      ++reading_.badLines;
+      return;
+    }
     if (++reading_.badLines <= kMostBadLinesNamed) {
       std::fprintf(err_, "ovgauge: %s:%zu: %s; the line is skipped\n", name_.c_str(), number, why.c_str());
     }
@@ -156,6 +174,12 @@ class CsvLogReader {
   void Record(std::size_t number, const std::string& text) {
     if (text.empty()) return;
     if (fields_.front() == record::kHeaderCurrent.front()) {
+      if (headerLine_ == 0 && firstUnknownHeader_ == 0) {
+        for (const auto& [line, why] : beforeHeader_) {
+          std::fprintf(err_, "ovgauge: %s:%zu: %s; the line is skipped\n", name_.c_str(), line, why.c_str());
+        }
+        beforeHeader_.clear();
+      }
       headerLine_ = number;
       headerSize_ = KnownHeader(fields_) ? fields_.size() : 0;
       if (headerSize_ == 0 && firstUnknownHeader_ == 0) firstUnknownHeader_ = number;
@@ -171,7 +195,17 @@ class CsvLogReader {
                              std::to_string(headerLine_) + ") has " + std::to_string(headerSize_));
     }
     HistoryRecord r;
-    for (std::size_t i = 0; i < r.fields.size() && i < fields_.size(); ++i) r[i] = std::move(fields_[i]);
+    // Under the current header a field that a spreadsheet would take for a
+    // formula was written guarded (SpreadsheetText).
+    const bool guarded = headerSize_ >= record::kHeaderCurrent.size();
+    for (std::size_t i = 0; i < r.fields.size() && i < fields_.size(); ++i) {
+      r[i] = guarded ? FromSpreadsheetText(std::move(fields_[i])) : std::move(fields_[i]);
+    }
+    // An unknown version is kept empty, whatever an older ovgauge wrote.
+    for (const std::size_t column : {Column("bootloader"), Column("bios_before"), Column("database_before"),
+                                     Column("bios_after"), Column("database_after")}) {
+      r[column] = RecordedVersion(r[column]);
+    }
     r.moment = RecordMoment(r[Column("date")]);
     if (!r.moment) return Bad(number, "'" + r[Column("date")] + "' is not a date");
     if (headerSize_ <= Column("outcome")) r[Column("outcome")] = OlderOutcome(r, headerSize_);
@@ -189,6 +223,8 @@ class CsvLogReader {
   std::size_t headerLine_ = 0;
   std::size_t headerSize_ = 0;  // 0: the header above is not known
   std::size_t firstUnknownHeader_ = 0;
+  // Bad lines before the first header, with why.
+  std::vector<std::pair<std::size_t, std::string>> beforeHeader_;
   CsvReading reading_;
 };
 

@@ -1,6 +1,8 @@
 #pragma once
-// history: the service records read back from the journal or from --log
-// files, filtered, as a table, JSON lines or CSV.
+// history: the service records read back from the journal and from --log
+// files, filtered, each record once, oldest first, as a table, JSON lines,
+// CSV or a summary of counts.
+#include <cstddef>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -15,17 +17,23 @@ namespace ovg::record::history {
 struct HistoryRequest {
   HistoryFilter filter;
   HistoryFormat format = HistoryFormat::Table;
-  // --log files, read in the order given; none: the journal.
+  // Counts per outcome, bench and day instead of the records.
+  bool summary = false;
+  // Only the last N records (after the filter).
+  std::optional<std::size_t> last;
+  // --log files, read in the order given.
   std::vector<std::string> logFiles;
-  // The journal: a directory, journal files, or neither (this machine's).
+  // The journal: a directory or journal files. Neither and no --log file:
+  // this machine's journal.
   std::optional<std::string> journalDirectory;
   std::vector<std::string> journalFiles;
 };
 
 enum class HistoryStatus {
-  Read,          // every source was read (with or without records)
-  SourceUnread,  // a source (a --log file, the journal) could not be read
-  NotHere,       // the source needs what this system lacks (a journal)
+  Found,          // records matched (and every source was read)
+  NothingFound,   // every source was read; no record matched
+  SourceUnread,   // a source (a --log file, a journal file, the journal) could not be read
+  NotHere,        // the source needs what this system lacks (a journal)
 };
 
 // Prints the records on out, the problems on err.

@@ -1,5 +1,6 @@
 #pragma once
-// Which records history shows: --serial, --port, --bench, --since, --until.
+// Which records history shows: --serial, --port, --bench, --since, --until,
+// --result, --command, --firmware, --signer.
 // The readers hand every record they read to a FilteredSink; the journal's
 // reader also turns the filter into its own matches so that it reads less,
 // but what is shown is decided here only.
@@ -20,6 +21,13 @@ struct HistoryFilter {
   // Seconds since 1970 (UTC); both ends included.
   std::optional<std::int64_t> since;
   std::optional<std::int64_t> until;
+  // Any of these outcomes (ResultKindName), commands (ActionName); none: any.
+  std::vector<std::string> results;
+  std::vector<std::string> commands;
+  // A BIOS or database version the gauge was left with ("v1.5" or "1.5").
+  std::optional<std::string> firmware;
+  // Either image's signer: a key's fingerprint, "carried" or "unsigned".
+  std::optional<std::string> signer;
 
   bool Matches(const HistoryRecord& record) const;
   bool HasTimes() const { return since || until; }

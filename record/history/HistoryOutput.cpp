@@ -1,6 +1,8 @@
 #include "record/history/HistoryOutput.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <string_view>
 
 #include "record/JsonWriter.h"
 #include "record/TextFields.h"
@@ -28,9 +30,13 @@ std::string Printable(std::string text) {
   return text;
 }
 
+// An unknown version, in the table.
+std::string OrQuestion(const std::string& version) { return version.empty() ? "?" : version; }
+
 std::vector<std::string> TableCells(const HistoryRecord& r) {
-  const std::string change = r[Column("bios_before")] + "/" + r[Column("database_before")] + " -> " +
-                             r[Column("bios_after")] + "/" + r[Column("database_after")];
+  const std::string change = OrQuestion(r[Column("bios_before")]) + "/" + OrQuestion(r[Column("database_before")]) +
+                             " -> " + OrQuestion(r[Column("bios_after")]) + "/" +
+                             OrQuestion(r[Column("database_after")]);
   // The message says why a run did not succeed; "OK" would repeat RESULT.
   const std::string& message = r[Column("result")];
   std::vector<std::string> cells{r[Column("date")],
@@ -68,10 +74,12 @@ std::string RecordJson(const HistoryRecord& r) {
   json.AddTextOrNull("port", r[Column("port")]);
   json.Add("command", r[Column("command")]).Add("result", r[Column("outcome")]).Add("message", r[Column("result")]);
   json.Add("before", JsonObject()
-                         .Add("bootloader", r[Column("bootloader")])
-                         .Add("bios", r[Column("bios_before")])
-                         .Add("database", r[Column("database_before")]));
-  json.Add("after", JsonObject().Add("bios", r[Column("bios_after")]).Add("database", r[Column("database_after")]));
+                         .AddTextOrNull("bootloader", r[Column("bootloader")])
+                         .AddTextOrNull("bios", r[Column("bios_before")])
+                         .AddTextOrNull("database", r[Column("database_before")]));
+  json.Add("after", JsonObject()
+                        .AddTextOrNull("bios", r[Column("bios_after")])
+                        .AddTextOrNull("database", r[Column("database_after")]));
   json.Add("written", Words(r[Column("written")]));
   json.AddTextOrNull("bios_sha256", r[Column("bios_sha256")]);
   json.AddTextOrNull("database_sha256", r[Column("database_sha256")]);
@@ -85,8 +93,9 @@ std::string RecordJson(const HistoryRecord& r) {
 
 HistoryPrinter::HistoryPrinter(HistoryFormat format, std::FILE* out) : format_(format), out_(out) {
   if (format_ == HistoryFormat::Csv) {
+    // As the --log file: CR LF line ends.
     const std::vector<std::string> header(record::kHeaderCurrent.begin(), record::kHeaderCurrent.end());
-    std::fprintf(out_, "%s\n", CsvLine(header).c_str());
+    std::fprintf(out_, "%s\r\n", CsvLine(header).c_str());
   }
 }
 
@@ -97,7 +106,7 @@ void HistoryPrinter::Take(const HistoryRecord& r) {
       std::fprintf(out_, "%s\n", RecordJson(r).c_str());
       return;
     case HistoryFormat::Csv:
-      std::fprintf(out_, "%s\n", CsvLine({r.fields.begin(), r.fields.end()}).c_str());
+      std::fprintf(out_, "%s\r\n", RecordCsvLine({r.fields.begin(), r.fields.end()}).c_str());
       return;
     case HistoryFormat::Table:
       if (!widths_.empty()) return PrintRow(TableCells(r));
@@ -111,7 +120,7 @@ void HistoryPrinter::Finish() {
   if (format_ != HistoryFormat::Table || !widths_.empty()) return;
   for (const auto& head : TableHeads()) widths_.push_back(head.size());
   for (const auto& row : heldRows_) {
-    for (std::size_t c = 0; c < row.size(); ++c) widths_[c] = std::max(widths_[c], row[c].size());
+    for (std::size_t c = 0; c < row.size(); ++c) widths_[c] = std::max(widths_[c], DisplayWidth(row[c]));
   }
   if (!heldRows_.empty()) PrintRow(TableHeads());
   for (const auto& row : heldRows_) PrintRow(row);
@@ -123,10 +132,68 @@ void HistoryPrinter::PrintRow(const std::vector<std::string>& cells) {
   std::string line;
   for (std::size_t c = 0; c < cells.size(); ++c) {
     line += cells[c];
-    if (c + 1 < cells.size()) line.append(cells[c].size() < widths_[c] ? widths_[c] - cells[c].size() + 2 : 2, ' ');
+    const std::size_t width = DisplayWidth(cells[c]);
+    if (c + 1 < cells.size()) line.append(width < widths_[c] ? widths_[c] - width + 2 : 2, ' ');
   }
   while (!line.empty() && line.back() == ' ') line.pop_back();
   std::fprintf(out_, "%s\n", line.c_str());
+}
+
+HistorySummary::HistorySummary(HistoryFormat format, std::FILE* out) : format_(format), out_(out) {}
+
+void HistorySummary::Take(const HistoryRecord& r) {
+  ++counted_;
+  ++byOutcome_[r[Column("outcome")]];
+  ++byBench_[r[Column("bench")]];
+  // The day the bench's own clock gave the record.
+  ++byDay_[r[Column("date")].substr(0, 10)];
+}
+
+void HistorySummary::Print() {
+  if (counted_ == 0) return;
+  struct Group {
+    const char* column;  // the CSV rows' group
+    const char* member;  // the JSON object's
+    const char* head;    // the table's
+    const std::map<std::string, std::size_t>& counts;
+  };
+  const Group groups[] = {{"result", "results", "RESULT", byOutcome_},
+                          {"bench", "benches", "BENCH", byBench_},
+                          {"day", "days", "DAY", byDay_}};
+  switch (format_) {
+    case HistoryFormat::Json: {
+      JsonObject json;
+      json.Add("records", static_cast<std::int64_t>(counted_));
+      for (const auto& g : groups) {
+        JsonObject counts;
+        for (const auto& [key, count] : g.counts) counts.Add(key, static_cast<std::int64_t>(count));
+        json.Add(g.member, counts);
+      }
+      std::fprintf(out_, "%s\n", json.Text().c_str());
+      return;
+    }
+    case HistoryFormat::Csv:
+      std::fprintf(out_, "group,value,records\r\n");
+      std::fprintf(out_, "all,,%zu\r\n", counted_);
+      for (const auto& g : groups) {
+        for (const auto& [key, count] : g.counts) {
+          std::fprintf(out_, "%s\r\n", RecordCsvLine({g.column, key, std::to_string(count)}).c_str());
+        }
+      }
+      return;
+    case HistoryFormat::Table:
+      break;
+  }
+  std::fprintf(out_, "RECORDS  %zu\n", counted_);
+  for (const auto& g : groups) {
+    std::size_t width = std::string_view(g.head).size();
+    for (const auto& entry : g.counts) width = std::max(width, DisplayWidth(Printable(OrDash(entry.first))));
+    std::fprintf(out_, "\n%s%s  RECORDS\n", g.head, std::string(width - std::string_view(g.head).size(), ' ').c_str());
+    for (const auto& [key, count] : g.counts) {
+      const std::string cell = Printable(OrDash(key));
+      std::fprintf(out_, "%s%s  %7zu\n", cell.c_str(), std::string(width - DisplayWidth(cell), ' ').c_str(), count);
+    }
+  }
 }
 
 }  // namespace ovg::record::history

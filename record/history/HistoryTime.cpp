@@ -106,6 +106,71 @@ std::int64_t LocalMidnight(std::int64_t moment, int daysBefore) {
   return LocalSeconds(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday - daysBefore, 0, 0, 0);
 }
 
+// The seconds of a unit of a relative time, as journalctl reads them; 0
+// for a word that is none.
+std::int64_t UnitSeconds(std::string_view unit) {
+  struct Unit {
+    std::string_view names[4];
+    std::int64_t seconds;
+  };
+  static constexpr Unit kUnits[] = {
+      {{"s", "sec", "second", "seconds"}, 1},
+      {{"m", "min", "minute", "minutes"}, 60},
+      {{"h", "hr", "hour", "hours"}, 3600},
+      {{"d", "day", "days", ""}, 86400},
+      {{"w", "week", "weeks", ""}, 7 * 86400},
+      {{"M", "month", "months", ""}, 2629800},    // 30.44 days, as systemd counts a month
+      {{"y", "year", "years", ""}, 31557600},     // 365.25 days
+  };
+  for (const auto& u : kUnits) {
+    for (const auto& name : u.names) {
+      if (!name.empty() && name == unit) return u.seconds;
+    }
+  }
+  if (unit == "secs" || unit == "mins" || unit == "hrs") return UnitSeconds(unit.substr(0, unit.size() - 1));
+  return 0;
+}
+
+// "-2h", "+1d 12h", "30min ago": seconds from now, as journalctl takes them
+// (a number and a unit, one after another; "ago" or "-" is back in time).
+std::optional<std::int64_t> RelativeSeconds(std::string_view text) {
+  int sign = 0;
+  if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+    sign = text.front() == '-' ? -1 : 1;
+    text.remove_prefix(1);
+  }
+  constexpr std::string_view kAgo = " ago";
+  if (text.size() > kAgo.size() && text.substr(text.size() - kAgo.size()) == kAgo) {
+    if (sign != 0) return std::nullopt;
+    sign = -1;
+    text.remove_suffix(kAgo.size());
+  }
+  if (sign == 0) return std::nullopt;
+  std::int64_t total = 0;
+  std::size_t at = 0;
+  bool any = false;
+  while (at < text.size()) {
+    while (at < text.size() && text[at] == ' ') ++at;
+    if (at == text.size()) break;
+    const std::size_t digits = at;
+    std::int64_t number = 0;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
+      number = number * 10 + (text[at++] - '0');
+      if (number > 1000000000) return std::nullopt;
+    }
+    if (at == digits) return std::nullopt;
+    while (at < text.size() && text[at] == ' ') ++at;
+    const std::size_t letters = at;
+    while (at < text.size() && ((text[at] >= 'a' && text[at] <= 'z') || (text[at] >= 'A' && text[at] <= 'Z'))) ++at;
+    const std::int64_t unit = UnitSeconds(text.substr(letters, at - letters));
+    if (unit == 0) return std::nullopt;
+    total += number * unit;
+    any = true;
+  }
+  if (!any) return std::nullopt;
+  return sign * total;
+}
+
 }  // namespace
 
 std::optional<std::int64_t> RecordMoment(std::string_view date) {
@@ -118,6 +183,8 @@ std::optional<std::int64_t> UserMoment(std::string_view text, std::int64_t now) 
   if (text == "now") return now;
   if (text == "today") return LocalMidnight(now, 0);
   if (text == "yesterday") return LocalMidnight(now, 1);
+  if (text == "tomorrow") return LocalMidnight(now, -1);
+  if (const auto relative = RelativeSeconds(text)) return now + *relative;
   const auto parsed = Parse(text);
   if (!parsed) return std::nullopt;
   return Moment(*parsed);

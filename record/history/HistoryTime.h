@@ -17,7 +17,9 @@ std::optional<std::int64_t> RecordMoment(std::string_view date);
 
 // What a user may type: a record's date as above, a date alone (its
 // midnight), a time without seconds ("2026-12-14 07:16"), "now", "today",
-// "yesterday". Empty when it is none of them.
+// "yesterday", "tomorrow", or a time relative to now as journalctl takes it
+// ("-2h", "+1d", "-1h 30min", "3 days ago"; s, min, h, d, w, M, y and their
+// long names). Empty when it is none of them.
 std::optional<std::int64_t> UserMoment(std::string_view text, std::int64_t now);
 
 // "2026-12-14T07:16:48+01:00": the moment in this machine's time zone.

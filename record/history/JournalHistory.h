@@ -20,7 +20,10 @@ struct JournalSource {
 struct JournalReading {
   std::string error;            // non-empty: the journal could not be read, and why
   bool usage = false;           // the error is the command line's (no journal here)
-  std::string noFiles;          // non-empty: the source holds no journal file this user may read, and why
+  std::string noFiles;          // non-empty: the source holds no journal file, and why
+  // Journal files of the source this user may not read (their records are
+  // missing from what was read), each with why.
+  std::vector<std::string> unreadable;
   std::size_t records = 0;      // ovgauge's records read (before the filter)
   std::size_t newerFormat = 0;  // records of a newer format, skipped
   int newestFormat = 0;         // the newest of those formats

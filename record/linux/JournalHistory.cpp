@@ -5,6 +5,7 @@
 #include "record/history/JournalHistory.h"
 
 #include <systemd/sd-journal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -16,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "record/RecordLines.h"
 #include "record/history/HistoryTime.h"
 
 namespace ovg::record::history {
@@ -59,7 +61,25 @@ constexpr FieldColumn kFieldColumns[] = {
     {kFieldCompletes, Column("completes")},
 };
 
-std::string SystemError(int negativeErrno) { return std::strerror(-negativeErrno); }
+// What an error of sd-journal means for the file read, in plain words.
+std::string SystemError(int negativeErrno) {
+  switch (-negativeErrno) {
+    case ENODATA:
+    case EBADMSG:
+    case EPROTONOSUPPORT:
+    case EPROTO:
+      return "it is no journal file, or a damaged one";
+    case EACCES:
+    case EPERM:
+      return "this user may not read it (members of the group systemd-journal or adm read the system's journal)";
+    case ENOENT:
+      return "there is no such file";
+    case EOPNOTSUPP:
+      return "it was written by a newer systemd than this one reads";
+    default:
+      return std::strerror(-negativeErrno);
+  }
+}
 
 int AddMatch(sd_journal* j, std::string_view field, const std::string& value) {
   const std::string match = std::string(field) + "=" + value;
@@ -83,6 +103,27 @@ bool HoldsJournalFiles(const std::string& directory) {
     }
   }
   return false;
+}
+
+// The journal files in the directory (and one below it) that this user may
+// not read: sd-journal leaves them out without a word.
+std::vector<std::string> UnreadableFiles(const std::string& directory) {
+  namespace fs = std::filesystem;
+  std::vector<std::string> files;
+  std::error_code ec;
+  const auto check = [&](const fs::path& path) {
+    const auto extension = path.extension();
+    if ((extension == ".journal" || extension == ".journal~") && access(path.c_str(), R_OK) != 0) {
+      files.push_back(path.string());
+    }
+  };
+  for (const auto& entry : fs::directory_iterator(directory, ec)) {
+    check(entry.path());
+    if (!entry.is_directory(ec)) continue;
+    for (const auto& inner : fs::directory_iterator(entry.path(), ec)) check(inner.path());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
 }
 
 // Of several files sd-journal could not open together, the first that it
@@ -134,11 +175,17 @@ Journal Open(const JournalSource& source, JournalReading& reading) {
   Journal journal(j);
   if (!source.directory.empty()) {
     if (!HoldsJournalFiles(source.directory)) reading.noFiles = "no journal files in " + source.directory;
+    reading.unreadable = UnreadableFiles(source.directory);
   } else if (source.files.empty() && sd_journal_has_persistent_files(j) <= 0 && sd_journal_has_runtime_files(j) <= 0) {
     reading.noFiles = HoldsJournalFiles("/var/log/journal") || HoldsJournalFiles("/run/log/journal")
                           ? "no journal files this user may read (members of the group systemd-journal or adm "
                             "read the system's journal)"
                           : "this machine keeps no journal files (is systemd-journald running?)";
+  }
+  if (source.directory.empty() && source.files.empty()) {
+    for (const char* folder : {"/var/log/journal", "/run/log/journal"}) {
+      for (auto& file : UnreadableFiles(folder)) reading.unreadable.push_back(std::move(file));
+    }
   }
   return journal;
 }
@@ -169,7 +216,16 @@ int MatchFilter(sd_journal* j, const HistoryFilter& filter) {
     if (!serials && !ports) break;
     if (const int r = AddMatch(j, serials ? kFieldSerial : kFieldPort, gauge.text); r < 0) return r;
   }
-  if (filter.bench) return AddMatch(j, "_HOSTNAME", *filter.bench);
+  if (filter.bench) {
+    if (const int r = AddMatch(j, "_HOSTNAME", *filter.bench); r < 0) return r;
+  }
+  // Several values of one field: any of them.
+  for (const auto& result : filter.results) {
+    if (const int r = AddMatch(j, kFieldResult, result); r < 0) return r;
+  }
+  for (const auto& command : filter.commands) {
+    if (const int r = AddMatch(j, kFieldCommand, command); r < 0) return r;
+  }
   return 0;
 }
 
@@ -233,6 +289,12 @@ JournalReading ReadJournal(const JournalSource& source, const HistoryFilter& fil
       continue;
     }
     if (format < 1) continue;
+    // An unknown version is absent from the entries ovgauge writes now; an
+    // older one wrote "?" or "---".
+    for (const std::size_t column : {Column("bootloader"), Column("bios_before"), Column("database_before"),
+                                     Column("bios_after"), Column("database_after")}) {
+      record[column] = RecordedVersion(record[column]);
+    }
     record.moment = static_cast<std::int64_t>(usec / 1000000);
     if (record[Column("date")].empty()) record[Column("date")] = LocalIsoTime(*record.moment);
     ++reading.records;

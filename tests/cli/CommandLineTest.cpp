@@ -91,15 +91,32 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{{"--simulate-interval", "-5", "list"}, "--simulate-interval takes milliseconds from 0 to 600000, not '-5'"},
                     UsageCase{{"--simulate-interval", "fast", "list"}, "--simulate-interval takes milliseconds"},
                     // history: its sources, filters and formats.
-                    UsageCase{{"history", "--since", "2026-12-14 07:16", "--until", "today", "--serial", "A", "--port",
+                    UsageCase{{"history", "--since", "2026-12-14 07:16", "--until", "tomorrow", "--serial", "A", "--port",
                                "1-1", "--bench", "b", "--json"},
                               nullptr},
+                    UsageCase{{"history", "--result", "failed,refused", "--result", "busy", "--command", "update",
+                               "--firmware", "v1.5", "--signer", "carried", "-n", "20"},
+                              nullptr},
+                    UsageCase{{"history", "--since", "-2h", "--until", "now", "--summary", "--csv"}, nullptr},
+                    UsageCase{{"history", "--result", "failed,nope"},
+                              "--result: 'nope' is not an outcome (updated, up_to_date, identified, set, failed, refused, "
+                              "busy, interrupted)"},
+                    UsageCase{{"history", "--result="}, "--result needs an outcome"},
+                    UsageCase{{"history", "--command", "flash"}, "--command: 'flash' is not a command of the records"},
+                    UsageCase{{"history", "-n", "0"}, "--lines takes a number of records from 1 to 1000000000, not '0'"},
+                    UsageCase{{"history", "--lines=many"}, "--lines takes a number of records"},
+                    UsageCase{{"history", "--summary", "-n", "3"}, "--summary and -n exclude each other"},
+                    UsageCase{{"history", "--since", "today", "--until", "yesterday"}, "--since is after --until"},
+                    UsageCase{{"history", "--since", "-1h", "--until", "-2h"}, "--since is after --until"},
+                    UsageCase{{"history", "--firmware", "1.5", "--firmware", "1.6"}, "--firmware is given twice"},
+                    UsageCase{{"update", "--result", "failed"}, "--result belongs to history"},
                     UsageCase{{"history", "--log", "a.csv", "--log", "b.csv", "--csv"}, nullptr},
                     UsageCase{{"history", "--file", "a.journal", "--file", "b.journal"}, nullptr},
                     UsageCase{{"history", "--since", "soon"}, "--since: 'soon' is not a time"},
                     UsageCase{{"history", "--until=2026-02-30"}, "--until: '2026-02-30' is not a time"},
                     UsageCase{{"history", "--json", "--csv"}, "--json and --csv exclude each other"},
-                    UsageCase{{"history", "--directory", "d", "--log", "a.csv"}, "--directory and --log exclude each other"},
+                    // --log files are read beside a journal.
+                    UsageCase{{"history", "--directory", "d", "--log", "a.csv"}, nullptr},
                     UsageCase{{"history", "--file", "a", "--directory", "d"}, "--directory and --file exclude each other"},
                     UsageCase{{"history", "--directory", "d", "--directory", "e"}, "--directory is given twice"},
                     UsageCase{{"watch", "--csv"}, "--csv belongs to history"}));
@@ -168,8 +185,12 @@ std::string RangeText(const OptionSpec& spec) {
 // "--name=VALUE" with a value the option takes, or the option alone.
 std::string WithValue(const OptionSpec& spec) {
   if (spec.value != ValueKind::Required) return std::string(spec.name);
-  // A time must read as one; any other value is taken as it is.
-  const char* text = spec.valueName == "TIME" ? "today" : "x";
+  // A time, an outcome and a command must read as one; any other value is
+  // taken as it is.
+  const char* text = spec.valueName == "TIME"      ? "today"
+                     : spec.valueName == "OUTCOME" ? "failed"
+                     : spec.valueName == "COMMAND" ? "update"
+                                                   : "x";
   return std::string(spec.name) + "=" + (HasRange(spec) ? std::to_string(spec.min) : text);
 }
 // The entry of the option in the usage text, up to the next option.
@@ -316,6 +337,16 @@ TEST(TextFormats, JsonStringsStayValidWhateverTheSerialHolds) {
   EXPECT_EQ(record::JsonString("ABC123"), "\"ABC123\"");
   EXPECT_EQ(record::JsonString("a\"b\\c"), "\"a\\\"b\\\\c\"");
   EXPECT_EQ(record::JsonString(std::string("\x01\n\xE9", 3)), "\"\\u0001\\n\\u00e9\"");
+  // UTF-8 (a bench's name) stays as it is; a byte that is no UTF-8 is Latin-1.
+  EXPECT_EQ(record::JsonString("Prüfstand-Süd 東京"), "\"Prüfstand-Süd 東京\"");
+  EXPECT_EQ(record::JsonString("\xC3(\xFC"), "\"\\u00c3(\\u00fc\"");
+}
+
+TEST(TextFormats, DisplayWidthCountsWhatATerminalShows) {
+  const std::pair<const char*, std::size_t> cases[] = {
+      {"", 0}, {"north", 5}, {"Prüfstand-Süd", 13}, {"東京", 4}, {"e\xCC\x81", 1}, {"\xFF\xFE", 2}, {"\xE6\x9D", 2},
+  };
+  for (const auto& [text, width] : cases) EXPECT_EQ(record::DisplayWidth(text), width) << text;
 }
 
 TEST(TextFormats, CsvFieldsQuoteOnlyWhenNeeded) {

@@ -4,6 +4,7 @@
 // format a bench's journal would hold.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -103,6 +104,9 @@ TEST(HistoryCsv, ReadsEveryHeaderEverWrittenAndShowsOldTimesAsWritten) {
     EXPECT_EQ(r["written"].size(), expected[i].written);
     EXPECT_EQ(r["command"].str(), "update");
   }
+  // A version an older ovgauge wrote as "?" is unknown: null.
+  EXPECT_TRUE(records[2]["after"]["bios"].null());
+  EXPECT_TRUE(records[2]["after"]["database"].null());
   const auto& newest = records[3];
   EXPECT_EQ(newest["bench"].str(), "bench-7");
   EXPECT_EQ(newest["before"]["bios"].str(), "v1.4");
@@ -193,8 +197,8 @@ TEST(HistoryCsv, QuotedFieldsRoundTripThroughTheCsvOutput) {
                                         "v1.0",
                                         "v1.4",
                                         "v1.0",
-                                        "?",
-                                        "?",
+                                        "",
+                                        "",
                                         "no",
                                         "no",
                                         message,
@@ -211,10 +215,10 @@ TEST(HistoryCsv, QuotedFieldsRoundTripThroughTheCsvOutput) {
                                         ""};
   const fs::path folder = Folder();
   test::WriteBytes(folder / "in.csv", Header(record::kHeaderCurrent) + "\r\n" + CsvLine(fields) + "\r\n");
-  const auto csv = Ovgauge("history --csv --log " + Quoted(folder / "in.csv"));
+  // Read from the file it went to: CR LF line ends, as the --log files.
+  const auto csv = Ovgauge("history --csv --log " + Quoted(folder / "in.csv") + " >" + Quoted(folder / "out.csv"));
   ASSERT_EQ(csv.status, 0) << csv.err;
-  EXPECT_EQ(csv.out, Header(record::kHeaderCurrent) + "\n" + CsvLine(fields) + "\n");
-  test::WriteBytes(folder / "out.csv", csv.out);
+  EXPECT_EQ(test::ReadBytes(folder / "out.csv"), Header(record::kHeaderCurrent) + "\r\n" + CsvLine(fields) + "\r\n");
   const auto json = Ovgauge("history --json --log " + Quoted(folder / "out.csv"));
   ASSERT_EQ(json.status, 0) << json.err;
   const auto records = JsonLines(json.out);
@@ -228,40 +232,200 @@ TEST(HistoryCsv, QuotedFieldsRoundTripThroughTheCsvOutput) {
 // local time older files wrote.
 TEST(HistoryCsv, FiltersChooseTheRecords) {
   const std::string tail = ",v1.0,v1.4,v1.0,v1.5,v1.0,yes,20,OK,bios";
-  const std::string text = Header(record::kHeaderPort) + "\r\n" + "2026-03-01 14:02:11,update,A" + tail + ",1-1\r\n" +
-                           Header(record::kHeaderBench) + "\r\n" + "2026-12-14T07:16:48+01:00,update,B" + tail +
-                           ",1-2,updated,,,north,1.4.0\r\n" + "2026-12-14T08:00:00+01:00,update,A" + tail +
-                           ",1-2,updated,,,south,1.4.0\r\n" + "2026-12-15T00:30:00Z,update,C" + tail +
-                           ",,updated,,,south,1.4.0\r\n";
+  const std::string fingerprint(64, 'e');
+  const std::string text =
+      Header(record::kHeaderPort) + "\r\n" + "2026-03-01 14:02:11,update,A" + tail + ",1-1\r\n" +
+      Header(record::kHeaderBench) + "\r\n" + "2026-12-14T07:16:48+01:00,update,B" + tail +
+      ",1-2,updated,,,north,1.4.0\r\n" + "2026-12-14T08:00:00+01:00,update,A" + tail +
+      ",1-2,updated,,,south,1.4.0\r\n" + "2026-12-15T00:30:00Z,update,C" + tail + ",,updated,,,south,1.4.0\r\n" +
+      Header(record::kHeaderCurrent) + "\r\n" +
+      // D failed half-way with a signed image, E was only identified, F got
+      // database v1.6 from a file without signature.
+      "2026-12-15T09:00:00Z,update,D,v1.0,v1.4,v1.0,,,no,no,Biosflash Program Error,,1-3,failed,,,south,1.5.0,,"
+      + fingerprint + ",,\r\n" +
+      "2026-12-15T09:10:00Z,info,E,v1.0,v1.5,v1.0,v1.5,v1.0,no,no,OK,,1-3,identified,,,south,1.5.0,,,,\r\n" +
+      "2026-12-15T09:20:00Z,update,F,v1.0,v1.5,v1.0,v1.5,V1.6,yes,20,OK,database,1-3,updated,,,north,1.5.0,,,"
+      "unsigned,\r\n";
   const fs::path folder = Folder();
   test::WriteBytes(folder / "bench.csv", text);
   struct Case {
-    const char* filter;
+    std::string filter;
     std::vector<std::string> serials;
   };
   const Case cases[] = {
-      {"", {"A", "B", "A", "C"}},
+      {"", {"A", "B", "A", "C", "D", "E", "F"}},
       {"--serial A", {"A", "A"}},
       {"--serial A --serial C", {"A", "A", "C"}},
       {"--port 1-2", {"B", "A"}},
       {"--serial C --port 1-1", {"A", "C"}},
-      {"--bench south", {"A", "C"}},
+      {"--bench south", {"A", "C", "D", "E"}},
       {"--bench south --serial A", {"A"}},
-      {"--since 2026-12-13", {"B", "A", "C"}},
+      {"--since 2026-12-13 --until 2026-12-15T08:00:00Z", {"B", "A", "C"}},
       {"--since 2026-12-14T06:16:48Z --until 2026-12-14T06:16:48Z", {"B"}},
       {"--since \"2026-03-01 14:02\" --until \"2026-03-01 14:03\"", {"A"}},
       {"--until 2026-12-14T07:00:00+00:00", {"A", "B", "A"}},
       {"--serial NONE", {}},
+      // Outcomes (older headers' told from what they hold), commands.
+      {"--result failed", {"D"}},
+      {"--result failed,identified", {"D", "E"}},
+      {"--result refused", {}},
+      {"--command info", {"E"}},
+      {"--command update --bench north", {"B", "F"}},
+      // The version a gauge was left with, BIOS or database, with or
+      // without its v, in any case.
+      {"--firmware v1.6", {"F"}},
+      {"--firmware 1.5 --since 2026-12-15T01:00:00Z", {"E", "F"}},
+      {"--firmware v1.4", {}},
+      // Either image's signer.
+      {"--signer " + fingerprint, {"D"}},
+      {"--signer " + std::string(64, 'E'), {"D"}},
+      {"--signer unsigned", {"F"}},
+      {"--signer carried", {}},
+      // The last N of those chosen; more than there are: all of them.
+      {"-n 2", {"E", "F"}},
+      {"--bench south -n 1", {"E"}},
+      {"--lines 100 --serial A", {"A", "A"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.filter);
     const auto run = Ovgauge("history --json --log " + Quoted(folder / "bench.csv") + " " + c.filter);
-    EXPECT_EQ(run.status, 0) << run.err;
+    // As grep: 0 found, 1 nothing matched.
+    EXPECT_EQ(run.status, c.serials.empty() ? 1 : 0) << run.err;
     EXPECT_EQ(Serials(run.out), c.serials);
-    if (c.serials.empty()) {
-      EXPECT_EQ(run.err, "ovgauge: no records found\n");
-    }
+    EXPECT_EQ(run.err, c.serials.empty() ? "ovgauge: no records found\n" : "");
   }
+  // A usage error is one line and where the usage is.
+  const auto wrong = Ovgauge("history --log " + Quoted(folder / "bench.csv") + " --result nope");
+  EXPECT_EQ(wrong.status, 2);
+  EXPECT_EQ(wrong.out, "");
+  EXPECT_EQ(test::Lines(wrong.err).size(), 2u) << wrong.err;
+  EXPECT_EQ(wrong.err.rfind("ovgauge: --result: 'nope' is not an outcome (updated, ", 0), 0u) << wrong.err;
+}
+
+// A record under the current header: date, serial, bench, outcome and id;
+// the rest as an update writes it.
+std::string CurrentRecord(const std::string& date, const std::string& serial, const std::string& bench,
+                          const std::string& outcome = "updated", const std::string& id = "") {
+  return CsvLine({date, "update", serial, "v1.0", "v1.4", "v1.0", "v1.5", "v1.0", "yes", "20",
+                  outcome == "failed" ? "Biosflash Program Error" : "OK", "bios", "1-1", outcome, "", "", bench,
+                  "1.5.0", id, "carried", "", ""}) +
+         "\r\n";
+}
+
+// Several files: their records oldest first, whatever file holds them, and
+// a record in two of them (the same record_id) once. Records without an id
+// (older files) cannot be told apart: each is shown.
+TEST(HistoryCsv, SeveralFilesGiveEachRecordOnceOldestFirst) {
+  const fs::path folder = Folder();
+  const std::string header = Header(record::kHeaderCurrent) + "\r\n";
+  const std::string shared = "0b7c1f3e-2d4a-4e5b-9c6d-7e8f9a0b1c2d";
+  test::WriteBytes(folder / "north.csv", header + CurrentRecord("2026-12-14T08:00:00+01:00", "N-2", "north", "updated", shared) +
+                                             CurrentRecord("2026-12-14T09:00:00Z", "N-4", "north"));
+  // The same record as copied onto another bench's file, and two of its own;
+  // its clock is an hour east.
+  test::WriteBytes(folder / "south.csv",
+                   header + CurrentRecord("2026-12-14T07:30:00+01:00", "S-1", "south", "failed", "c0ffee00-0000-4000-8000-000000000001") +
+                       CurrentRecord("2026-12-14T08:00:00+01:00", "N-2", "north", "updated", shared) +
+                       CurrentRecord("2026-12-14T09:30:00+01:00", "S-3", "south") +
+                       CurrentRecord("2026-12-14T09:00:00Z", "N-4", "north"));
+  const auto run = Ovgauge("history --json --log " + Quoted(folder / "north.csv") + " --log " + Quoted(folder / "south.csv"));
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(Serials(run.out), (std::vector<std::string>{"S-1", "N-2", "S-3", "N-4", "N-4"}));
+  // The same the other way round; the last N are taken after the copies.
+  const auto last = Ovgauge("history --json -n 4 --log " + Quoted(folder / "south.csv") + " --log " +
+                            Quoted(folder / "north.csv"));
+  EXPECT_EQ(Serials(last.out), (std::vector<std::string>{"N-2", "S-3", "N-4", "N-4"}));
+}
+
+// --summary: the records counted per result, per bench and per day (the
+// bench's own date), in the three formats.
+TEST(HistoryCsv, SummaryCountsPerResultBenchAndDay) {
+  const fs::path folder = Folder();
+  test::WriteBytes(folder / "bench.csv", Header(record::kHeaderCurrent) + "\r\n" +
+                                             CurrentRecord("2026-12-14T23:30:00+01:00", "A", "north") +
+                                             CurrentRecord("2026-12-15T00:10:00+01:00", "B", "north", "failed") +
+                                             CurrentRecord("2026-12-15T08:00:00+01:00", "C", "Prüfstand-Süd") +
+                                             CurrentRecord("2026-12-15T09:00:00+01:00", "D", "Prüfstand-Süd", "refused"));
+  const std::string log = " --log " + Quoted(folder / "bench.csv");
+  const auto json = Ovgauge("history --summary --json" + log);
+  ASSERT_EQ(json.status, 0) << json.err;
+  EXPECT_EQ(json.out,
+            "{\"records\": 4, \"results\": {\"failed\": 1, \"refused\": 1, \"updated\": 2}, \"benches\": "
+            "{\"Prüfstand-Süd\": 2, \"north\": 2}, \"days\": {\"2026-12-14\": 1, \"2026-12-15\": 3}}\n");
+  const auto csv = Ovgauge("history --summary --csv --result updated,failed" + log + " >" + Quoted(folder / "summary.csv"));
+  ASSERT_EQ(csv.status, 0) << csv.err;
+  EXPECT_EQ(test::ReadBytes(folder / "summary.csv"),
+            "group,value,records\r\nall,,3\r\nresult,failed,1\r\nresult,updated,2\r\nbench,Prüfstand-Süd,1\r\n"
+            "bench,north,2\r\nday,2026-12-14,1\r\nday,2026-12-15,2\r\n");
+  const auto table = Ovgauge("history --summary" + log);
+  ASSERT_EQ(table.status, 0) << table.err;
+  EXPECT_EQ(table.out.rfind("RECORDS  4\n", 0), 0u) << table.out;
+  const auto rows = test::Lines(table.out);
+  EXPECT_NE(std::find(rows.begin(), rows.end(), "2026-12-15        3"), rows.end()) << table.out;
+  EXPECT_NE(std::find(rows.begin(), rows.end(), "Prüfstand-Süd        2"), rows.end()) << table.out;
+  // Nothing chosen: nothing counted, as nothing found.
+  const auto none = Ovgauge("history --summary --serial NONE" + log);
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.out, "");
+}
+
+// The table's columns line up by the width the text takes on a terminal,
+// not by its bytes: a bench "Prüfstand-Süd" and one in CJK characters.
+TEST(HistoryCsv, TableColumnsLineUpByDisplayWidth) {
+  const fs::path folder = Folder();
+  test::WriteBytes(folder / "bench.csv", Header(record::kHeaderCurrent) + "\r\n" +
+                                             CurrentRecord("2026-12-14T08:00:00+01:00", "A", "north") +
+                                             CurrentRecord("2026-12-14T09:00:00+01:00", "B", "Prüfstand-Süd") +
+                                             CurrentRecord("2026-12-14T10:00:00+01:00", "C", "東京"));
+  const auto run = Ovgauge("history --log " + Quoted(folder / "bench.csv"));
+  ASSERT_EQ(run.status, 0) << run.err;
+  // Columns on screen: a character one, these CJK ones two.
+  const auto columns = [](const std::string& text) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const auto byte = static_cast<unsigned char>(text[i]);
+      if ((byte & 0xC0) == 0x80) continue;
+      n += byte >= 0xE3 && byte <= 0xE9 ? 2 : 1;
+    }
+    return n;
+  };
+  const auto rows = test::Lines(run.out);
+  ASSERT_EQ(rows.size(), 4u) << run.out;
+  const std::size_t serialColumn = columns(rows[0].substr(0, rows[0].find("SERIAL")));
+  for (const auto& [row, serial] : {std::pair{1, "A "}, std::pair{2, "B "}, std::pair{3, "C "}}) {
+    SCOPED_TRACE(rows[row]);
+    EXPECT_EQ(columns(rows[row].substr(0, rows[row].find(std::string("  ") + serial) + 2)), serialColumn);
+  }
+}
+
+// What is no log of records is said so once, and the exit status tells a
+// script; the records of the other files are shown all the same.
+TEST(HistoryCsv, FilesThatAreNoRecordLogAreSaidOnce) {
+  const fs::path folder = Folder();
+  test::WriteBytes(folder / "ok.csv", EveryHeaderFile());
+  std::string binary = "LPKSHHRH";
+  for (int i = 0; i < 4000; ++i) binary += static_cast<char>((i * 37) % 256);
+  test::WriteBytes(folder / "system.journal", binary);
+  std::string semicolons;
+  for (const auto name : record::kHeaderCurrent) semicolons += std::string(semicolons.empty() ? "" : ";") + std::string(name);
+  semicolons += "\r\n";
+  for (int i = 0; i < 30; ++i) semicolons += "2026-12-14T07:16:48+01:00;update;S-" + std::to_string(i) + ";v1.0\r\n";
+  test::WriteBytes(folder / "excel.csv", semicolons);
+  test::WriteBytes(folder / "empty.csv", "");
+  for (const char* file : {"system.journal", "excel.csv"}) {
+    SCOPED_TRACE(file);
+    const auto run = Ovgauge("history --json --log " + Quoted(folder / file) + " --log " + Quoted(folder / "ok.csv"));
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(JsonLines(run.out).size(), 4u);
+    EXPECT_EQ(run.err, "ovgauge: " + (folder / file).string() +
+                           " is no log of ovgauge's records: it has no header line of them (a --log file begins with "
+                           "\"date,command,...\")\n");
+  }
+  // An empty file holds no records, but is no other kind of file.
+  const auto empty = Ovgauge("history --log " + Quoted(folder / "empty.csv"));
+  EXPECT_EQ(empty.status, 1);
+  EXPECT_EQ(empty.err, "ovgauge: no records found\n");
 }
 
 // A later ovgauge adds columns at the end: read under the known ones. A
@@ -291,7 +455,7 @@ TEST(HistoryCsv, SourcesThatCannotBeReadAreNamedAndTheOthersRead) {
   test::WriteBytes(folder / "ok.csv", EveryHeaderFile());
   const auto run = Ovgauge("history --json --log " + Quoted(folder / "missing.csv") + " --log " +
                            Quoted(folder / "ok.csv") + " --log " + Quoted(folder));
-  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.status, 2);
   EXPECT_EQ(JsonLines(run.out).size(), 4u);
   EXPECT_NE(run.err.find("ovgauge: cannot read " + (folder / "missing.csv").string() + ": "), std::string::npos)
       << run.err;
@@ -318,8 +482,20 @@ TEST(HistoryTime, WhatAUserTypesIsAMomentOrRefused) {
       {"2026-12-14T24:00Z", std::nullopt},
       {"2026-12-14T07:16:48+01", std::nullopt},
       {"14.12.2026", std::nullopt},
-      {"tomorrow", std::nullopt},
       {"", std::nullopt},
+      // Relative to now, as journalctl takes them.
+      {"-2h", 12345 - 7200},
+      {"+1d", 12345 + 86400},
+      {"-1h 30min", 12345 - 5400},
+      {"-1h30min", 12345 - 5400},
+      {"3 days ago", 12345 - 3 * 86400},
+      {"-2w", 12345 - 14 * 86400},
+      {"-90s", 12345 - 90},
+      {"2h", std::nullopt},
+      {"-2", std::nullopt},
+      {"-h", std::nullopt},
+      {"-2 fortnights", std::nullopt},
+      {"-2h ago", std::nullopt},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(history::UserMoment(c.text, 12345), c.seconds) << c.text;
@@ -334,6 +510,8 @@ TEST(HistoryTime, WhatAUserTypesIsAMomentOrRefused) {
   EXPECT_EQ(today, history::UserMoment(localDay, 0));
   EXPECT_EQ(history::UserMoment("yesterday", moment), history::UserMoment("yesterday", *today));
   EXPECT_LT(*history::UserMoment("yesterday", moment), *today);
+  EXPECT_GT(*history::UserMoment("tomorrow", moment), moment);
+  EXPECT_EQ(history::UserMoment("tomorrow", moment), history::UserMoment(localDay, 0).value() + 86400);
   EXPECT_EQ(history::RecordMoment(history::LocalIsoTime(moment)), moment);
   // A record's date has seconds; a date alone is not one.
   EXPECT_FALSE(history::RecordMoment("2026-12-14"));
@@ -440,7 +618,7 @@ TEST_F(HistoryJournal, ACollectorsFilesListEveryBenchsGaugesWithTheirBench) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);
     const auto run = Ovgauge("history --json " + c.args);
-    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.status, c.serials.empty() ? 1 : 0) << run.err;
     EXPECT_EQ(Serials(run.out), c.serials);
   }
   // The journal's own fields fill what the CSV record keeps beside.
@@ -457,6 +635,41 @@ TEST_F(HistoryJournal, ACollectorsFilesListEveryBenchsGaugesWithTheirBench) {
   EXPECT_EQ(test::Lines(run.err).size(), 1u) << run.err;
 }
 
+// A record delivered twice (an upload sent again) stands twice in the
+// collector's files, and a bench's --log file read beside them holds it
+// once more: history lists it once, the sources' records oldest first.
+TEST_F(HistoryJournal, ARecordDeliveredTwiceOrKeptInACsvFileIsListedOnce) {
+  const std::int64_t t = 1797229008;  // 2026-12-14T06:16:48Z
+  const std::string id = "5a1d3c2b-9e8f-4a7b-8c6d-5e4f3a2b1c0d";
+  Entry first = Record("north", "TWICE", t + 10);
+  first["OVGAUGE_RECORD_ID"] = id;
+  Entry other = Record("north", "ONCE", t + 20);
+  other["OVGAUGE_RECORD_ID"] = "00000000-0000-4000-8000-000000000002";
+  const fs::path folder = Folder();
+  fs::create_directories(folder / "remote");
+  MakeJournal(folder / "remote" / "remote-north.journal", 'a', {first, other});
+  // The upload sent again after the collector lost its place.
+  MakeJournal(folder / "remote" / "remote-north@again.journal", 'a', {first});
+  test::WriteBytes(folder / "north.csv",
+                   Header(record::kHeaderCurrent) + "\r\n" +
+                       CsvLine({"2026-12-14T07:16:58+01:00", "update", "TWICE", "v1.0", "v1.4", "v1.0", "v1.5", "v1.0",
+                                "yes", "20", "OK", "bios", "1-1", "updated", "", "", "north", "1.4.0", id, "", "", ""}) +
+                       "\r\n" +
+                       CsvLine({"2026-12-14T06:16:00Z", "info", "EARLIER", "v1.0", "v1.4", "v1.0", "v1.4", "v1.0", "no",
+                                "no", "OK", "", "1-1", "identified", "", "", "north", "1.4.0", "", "", "", ""}) +
+                       "\r\n");
+  const auto collector = Ovgauge("history --json --directory " + Quoted(folder / "remote"));
+  EXPECT_EQ(collector.status, 0) << collector.err;
+  EXPECT_EQ(Serials(collector.out), (std::vector<std::string>{"TWICE", "ONCE"}));
+  const auto both = Ovgauge("history --json --directory " + Quoted(folder / "remote") + " --log " +
+                            Quoted(folder / "north.csv"));
+  EXPECT_EQ(both.status, 0) << both.err;
+  EXPECT_EQ(Serials(both.out), (std::vector<std::string>{"EARLIER", "TWICE", "ONCE"}));
+  const auto records = JsonLines(both.out);
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(records[1]["record_id"].str(), id);
+}
+
 TEST_F(HistoryJournal, EmptyAndMissingSourcesAreToldApart) {
   const fs::path folder = Folder();
   fs::create_directories(folder / "empty");
@@ -468,15 +681,16 @@ TEST_F(HistoryJournal, EmptyAndMissingSourcesAreToldApart) {
     std::string message;
   };
   const Case cases[] = {
-      {"--directory " + Quoted(folder / "empty"), 0,
+      {"--directory " + Quoted(folder / "empty"), 1,
        "ovgauge: no journal files in " + (folder / "empty").string() + "\novgauge: no records found\n"},
-      {"--directory " + Quoted(folder / "nowhere"), 1,
+      {"--directory " + Quoted(folder / "nowhere"), 2,
        "ovgauge: " + (folder / "nowhere").string() + ": no such directory\n"},
-      {"--file " + Quoted(folder / "none.journal"), 1,
+      {"--file " + Quoted(folder / "none.journal"), 2,
        "ovgauge: " + (folder / "none.journal").string() + ": no such file\n"},
-      // A --log file given as a journal file.
-      {"--file " + Quoted(folder / "good.journal") + " --file " + Quoted(folder / "records.csv"), 1,
-       "ovgauge: cannot open " + (folder / "records.csv").string() + " as a journal file: "},
+      // A --log file given as a journal file: said in plain words.
+      {"--file " + Quoted(folder / "good.journal") + " --file " + Quoted(folder / "records.csv"), 2,
+       "ovgauge: cannot open " + (folder / "records.csv").string() +
+           " as a journal file: it is no journal file, or a damaged one\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);

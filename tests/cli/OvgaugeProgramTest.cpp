@@ -130,7 +130,7 @@ TEST(OvgaugeProgram, LogAppendsOneServiceRecordPerRun) {
                       ",no,20,OK"),
             std::string::npos)
       << text;
-  EXPECT_NE(text.find(",update,OVG-SIM-0001,v1.2,v1.4,v0.9,?,?,no,no,Biosflash Program Error"), std::string::npos)
+  EXPECT_NE(text.find(",update,OVG-SIM-0001,v1.2,v1.4,v0.9,,,no,no,Biosflash Program Error"), std::string::npos)
       << text;
 }
 

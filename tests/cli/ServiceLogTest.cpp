@@ -268,6 +268,44 @@ class ServiceLogFile : public ::testing::Test {
   std::unique_ptr<ServiceLog> log_;
 };
 
+// A serial number a spreadsheet would run as a formula is written so that it
+// opens as text, and one with a comma or a line end stays one field; history
+// gives back each as recorded, and its --csv writes them as the log does.
+TEST_F(ServiceLogFile, SerialsThatLookLikeFormulasOrHoldSeparatorsComeBackAsRecorded) {
+  struct Case {
+    std::string serial;
+    std::string inFile;  // as the line holds it
+  };
+  const Case cases[] = {
+      {"=1+2", "'=1+2"},
+      {"+49 30", "'+49 30"},
+      {"-5", "'-5"},
+      {"@SUM(A1)", "'@SUM(A1)"},
+      {"'=quoted", "''=quoted"},
+      {"A,B", "\"A,B\""},
+      {"=HYPERLINK(\"x\",\"y\")", "\"'=HYPERLINK(\"\"x\"\",\"\"y\"\")\""},
+      {"line\nend", "\"line\nend\""},
+      {"it's", "it's"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Record(c.serial), "") << c.serial;
+  const std::string text = test::ReadBytes(file_);
+  for (const auto& c : cases) {
+    EXPECT_NE(text.find("," + c.inFile + ","), std::string::npos) << c.inFile << "\n" << text;
+  }
+  const auto json = Ovgauge("history --json --log " + Quoted(file_));
+  ASSERT_EQ(json.status, 0) << json.err;
+  std::vector<std::string> serials;
+  for (const auto& line : Lines(json.out)) serials.push_back(JsonReader(line).Parse()["serial"].str());
+  std::vector<std::string> expected;
+  for (const auto& c : cases) expected.push_back(c.serial);
+  EXPECT_EQ(serials, expected);
+  // history --csv writes the file's own lines (the bench column aside, all
+  // of each record).
+  const fs::path out = folder_ / "out.csv";
+  ASSERT_EQ(Ovgauge("history --csv --log " + Quoted(file_) + " >" + Quoted(out)).status, 0);
+  EXPECT_EQ(test::ReadBytes(out), text);
+}
+
 TEST_F(ServiceLogFile, ItsFolderRemovedEachRecordIsMissedAloudUntilTheFolderIsBack) {
   EXPECT_EQ(Record("G-1"), "");
   fs::remove_all(folder_);

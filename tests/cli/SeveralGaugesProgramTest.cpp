@@ -17,6 +17,7 @@
 #include "base/Sha256.h"
 #include "cli/LogRecords.h"
 #include "cli/OvgaugeRun.h"
+#include "front/cli/CommandLine.h"
 #include "support/CarriedFigures.h"
 #include "support/Wait.h"
 
@@ -86,7 +87,8 @@ TEST(SeveralGauges, OneGaugesRefusalOrDisappearanceLeavesTheOthersUpdated) {
       EXPECT_TRUE(r["clock_set"].boolean());
       EXPECT_EQ(r["contrast_set"].number(), 20);
     } else {
-      EXPECT_EQ(r["after"]["bios"].str(), "?");
+      // Unknown after a run that stopped half-way: null.
+      EXPECT_TRUE(r["after"]["bios"].null());
       EXPECT_TRUE(r["contrast_set"].null());
     }
     // The gauge's own run lasted no longer than the whole program.
@@ -159,10 +161,10 @@ TEST(SeveralGauges, ExitStatusAndMessages) {
       EXPECT_NE(run.out.find(c.inOut), std::string::npos) << run.out;
     }
     if (c.status == 2) {
-      // One line says what is wrong; the usage may follow it.
+      // One line says what is wrong, one where the usage is.
       EXPECT_NE(run.err.substr(0, run.err.find('\n')).find(c.inErr), std::string::npos) << run.err;
       const auto rest = run.err.substr(run.err.find('\n') + 1);
-      EXPECT_TRUE(rest.empty() || rest.rfind("\nusage:", 0) == 0) << run.err;
+      EXPECT_TRUE(rest.empty() || rest == ovg::cli::UsageHint() + "\n") << run.err;
     }
   }
 }
@@ -212,7 +214,7 @@ TEST(SeveralGauges, TheLogRecordsEveryGauge) {
   const std::string carried = CarriedBios() + "," + CarriedDatabase();
   const Expected expected[] = {
       {"OVG-SIM-0001", "v1.2,v1.4,v0.9", carried, "yes", "OK", "bios database", "updated", biosSha, databaseSha},
-      {"OVG-SIM-0002", "v1.2,v1.4,v0.9", "?,?", "no", "Biosflash Program Error", "", "failed", "", ""},
+      {"OVG-SIM-0002", "v1.2,v1.4,v0.9", ",", "no", "Biosflash Program Error", "", "failed", "", ""},
       {"OVG-SIM-0003", "v1.2," + carried, carried, "yes", "OK", "", "up_to_date", "", ""},
   };
   for (const auto& e : expected) {
