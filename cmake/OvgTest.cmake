@@ -38,8 +38,9 @@ function(ovg_add_test name)
   else()
     # The programs the tests run keep their records out of the machine's
     # journal (the tests of the journal's records set the switch themselves).
+    # (LABELS last: an empty list of labels drops out of the arguments.)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-                         PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}"
-                                    ENVIRONMENT "${_ovg_journal_switch}=no")
+                         PROPERTIES ENVIRONMENT "${_ovg_journal_switch}=no" TIMEOUT ${T_TIMEOUT}
+                                    LABELS "${T_LABELS}")
   endif()
 endfunction()

@@ -10,6 +10,14 @@
 namespace ovg::record::history {
 namespace {
 
+// The --log files' line end, CR LF. Windows' C library writes one for "\n"
+// to its standard output, which is in text mode.
+#ifdef _WIN32
+constexpr const char* kCsvLineEnd = "\n";
+#else
+constexpr const char* kCsvLineEnd = "\r\n";
+#endif
+
 // The table's columns are as wide as the widest cell of its first rows (or
 // its heads); a longer cell later only pushes its line on.
 constexpr std::size_t kRowsMeasured = 1000;
@@ -95,7 +103,7 @@ HistoryPrinter::HistoryPrinter(HistoryFormat format, std::FILE* out) : format_(f
   if (format_ == HistoryFormat::Csv) {
     // As the --log file: CR LF line ends.
     const std::vector<std::string> header(record::kHeaderCurrent.begin(), record::kHeaderCurrent.end());
-    std::fprintf(out_, "%s\r\n", CsvLine(header).c_str());
+    std::fprintf(out_, "%s%s", CsvLine(header).c_str(), kCsvLineEnd);
   }
 }
 
@@ -106,7 +114,7 @@ void HistoryPrinter::Take(const HistoryRecord& r) {
       std::fprintf(out_, "%s\n", RecordJson(r).c_str());
       return;
     case HistoryFormat::Csv:
-      std::fprintf(out_, "%s\r\n", RecordCsvLine({r.fields.begin(), r.fields.end()}).c_str());
+      std::fprintf(out_, "%s%s", RecordCsvLine({r.fields.begin(), r.fields.end()}).c_str(), kCsvLineEnd);
       return;
     case HistoryFormat::Table:
       if (!widths_.empty()) return PrintRow(TableCells(r));
@@ -173,11 +181,10 @@ void HistorySummary::Print() {
       return;
     }
     case HistoryFormat::Csv:
-      std::fprintf(out_, "group,value,records\r\n");
-      std::fprintf(out_, "all,,%zu\r\n", counted_);
+      std::fprintf(out_, "group,value,records%sall,,%zu%s", kCsvLineEnd, counted_, kCsvLineEnd);
       for (const auto& g : groups) {
         for (const auto& [key, count] : g.counts) {
-          std::fprintf(out_, "%s\r\n", RecordCsvLine({g.column, key, std::to_string(count)}).c_str());
+          std::fprintf(out_, "%s%s", RecordCsvLine({g.column, key, std::to_string(count)}).c_str(), kCsvLineEnd);
         }
       }
       return;

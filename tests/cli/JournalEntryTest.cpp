@@ -110,8 +110,15 @@ TEST(JournalEntry, FieldsWithoutAValueAreLeftOutAndTheKindRanksTheEntry) {
     r.failedIn = c.failedIn;
     r.wroteBios = c.wroteBios;
     if (c.wroteBios) r.biosSha256 = std::string(64, 'c');
+    // Versions unknown: "---" where the gauge showed none, "?" after a run
+    // that stopped half-way.
+    if (c.kind == ResultKind::Failed) r.after = {"?", "?", "?"};
     r.Conclude(c.kind, "why it ended so");
     const auto f = Fields(r);
+    for (const char* name : {"OVGAUGE_BOOTLOADER", "OVGAUGE_BIOS_BEFORE", "OVGAUGE_DATABASE_BEFORE", "OVGAUGE_BIOS_AFTER",
+                             "OVGAUGE_DATABASE_AFTER"}) {
+      EXPECT_FALSE(f.contains(name)) << name << "=" << f.at(name);
+    }
     EXPECT_EQ(f.at("PRIORITY"), c.priority);
     EXPECT_EQ(f.at("MESSAGE_ID"), record::MessageId(c.kind));
     for (const auto& name : c.absent) EXPECT_FALSE(f.contains(name)) << name << "=" << f.at(name);
