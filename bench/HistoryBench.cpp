@@ -70,8 +70,16 @@ void ForEachRecord(int bench, Take take) {
   }
 }
 
+// Each record's own id, as a UUID made from its two moments (unique per record).
+std::string RecordIdOf(const Generated& r) {
+  char id[40];
+  std::snprintf(id, sizeof id, "%08llx-0000-4000-8000-%012llx", static_cast<unsigned long long>(r.monotonicUs % 0xFFFFFFFF),
+                static_cast<unsigned long long>(r.us) & 0xFFFFFFFFFFFFULL);
+  return id;
+}
+
 // The record's values under the current --log header, which the journal's
-// fields follow one for one.
+// fields follow one for one (an unknown version is empty).
 std::vector<std::string> Values(const Generated& r, const std::string& bench) {
   return {ovg::record::history::LocalIsoTime(r.us / 1000000),
           "update",
@@ -79,8 +87,8 @@ std::vector<std::string> Values(const Generated& r, const std::string& bench) {
           "v1.0",
           "v1.4",
           "v1.0",
-          r.failed ? "?" : "v1.5",
-          r.failed ? "?" : "v1.1",
+          r.failed ? "" : "v1.5",
+          r.failed ? "" : "v1.1",
           "yes",
           "20",
           r.failed ? "Biosflash Program Error" : "OK",
@@ -90,7 +98,11 @@ std::vector<std::string> Values(const Generated& r, const std::string& bench) {
           r.failed ? "" : std::string(64, 'a'),
           r.failed ? "" : std::string(64, 'b'),
           bench,
-          "1.4.0"};
+          "1.4.0",
+          RecordIdOf(r),
+          r.failed ? "" : "carried",
+          r.failed ? "" : "carried",
+          ""};
 }
 
 // One bench's records in the export format, with the fields journald adds to
@@ -112,8 +124,12 @@ void WriteJournalExport(std::FILE* out, int bench) {
     const std::string_view names[] = {kFieldTime,       kFieldCommand,        kFieldSerial,     kFieldBootloader,
                                       kFieldBiosBefore, kFieldDatabaseBefore, kFieldBiosAfter,  kFieldDatabaseAfter,
                                       kFieldClockSet,   kFieldContrastSet,    kFieldMessage,    kFieldWritten,
-                                      kFieldPort,       kFieldResult,         kFieldBiosSha256, kFieldDatabaseSha256};
+                                      kFieldPort,       kFieldResult,         kFieldBiosSha256, kFieldDatabaseSha256,
+                                      {},               {},                   kFieldRecordId,   kFieldBiosSigner,
+                                      kFieldDatabaseSigner, kFieldCompletes};
     for (std::size_t f = 0; f < std::size(names); ++f) {
+      // Bench and program: the journal's own _HOSTNAME, and below.
+      if (names[f].empty()) continue;
       if (values[f].empty()) continue;
       std::fprintf(out, "%.*s=%s\n", static_cast<int>(names[f].size()), names[f].data(), values[f].c_str());
     }

@@ -5,18 +5,14 @@
 #include <string_view>
 
 #include "record/JsonWriter.h"
+#include "record/OutputMode.h"
 #include "record/TextFields.h"
 
 namespace ovg::record::history {
 namespace {
 
-// The --log files' line end, CR LF. Windows' C library writes one for "\n"
-// to its standard output, which is in text mode.
-#ifdef _WIN32
-constexpr const char* kCsvLineEnd = "\n";
-#else
+// The --log files' line end (the output written byte for byte).
 constexpr const char* kCsvLineEnd = "\r\n";
-#endif
 
 // The table's columns are as wide as the widest cell of its first rows (or
 // its heads); a longer cell later only pushes its line on.
@@ -101,7 +97,9 @@ std::string RecordJson(const HistoryRecord& r) {
 
 HistoryPrinter::HistoryPrinter(HistoryFormat format, std::FILE* out) : format_(format), out_(out) {
   if (format_ == HistoryFormat::Csv) {
-    // As the --log file: CR LF line ends.
+    // As the --log file: CR LF line ends, a line end inside a field as
+    // recorded.
+    WriteBytesAsGiven(out_);
     const std::vector<std::string> header(record::kHeaderCurrent.begin(), record::kHeaderCurrent.end());
     std::fprintf(out_, "%s%s", CsvLine(header).c_str(), kCsvLineEnd);
   }
@@ -181,6 +179,7 @@ void HistorySummary::Print() {
       return;
     }
     case HistoryFormat::Csv:
+      WriteBytesAsGiven(out_);
       std::fprintf(out_, "group,value,records%sall,,%zu%s", kCsvLineEnd, counted_, kCsvLineEnd);
       for (const auto& g : groups) {
         for (const auto& [key, count] : g.counts) {
