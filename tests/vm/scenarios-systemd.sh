@@ -144,10 +144,14 @@ if not re.fullmatch(r"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d", e.get("OVGAU
     wrong.append(f"OVGAUGE_TIME={e.get('OVGAUGE_TIME')!r}")
 if not e.get("OVGAUGE_VERSION", "").startswith("ovgauge Orvane-Gauge Update v"):
     wrong.append(f"OVGAUGE_VERSION={e.get('OVGAUGE_VERSION')!r}")
-for field in ("OVGAUGE_BOOTLOADER", "OVGAUGE_BIOS_BEFORE", "OVGAUGE_DATABASE_BEFORE", "OVGAUGE_BIOS_AFTER",
-              "OVGAUGE_DATABASE_AFTER", "OVGAUGE_CLOCK_SET", "OVGAUGE_CONTRAST_SET", "OVGAUGE_SECONDS", "_HOSTNAME"):
+# A failed run leaves the versions after it unknown: left out of the entry.
+after = ("OVGAUGE_BIOS_AFTER", "OVGAUGE_DATABASE_AFTER")
+for field in ("OVGAUGE_BOOTLOADER", "OVGAUGE_BIOS_BEFORE", "OVGAUGE_DATABASE_BEFORE", "OVGAUGE_CLOCK_SET",
+              "OVGAUGE_CONTRAST_SET", "OVGAUGE_SECONDS", "_HOSTNAME") + (() if result == "failed" else after):
     if not e.get(field):
         wrong.append(f"no {field}")
+if result == "failed":
+    wrong += [f"{field}={e[field]!r} though the versions after a failed run are unknown" for field in after if field in e]
 for field in ("OVGAUGE_BIOS_SHA256", "OVGAUGE_DATABASE_SHA256"):
     if field in e and not re.fullmatch(r"[0-9a-f]{64}", e[field]):
         wrong.append(f"{field}={e[field]!r}")
