@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include "cli/OvgaugeRun.h"
 #include "record/ServiceRecord.h"
 #include "record/TextFields.h"
@@ -668,6 +672,29 @@ TEST_F(HistoryJournal, ARecordDeliveredTwiceOrKeptInACsvFileIsListedOnce) {
   const auto records = JsonLines(both.out);
   ASSERT_EQ(records.size(), 3u);
   EXPECT_EQ(records[1]["record_id"].str(), id);
+}
+
+// A collector's file this user may not read is named, once, and the exit
+// status says the history is not whole; the other files' records are shown.
+TEST_F(HistoryJournal, FilesThisUserMayNotReadAreNamed) {
+  const std::int64_t t = 1797229008;
+  const fs::path folder = Folder();
+  fs::create_directories(folder / "remote");
+  MakeJournal(folder / "remote" / "remote-north.journal", 'a', {Record("north", "A", t)});
+  MakeJournal(folder / "remote" / "remote-south.journal", 'b', {Record("south", "B", t + 1)});
+  // (systemd-journal-remote makes its files readable by their group only.)
+  fs::permissions(folder / "remote" / "remote-north.journal",
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+  fs::permissions(folder / "remote" / "remote-south.journal", fs::perms::owner_read | fs::perms::owner_write);
+  // root reads every file: the program runs as nobody then.
+  const std::string as = geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+  if (!as.empty() && std::system("setpriv --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no setpriv to run as nobody";
+  const auto run = Ovgauge("history --json --directory " + Quoted(folder / "remote"), as);
+  EXPECT_EQ(run.status, 2) << run.err;
+  EXPECT_EQ(Serials(run.out), (std::vector<std::string>{"A"}));
+  EXPECT_EQ(run.err, "ovgauge: cannot read the journal file " + (folder / "remote" / "remote-south.journal").string() +
+                         ": this user may not read it (members of the group systemd-journal or adm read the system's "
+                         "journal); its records are not shown\n");
 }
 
 TEST_F(HistoryJournal, EmptyAndMissingSourcesAreToldApart) {
