@@ -33,7 +33,7 @@ struct Expected {
   const char* command;  // "update" or "info"
   const char* outcome;  // ResultKindName
   std::string message;
-  const char* after;    // "bios/database" after; nullptr: the images carried
+  const char* after;    // "bios/database" after ("/" unknown: empty); nullptr: the images carried
   const char* written;  // "bios database" or ""
   bool completesFirst;    // names the first record's record_id
 };
@@ -98,7 +98,7 @@ const WatchReturnCase kCases[] = {
     {"RestartsAfterTheWait",
      "restart 10500",
      {},
-     {{"update", "updated", kNotBackToBeChecked, "---/---", "bios database", false}, kBackChecked},
+     {{"update", "updated", kNotBackToBeChecked, "/", "bios database", false}, kBackChecked},
      1},
     // It never leaves the bus: identified once more, its record says what
     // it holds.
@@ -152,7 +152,7 @@ const WatchReturnCase kCases[] = {
        source.Replug(gauge);
      },
      {kUpdated,
-      {"info", "failed", NotIdentifiedAfterUpdate(text::kWrongInfo + std::string("XR14")), "---/---", "", true}},
+      {"info", "failed", NotIdentifiedAfterUpdate(text::kWrongInfo + std::string("XR14")), "/", "", true}},
      1},
 };
 
