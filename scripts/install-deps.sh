@@ -28,6 +28,7 @@ test_packages=(
   dbus-daemon at-spi2-core python3-dbus  # VM stage: the window read through the accessibility bus
   systemd-sysv dbus libpam-systemd apt  # VM stage: the systemd guest (systemd as init, the system bus, logind sessions, apt install ./x.deb)
   systemd-journal-remote systemd-container openssl  # the signed-image tests sign with openssl; VM stage: benches sending their journals to a collector (journal-upload, journal-remote), each bench a systemd-nspawn container, their certificates
+  stunnel4 curl                       # VM stage: the collector's TLS terminator checking the benches' certificates; uploads without one
 )
 
 # The main job takes no recommended packages: fewer to fetch and unpack.

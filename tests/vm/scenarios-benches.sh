@@ -1,67 +1,89 @@
-# Several service benches and one collector, as a workshop runs them
-# (run-systemd-guest.sh): the systemd guest is the collector, with Debian's
-# systemd-journal-remote receiving over HTTPS; each bench is a container
-# booted with systemd (systemd-nspawn) with a machine ID and host name of its
-# own, on a bridge of the guest, whose systemd-journal-upload sends its
-# journal to the collector. Both ends are configured with the examples the
-# package ships (packaging/examples) and a workshop authority's certificates
-# made here as docs/benches.md makes them.
+# Several service benches and one collector, set up by following
+# docs/benches.md (run-systemd-guest.sh): the systemd guest is the
+# administrator's machine and the collector, with stunnel checking the
+# benches' certificates in front of Debian's systemd-journal-remote, which
+# seals what it keeps; each bench is a container booted with systemd
+# (systemd-nspawn) with a machine ID and host name of its own, on a bridge of
+# the guest, whose systemd-journal-upload sends its journal to the collector.
+# The commands that set up every machine are the page's own blocks, taken
+# from the page by name and run in its order.
 
 bn_dir=/tmp/benches
 bn_bridge=br-benches
 bn_remote=/var/log/journal/remote
+bn_page=$OVG_SOURCE/docs/benches.md
 bn_examples=$OVG_SOURCE/packaging/examples
+bn_shipped=/usr/share/doc/ovgauge/examples
+bn_admin=$HOME/workshop-ca
+bn_at_collector=$bn_dir/at-collector
 declare -A bn_leader
+bn_ran=()
 
-# bn_certificate NAME: a key and a certificate for NAME (its host name as the
-# common name and subjectAltName), signed by the workshop's authority, which
-# is made first.
-bn_certificate() {
-  local ca=$bn_dir/ca
-  if [ ! -f "$ca/ca.pem" ]; then
-    mkdir -p "$ca"
-    printf '[req]\ndistinguished_name = dn\n[dn]\n' >"$ca/req.cnf"
-    openssl req -config "$ca/req.cnf" -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -noenc -days 2 \
-      -subj /CN=workshop-ca -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign \
-      -keyout "$ca/ca.key" -out "$ca/ca.pem" 2>/dev/null || fail "openssl made no authority"
-  fi
-  openssl req -config "$ca/req.cnf" -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -noenc -days 2 \
-    -subj "/CN=$1" -addext "subjectAltName=DNS:$1" -addext basicConstraints=CA:FALSE \
-    -CA "$ca/ca.pem" -CAkey "$ca/ca.key" -keyout "$ca/$1.key" -out "$ca/$1.pem" 2>/dev/null ||
-    fail "openssl made no certificate for $1"
+# bn_block NAME: the commands of the page's block NAME (a fence opened with
+# "```sh NAME").
+bn_block() {
+  awk -v name="$1" '/^```/ { if (inside) exit; inside = ($0 == "```sh " name); next } inside' "$bn_page"
 }
-
-# bn_tls ROOT ROLE NAME: NAME's key and certificate and the authority, where
-# the examples expect them under ROOT for ROLE (journal-remote or
-# journal-upload); the key root's alone.
-bn_tls() {
-  local root=$1 role=$2 name=$3
-  mkdir -p "$root/etc/ssl/private" "$root/etc/ssl/certs" "$root/etc/ssl/ca"
-  install -m 600 "$bn_dir/ca/$name.key" "$root/etc/ssl/private/$role.pem"
-  install -m 644 "$bn_dir/ca/$name.pem" "$root/etc/ssl/certs/$role.pem"
-  install -m 644 "$bn_dir/ca/ca.pem" "$root/etc/ssl/ca/trusted.pem"
+# bn_run WHERE NAME [VARIABLE=VALUE...]: runs the page's block NAME as root
+# with the variables given: on the administrator's machine (WHERE "admin",
+# in ~/workshop-ca), on the collector (WHERE "collector", in the folder the
+# administrator's files were copied to) or on a bench (WHERE its name, in
+# /root/from-admin there).
+bn_run() {
+  local where=$1 name=$2 text
+  shift 2
+  text=$(bn_block "$name")
+  [ -n "$text" ] || fail "docs/benches.md has no block $name"
+  bn_ran+=("$name")
+  echo "--- $where: $name $*" >&2
+  case $where in
+    admin) mkdir -p "$bn_admin"; (cd "$bn_admin" && env "$@" bash -euo pipefail -c "$text") ;;
+    collector) mkdir -p "$bn_at_collector"; (cd "$bn_at_collector" && env "$@" bash -euo pipefail -c "$text") ;;
+    *) bn_in "$where" env "$@" bash -euo pipefail -c "cd /root/from-admin && $text" ;;
+  esac || fail "block $name on $where failed"
 }
+# bn_page_complete: every block of the page was run, and nothing else.
+bn_page_complete() {
+  local page ran
+  page=$(sed -n 's/^```sh \(..*\)$/\1/p' "$bn_page" | sort -u)
+  ran=$(printf '%s\n' "${bn_ran[@]}" | sort -u)
+  [ "$page" = "$ran" ] || fail "the page's blocks and the ones run differ: $(diff <(echo "$page") <(echo "$ran") | tr '\n' ' ')"
+}
+# bn_give FOLDER NAME FILE...: the administrator copies FILEs (from
+# ~/workshop-ca) to FOLDER, as the page asks before each installation.
+bn_give() {
+  local folder=$1
+  shift
+  mkdir -p "$folder"
+  (cd "$bn_admin" && cp "$@" "$folder/")
+}
+bn_give_bench() { local name=$1; shift; bn_give "$bn_dir/$name/root/root/from-admin" "$@"; }
 
-# bn_collector_up: this guest receives on port 19532 of the bridge's address
-# 10.77.0.1, with the examples as shipped.
+# bn_collector_up: this guest is the collector, with the page's commands; the
+# benches reach it as "collector" at the bridge's address 10.77.0.1.
 bn_collector_up() {
-  mkdir -p "$bn_dir"
-  bn_certificate collector
-  bn_tls "" journal-remote collector
-  mkdir -p /etc/systemd/journal-remote.conf.d /etc/systemd/system/systemd-journal-remote.service.d
-  cp "$bn_examples/journal-remote.conf" /etc/systemd/journal-remote.conf.d/ovgauge.conf
-  cp "$bn_examples/systemd-journal-remote.service.conf" /etc/systemd/system/systemd-journal-remote.service.d/ovgauge.conf
-  systemctl daemon-reload
+  mkdir -p "$bn_dir" "$bn_shipped"
+  mount --bind "$bn_examples" "$bn_shipped"
+  bn_run admin authority
+  bn_run admin certificate name=collector
+  bn_give "$bn_at_collector" collector.key collector.pem ca.pem revoked.pem
+  bn_run collector collector-files name=collector
+  bn_run collector collector-sealing
+  cp "$bn_at_collector/verification-key" "$bn_admin/verification-key"
+  bn_run collector collector-key-away
+  [ ! -e "$bn_at_collector/verification-key" ] || fail "the verification key is still on the collector"
   ip link add "$bn_bridge" type bridge
   ip address add 10.77.0.1/24 dev "$bn_bridge"
   ip link set "$bn_bridge" up
-  systemctl start systemd-journal-remote.socket
+  cp /etc/hosts "$bn_dir/hosts.orig"
+  echo "10.77.0.1 collector" >>/etc/hosts
+  bn_run collector collector
 }
 
 # bn_bench_up NAME NUMBER: starts booting bench NAME at 10.77.0.NUMBER: a
 # container on an overlay of this guest's root, with a machine ID and host
-# name of its own, the upload configured with the examples, and the build's
-# ovgauge.
+# name of its own, the package's examples where the package puts them, and
+# the build's ovgauge.
 bn_bench_up() {
   local name=$1 number=$2 dir=$bn_dir/$1
   local root=$dir/root units=$dir/root/etc/systemd/system
@@ -69,16 +91,10 @@ bn_bench_up() {
   mount -t overlay overlay -o "lowerdir=/,upperdir=$dir/upper,workdir=$dir/work" "$root"
   systemd-id128 new >"$root/etc/machine-id"
   echo "$name" >"$root/etc/hostname"
-  { cat /etc/hosts; echo "10.77.0.1 collector"; } >"$dir/hosts"
-  cp "$dir/hosts" "$root/etc/hosts"
-  bn_certificate "$name"
-  bn_tls "$root" journal-upload "$name"
-  mkdir -p "$root/etc/systemd/journal-upload.conf.d" "$units/systemd-journal-upload.service.d"
-  cp "$bn_examples/journal-upload.conf" "$root/etc/systemd/journal-upload.conf.d/ovgauge.conf"
-  cp "$bn_examples/systemd-journal-upload.service.conf" "$units/systemd-journal-upload.service.d/ovgauge.conf"
-  # Here the collector is "collector" on the bridge, and the upload is tried
-  # again after 2 s instead of 30 s, which only makes the wait shorter.
-  printf '[Upload]\nURL=https://collector:19532\n' >"$root/etc/systemd/journal-upload.conf.d/vm.conf"
+  cp /etc/hosts "$root/etc/hosts"
+  # Here the upload is tried again after 2 s instead of 30 s, which only
+  # makes the wait shorter.
+  mkdir -p "$units/systemd-journal-upload.service.d"
   printf '[Service]\nRestartSec=2s\n' >"$units/systemd-journal-upload.service.d/vm.conf"
   cat >"$units/bench-network.service" <<UNIT
 [Unit]
@@ -98,21 +114,30 @@ UNIT
   # target: each further unit costs the emulated guest seconds.
   cat >"$units/bench.target" <<UNIT
 [Unit]
-Description=A service bench sending its journal
+Description=A service bench
 Requires=basic.target
 After=basic.target
-Wants=systemd-journal-upload.service
+Wants=network-online.target
 UNIT
   # Not on a bench: the guest's own scenarios, the service bench (the
-  # updates here are started one by one), the collector; nor what a
-  # container does without (users, logins, kernel settings, device nodes).
-  local masks=(ovg-guest.service ovgauge-watch.service systemd-journal-remote.socket systemd-logind.service
-               systemd-sysusers.service systemd-tmpfiles-setup-dev.service systemd-sysctl.service
+  # updates here are started one by one), the collector's services; nor what
+  # a container does without (users, logins, kernel settings, device nodes).
+  local masks=(ovg-guest.service ovgauge-watch.service systemd-journal-remote.socket stunnel@journal-remote.service
+               systemd-logind.service systemd-sysusers.service systemd-tmpfiles-setup-dev.service systemd-sysctl.service
                systemd-remount-fs.service dev-hugepages.mount systemd-journal-catalog-update.service
                systemd-update-done.service)
   systemd-run --quiet --unit="bench-$name" systemd-nspawn --quiet --keep-unit --register=no \
     --directory="$root" --machine="$name" --boot --network-bridge="$bn_bridge" --bind-ro="$OVG_BUILD" \
+    --bind-ro="$bn_examples:$bn_shipped" \
     systemd.unit=bench.target systemd.show_status=error "${masks[@]/#/systemd.mask=}"
+}
+
+# bn_bench_setup NAME: the administrator's certificate for bench NAME, and
+# the bench set up with the page's commands.
+bn_bench_setup() {
+  bn_give_bench "$1" "$1.key" "$1.pem" ca.pem
+  bn_run "$1" bench-files name="$1"
+  bn_run "$1" bench collector=collector
 }
 
 # bn_bench_init NAME: waits for bench NAME's init (process 1 of a namespace
@@ -184,6 +209,39 @@ bn_held() {
   done
 }
 
+
+# bn_entry SERIAL HOST: a journal export entry (the upload's format) of a
+# gauge's record: the collector's record of B1-0002 with SERIAL, host name
+# HOST, a record ID of its own and the time now.
+bn_entry() {
+  journalctl --directory="$bn_remote" OVGAUGE_SERIAL=B1-0002 -o json -n 1 --no-pager | python3 -c "$(cat <<'PY'
+import json, sys, time, uuid
+serial, host = sys.argv[1:]
+entry = json.loads(sys.stdin.readline())
+entry = {k: v for k, v in entry.items() if isinstance(v, str) and not k.startswith("__")}
+entry.update(OVGAUGE_SERIAL=serial, _HOSTNAME=host, __REALTIME_TIMESTAMP=str(int(time.time() * 1e6)))
+if "OVGAUGE_RECORD_ID" in entry:
+    entry["OVGAUGE_RECORD_ID"] = str(uuid.uuid4())
+entry["MESSAGE"] = entry.get("MESSAGE", "").replace("B1-0002", serial)
+print("".join(f"{k}={v}\n" for k, v in entry.items()))
+PY
+)" "$@"
+}
+# bn_post NAME CURL-OPTION...: sends the export entry in $work/NAME.export to
+# the collector's terminator with curl; its answer in $work/NAME.curl.
+bn_post() {
+  local name=$1
+  shift
+  curl -sS --max-time 20 --cacert "$bn_admin/ca.pem" -H 'Content-Type: application/vnd.fdo.journal' \
+    --data-binary "@$work/$name.export" "$@" https://collector:19532/upload >"$work/$name.curl" 2>&1
+}
+# bn_history_serials: the serials of the collector's history, one a line.
+bn_history_serials() {
+  "$ovgauge" history --directory "$bn_remote" --json | python3 -c 'import json, sys
+for line in sys.stdin:
+    print(json.loads(line)["serial"])'
+}
+
 bn_down() {
   # Killed, not shut down: a bench's upload cut off mid-request would hold
   # its stop up for the unit's whole time-out.
@@ -191,22 +249,41 @@ bn_down() {
   systemctl stop bench-bench1 bench-bench2 2>/dev/null
   local name
   for name in bench1 bench2; do umount "$bn_dir/$name/root" 2>/dev/null; done
-  systemctl stop systemd-journal-remote.socket systemd-journal-remote.service
+  systemctl disable --now stunnel@journal-remote.service systemd-journal-remote.socket 2>/dev/null
+  systemctl stop systemd-journal-remote.service
   ip link delete "$bn_bridge" 2>/dev/null
-  rm -rf /etc/systemd/journal-remote.conf.d /etc/systemd/system/systemd-journal-remote.service.d "$bn_dir" "$bn_remote"
+  [ ! -f "$bn_dir/hosts.orig" ] || cp "$bn_dir/hosts.orig" /etc/hosts
+  umount "$bn_shipped" 2>/dev/null
+  rm -rf /etc/systemd/journal-remote.conf.d /etc/systemd/system/systemd-journal-remote.service.d \
+    /etc/systemd/system/systemd-journal-remote.socket.d /etc/stunnel/journal-remote.conf \
+    /etc/systemd/journald.conf.d/ovgauge-collector.conf "/var/log/journal/$(cat /etc/machine-id)/fss" \
+    "$bn_dir" "$bn_remote" "$bn_admin"
   systemctl daemon-reload
+  systemctl restart systemd-journald
 }
 
-# Two benches send their records to the collector: each gauge appears there
-# with its bench; a bench cut off from the network during its updates
-# delivers them once it is back; no record is lost or sent twice.
+# Two benches send their records to the collector through the terminator:
+# each gauge appears there once with its bench, whether updated under
+# systemd or by hand; a bench cut off from the network during its updates
+# delivers them once it is back; uploads without a valid certificate of the
+# workshop's are refused; the collector's sealed files verify, and a changed
+# or cut copy does not.
 scenario_systemd_benches() {
   trap bn_down EXIT
   bn_collector_up
   bn_bench_up bench1 11
   bn_bench_up bench2 12
+  bn_run admin certificate name=bench1
+  bn_run admin certificate name=bench2
   bn_bench_init bench1
   bn_bench_init bench2
+  bn_bench_setup bench1
+  bn_bench_setup bench2
+
+  # A gauge updated by hand on bench1, then one under systemd after it: once
+  # the later is in, the earlier is too.
+  echo "bench bench1: ovgauge --simulate='serial B1-HAND' update, by hand"
+  bn_in bench1 env HOME=/root "$OVG_BUILD/cli/ovgauge" --simulate='serial B1-HAND' update || fail "the update by hand failed"
   bn_update bench1 'serial B1-0001' 'serial B1-0002' &
   bn_update bench2 'serial B2-0001' 'serial B2-0002; refuses-block'
   wait
@@ -214,12 +291,24 @@ scenario_systemd_benches() {
   bn_held B2-0002 1 || fail "the collector has not bench2's records: $(ls -l "$bn_remote")"
   ls -l "$bn_remote"
 
+  # A bench's certificate revoked (bench9, which never sent), and bench1's
+  # renewed: the terminator restarts with the new list, bench1's upload with
+  # its new certificate.
+  bn_run admin certificate name=bench9
+  bn_run admin revoke name=bench9
+  bn_give "$bn_at_collector" revoked.pem
+  bn_run collector revoked-list
+  bn_run admin certificate name=bench1
+  bn_give_bench bench1 bench1.key bench1.pem ca.pem
+  bn_run bench1 bench-files name=bench1
+  bn_run bench1 renew
+
   # bench2 off the network during its next updates, bench1 still on it: once
   # bench1's later record is in, bench2's are not.
   ip link set vb-bench2 down
   bn_update bench2 'serial B2-0001' 'serial B2-0003'
   bn_update bench1 'serial B1-0001'
-  bn_held B1-0001 2 || fail "the collector has not bench1's second update"
+  bn_held B1-0001 2 || fail "the collector has not bench1's update after its renewal: $(bn_in bench1 systemctl status systemd-journal-upload.service)"
   [ "$(bn_count B2-0001)" -eq 1 ] && [ "$(bn_count B2-0003)" -eq 0 ] ||
     fail "bench2's records reached the collector while it was cut off"
   ip link set vb-bench2 up
@@ -235,6 +324,7 @@ scenario_systemd_benches() {
   id2=$(cat "$bn_dir/bench2/root/etc/machine-id")
   [ "$id1" != "$id2" ] || fail "the benches have one machine ID"
   printf '%s\n' "bench1 $id1 B1-0001 updated" "bench1 $id1 B1-0001 updated" "bench1 $id1 B1-0002 updated" \
+    "bench1 $id1 B1-HAND updated" \
     "bench2 $id2 B2-0001 updated" "bench2 $id2 B2-0001 updated" "bench2 $id2 B2-0002 failed" \
     "bench2 $id2 B2-0003 updated" | sort >"$work/expected"
   diff "$work/expected" "$work/benches" || fail "the benches' own journals do not hold the updates made"
@@ -253,4 +343,101 @@ for line in sys.stdin:
   "$ovgauge" history --directory "$bn_remote" --serial B2-0002 --bench bench2 >"$work/one" || fail "history --serial failed"
   cat "$work/one"
   [ "$(grep -c B2-0002 "$work/one")" -eq 1 ] || fail "history --serial B2-0002 --bench bench2: $(cat "$work/one")"
+
+  # Uploads the terminator refuses: another authority's certificate (with
+  # systemd-journal-upload, from a journal file), none, bench9's revoked
+  # one and an expired one of the workshop's (with curl).
+  local other=$bn_dir/other
+  mkdir -p "$other"
+  openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -noenc -days 30 -subj /CN=other-ca \
+    -keyout "$other/ca.key" -out "$other/ca.pem" 2>/dev/null
+  openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -noenc -days 30 -subj /CN=intruder \
+    -addext subjectAltName=DNS:intruder -CA "$other/ca.pem" -CAkey "$other/ca.key" \
+    -keyout "$other/intruder.key" -out "$other/intruder.pem" 2>/dev/null
+  (cd "$bn_admin" && openssl req -config ca.cnf -new -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -noenc \
+     -subj /CN=expired -keyout expired.key -out expired.csr 2>/dev/null &&
+   openssl ca -config ca.cnf -batch -notext -startdate 20200101000000Z -enddate 20200201000000Z \
+     -in expired.csr -out expired.pem 2>/dev/null) || fail "openssl made no expired certificate"
+  local who
+  for who in INTRUDER NOCERT REVOKED EXPIRED; do bn_entry "$who-1" bench1 >"$work/$who.export"; done
+  /lib/systemd/systemd-journal-remote --output="$other/intruder.journal" "$work/INTRUDER.export"
+  if /lib/systemd/systemd-journal-upload --url=https://collector:19532 --key="$other/intruder.key" \
+       --cert="$other/intruder.pem" --trust="$bn_admin/ca.pem" --file="$other/intruder.journal" >"$work/intruder" 2>&1; then
+    cat "$work/intruder"
+    fail "the upload with another authority's certificate ended well"
+  fi
+  cat "$work/intruder"
+  ! bn_post NOCERT || fail "an upload without a certificate was taken: $(cat "$work/NOCERT.curl")"
+  ! bn_post REVOKED --cert "$bn_admin/bench9.pem" --key "$bn_admin/bench9.key" ||
+    fail "an upload with a revoked certificate was taken: $(cat "$work/REVOKED.curl")"
+  ! bn_post EXPIRED --cert "$bn_admin/expired.pem" --key "$bn_admin/expired.key" ||
+    fail "an upload with an expired certificate was taken: $(cat "$work/EXPIRED.curl")"
+  cat "$work"/*.curl
+  # A bench with a valid certificate sends a record in the other bench's
+  # name: taken, as the page says, and the terminator's log names bench2.
+  bn_entry B2-FORGED bench1 >"$work/FORGED.export"
+  bn_post FORGED --cert "$bn_admin/bench2.pem" --key "$bn_admin/bench2.key" ||
+    fail "bench2's upload was refused: $(cat "$work/FORGED.curl")"
+  bn_history_serials >"$work/serials"
+  for who in INTRUDER NOCERT REVOKED EXPIRED; do
+    ! grep -q "^$who-1$" "$work/serials" || fail "the refused upload $who-1 is in the collector's history"
+  done
+  "$ovgauge" history --directory "$bn_remote" --serial B2-FORGED --json >"$work/forged"
+  grep -q '"bench": *"bench1"' "$work/forged" || fail "the record in bench1's name: $(cat "$work/forged")"
+
+  # The administrator's check names every connection's certificate and each
+  # refusal's reason.
+  bn_run collector check >"$work/check"
+  cat "$work/check"
+  local seen
+  for seen in 'Certificate accepted at depth=0: CN=bench1' 'Certificate accepted at depth=0: CN=bench2' \
+              'Rejected by CERT at depth=0: CN=intruder' 'Pre-verification error: unable to get local issuer certificate' \
+              'Rejected by CERT at depth=0: CN=bench9' 'Pre-verification error: certificate revoked' \
+              'Rejected by CERT at depth=0: CN=expired' 'Pre-verification error: certificate has expired' \
+              'peer did not return a certificate'; do
+    grep -qF "$seen" "$work/check" || fail "the terminator's log lacks: $seen"
+  done
+
+  # The seals. The uploads stopped and the receiver with them (its files
+  # closed), the administrator checks a copy of the collector's folder.
+  bn_in bench1 systemctl stop systemd-journal-upload.service
+  bn_in bench2 systemctl stop systemd-journal-upload.service
+  systemctl stop systemd-journal-remote.service
+  sha256sum "$bn_remote"/*.journal >"$work/sums"
+  cp -r "$bn_remote" "$bn_admin/remote"
+  cp "$bn_shipped/verify-journals" "$bn_admin/"
+  bn_run admin verify >"$work/verify" || fail "the collector's files did not verify: $(cat "$work/verify")"
+  cat "$work/verify"
+  grep -q '^verified: remote/remote-127.0.0.1.journal$' "$work/verify" || fail "remote-127.0.0.1.journal was not verified"
+  ! grep -qv '^verified: ' "$work/verify" || fail "not every file verified"
+  # Copies: one with a byte of a record changed, one cut short in the middle
+  # of its last record, and a file of the same records without seals.
+  local bad=$bn_admin/bad file=$bn_remote/remote-127.0.0.1.journal offset
+  mkdir -p "$bad"
+  cp "$file" "$bad/changed.journal"
+  offset=$(grep -boa 'OVGAUGE_SERIAL=B1-0002' "$bad/changed.journal" | head -n 1 | cut -d: -f1)
+  [ -n "$offset" ] || fail "no record of B1-0002 in $file"
+  printf 3 | dd of="$bad/changed.journal" bs=1 seek=$((offset + 21)) conv=notrunc status=none
+  journalctl --file="$bad/changed.journal" -o json --no-pager | grep -q '"OVGAUGE_SERIAL":"B1-0003"' ||
+    fail "the changed copy does not read B1-0003"
+  cp "$file" "$bad/cut.journal"
+  offset=$(grep -boa 'OVGAUGE_SERIAL=' "$bad/cut.journal" | tail -n 1 | cut -d: -f1)
+  truncate -s $((offset + 8)) "$bad/cut.journal"
+  journalctl --directory="$bn_remote" -o export --no-pager >"$work/all.export"
+  /lib/systemd/systemd-journal-remote --output="$bad/unsealed.journal" "$work/all.export"
+  cp "$file" "$bad/kept.journal"
+  (cd "$bn_admin" && sh verify-journals verification-key bad) >"$work/bad" 2>&1 && fail "the bad copies verified: $(cat "$work/bad")"
+  cat "$work/bad"
+  for seen in 'ALTERED OR DAMAGED: bad/changed.journal' 'ALTERED OR DAMAGED: bad/cut.journal' \
+              'NOT SEALED: bad/unsealed.journal' 'verified: bad/kept.journal'; do
+    grep -qF "$seen" "$work/bad" || fail "verify-journals did not say: $seen"
+  done
+  # A key file without a key: said so, and nothing checked.
+  echo 'not a key' >"$work/no-key"
+  (cd "$bn_admin" && sh verify-journals "$work/no-key" remote) >"$work/no-key.out" 2>&1 && fail "verify-journals took no key"
+  cat "$work/no-key.out"
+  grep -q 'holds no verification key' "$work/no-key.out" || fail "verify-journals on a key file without a key: $(cat "$work/no-key.out")"
+  # Checking changed nothing of the collector's.
+  sha256sum -c --quiet "$work/sums" || fail "the collector's files changed while checked"
+  bn_page_complete
 }
