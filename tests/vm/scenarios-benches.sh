@@ -35,7 +35,7 @@ bn_run() {
   text=$(bn_block "$name")
   [ -n "$text" ] || fail "docs/benches.md has no block $name"
   bn_ran+=("$name")
-  echo "--- $where: $name $*" >&2
+  echo "--- $(uptime_s) s $where: $name $*" >&2
   case $where in
     admin) mkdir -p "$bn_admin"; (cd "$bn_admin" && env "$@" bash -euo pipefail -c "$text") ;;
     collector) mkdir -p "$bn_at_collector"; (cd "$bn_at_collector" && env "$@" bash -euo pipefail -c "$text") ;;
@@ -223,7 +223,14 @@ entry.update(OVGAUGE_SERIAL=serial, _HOSTNAME=host, __REALTIME_TIMESTAMP=str(int
 if "OVGAUGE_RECORD_ID" in entry:
     entry["OVGAUGE_RECORD_ID"] = str(uuid.uuid4())
 entry["MESSAGE"] = entry.get("MESSAGE", "").replace("B1-0002", serial)
-print("".join(f"{k}={v}\n" for k, v in entry.items()))
+out = sys.stdout.buffer
+for k, v in entry.items():
+    data = v.encode()
+    if b"\n" in data:  # the export format's binary form
+        out.write(k.encode() + b"\n" + len(data).to_bytes(8, "little") + data + b"\n")
+    else:
+        out.write(k.encode() + b"=" + data + b"\n")
+out.write(b"\n")
 PY
 )" "$@"
 }
@@ -277,11 +284,12 @@ scenario_systemd_benches() {
   bn_run admin certificate name=bench2
   bn_bench_init bench1
   bn_bench_init bench2
-  bn_bench_setup bench1
-  bn_bench_setup bench2
+  bn_bench_setup bench1 &
+  bn_bench_setup bench2 || fail "bench2 was not set up"
+  wait $! || fail "bench1 was not set up"
 
   # A gauge updated by hand on bench1, then one under systemd after it: once
-  # the later is in, the earlier is too.
+  # the later is in, the earlier is too (checked at the end).
   echo "bench bench1: ovgauge --simulate='serial B1-HAND' update, by hand"
   bn_in bench1 env HOME=/root "$OVG_BUILD/cli/ovgauge" --simulate='serial B1-HAND' update || fail "the update by hand failed"
   bn_update bench1 'serial B1-0001' 'serial B1-0002' &
@@ -315,16 +323,16 @@ scenario_systemd_benches() {
   bn_held B2-0003 1 || fail "bench2 did not deliver its records once back: $(bn_in bench2 systemctl status systemd-journal-upload.service)"
   bn_in bench2 journalctl -u systemd-journal-upload.service -o short-monotonic --no-pager | tail -n 5
 
-  # Every record of each bench, with the bench's host name and machine ID,
-  # once in the collector, as the benches' own journals hold them.
-  bn_collector_records | tee "$work/collector"
-  { bn_bench_records bench1; bn_bench_records bench2; } | sort >"$work/benches"
+  # Every record of each bench under systemd, with the bench's host name and
+  # machine ID, once in the collector, as the benches' own journals hold
+  # them.
+  bn_collector_records | grep -v ' B1-HAND ' | tee "$work/collector"
+  { bn_bench_records bench1; bn_bench_records bench2; } | grep -v ' B1-HAND ' | sort >"$work/benches"
   local id1 id2
   id1=$(cat "$bn_dir/bench1/root/etc/machine-id")
   id2=$(cat "$bn_dir/bench2/root/etc/machine-id")
   [ "$id1" != "$id2" ] || fail "the benches have one machine ID"
   printf '%s\n' "bench1 $id1 B1-0001 updated" "bench1 $id1 B1-0001 updated" "bench1 $id1 B1-0002 updated" \
-    "bench1 $id1 B1-HAND updated" \
     "bench2 $id2 B2-0001 updated" "bench2 $id2 B2-0001 updated" "bench2 $id2 B2-0002 failed" \
     "bench2 $id2 B2-0003 updated" | sort >"$work/expected"
   diff "$work/expected" "$work/benches" || fail "the benches' own journals do not hold the updates made"
@@ -339,7 +347,7 @@ for line in sys.stdin:
     r = json.loads(line)
     print(r["bench"], r["serial"], r["result"])' <"$work/history" | sort >"$work/history-rows"
   sed 's/^\(bench[12]\) [0-9a-f]* /\1 /' "$work/expected" | sort >"$work/history-expected"
-  diff "$work/history-expected" "$work/history-rows" || fail "ovgauge history of the collector differs from the records sent"
+  grep -v ' B1-HAND ' "$work/history-rows" | diff "$work/history-expected" - || fail "ovgauge history of the collector differs from the records sent"
   "$ovgauge" history --directory "$bn_remote" --serial B2-0002 --bench bench2 >"$work/one" || fail "history --serial failed"
   cat "$work/one"
   [ "$(grep -c B2-0002 "$work/one")" -eq 1 ] || fail "history --serial B2-0002 --bench bench2: $(cat "$work/one")"
@@ -360,7 +368,7 @@ for line in sys.stdin:
      -in expired.csr -out expired.pem 2>/dev/null) || fail "openssl made no expired certificate"
   local who
   for who in INTRUDER NOCERT REVOKED EXPIRED; do bn_entry "$who-1" bench1 >"$work/$who.export"; done
-  /lib/systemd/systemd-journal-remote --output="$other/intruder.journal" "$work/INTRUDER.export"
+  /lib/systemd/systemd-journal-remote --split-mode=none --output="$other/intruder.journal" "$work/INTRUDER.export"
   if /lib/systemd/systemd-journal-upload --url=https://collector:19532 --key="$other/intruder.key" \
        --cert="$other/intruder.pem" --trust="$bn_admin/ca.pem" --file="$other/intruder.journal" >"$work/intruder" 2>&1; then
     cat "$work/intruder"
@@ -411,7 +419,8 @@ for line in sys.stdin:
   grep -q '^verified: remote/remote-127.0.0.1.journal$' "$work/verify" || fail "remote-127.0.0.1.journal was not verified"
   ! grep -qv '^verified: ' "$work/verify" || fail "not every file verified"
   # Copies: one with a byte of a record changed, one cut short in the middle
-  # of its last record, and a file of the same records without seals.
+  # of its last record, and a file of the same records without seals (made
+  # here with --seal=no: the collector's Seal=yes holds for every run).
   local bad=$bn_admin/bad file=$bn_remote/remote-127.0.0.1.journal offset
   mkdir -p "$bad"
   cp "$file" "$bad/changed.journal"
@@ -424,7 +433,7 @@ for line in sys.stdin:
   offset=$(grep -boa 'OVGAUGE_SERIAL=' "$bad/cut.journal" | tail -n 1 | cut -d: -f1)
   truncate -s $((offset + 8)) "$bad/cut.journal"
   journalctl --directory="$bn_remote" -o export --no-pager >"$work/all.export"
-  /lib/systemd/systemd-journal-remote --output="$bad/unsealed.journal" "$work/all.export"
+  /lib/systemd/systemd-journal-remote --split-mode=none --seal=no --output="$bad/unsealed.journal" "$work/all.export"
   cp "$file" "$bad/kept.journal"
   (cd "$bn_admin" && sh verify-journals verification-key bad) >"$work/bad" 2>&1 && fail "the bad copies verified: $(cat "$work/bad")"
   cat "$work/bad"
@@ -440,4 +449,11 @@ for line in sys.stdin:
   # Checking changed nothing of the collector's.
   sha256sum -c --quiet "$work/sums" || fail "the collector's files changed while checked"
   bn_page_complete
+
+  # The gauge updated by hand: once in bench1's journal, and once in the
+  # collector's history beside the ones updated under systemd.
+  bn_bench_records bench1 | grep -c ' B1-HAND updated$' >"$work/hand-bench" || true
+  grep -c '^bench1 B1-HAND updated$' "$work/history-rows" >"$work/hand-collector" || true
+  [ "$(cat "$work/hand-bench") $(cat "$work/hand-collector")" = "1 1" ] ||
+    fail "the gauge updated by hand on bench1: $(cat "$work/hand-bench") records in its journal, $(cat "$work/hand-collector") in the collector's history (one each expected)"
 }
