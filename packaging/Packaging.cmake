@@ -104,7 +104,7 @@ install(FILES "${_src}/ovgauge.bash-completion" DESTINATION share/bash-completio
 install(FILES "${_pkg}/copyright" "${_pkg}/changelog.Debian.gz" "${_pkg}/benches.md.gz" "${_pkg}/signed-images.md.gz"
         DESTINATION share/doc/ovgauge)
 install(FILES "${_src}/examples/journal-remote.conf" "${_src}/examples/systemd-journal-remote.service.conf"
-              "${_src}/examples/systemd-journal-remote.socket.conf" "${_src}/examples/journald-collector.conf"
+              "${_src}/examples/systemd-journal-remote.socket.conf"
               "${_src}/examples/stunnel-journal-remote.conf" "${_src}/examples/workshop-ca.cnf"
               "${_src}/examples/journal-upload.conf" "${_src}/examples/systemd-journal-upload.service.conf"
               "${_src}/examples/verify-journals"

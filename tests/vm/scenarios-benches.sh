@@ -1,8 +1,8 @@
 # Several service benches and one collector, set up by following
 # docs/benches.md (run-systemd-guest.sh): the systemd guest is the
 # administrator's machine and the collector, with stunnel checking the
-# benches' certificates in front of Debian's systemd-journal-remote, which
-# seals what it keeps; each bench is a container booted with systemd
+# benches' certificates in front of Debian's systemd-journal-remote; each
+# bench, its journal sealed, is a container booted with systemd
 # (systemd-nspawn) with a machine ID and host name of its own, on a bridge of
 # the guest, whose systemd-journal-upload sends its journal to the collector.
 # The commands that set up every machine are the page's own blocks, taken
@@ -68,10 +68,6 @@ bn_collector_up() {
   bn_run admin certificate name=collector
   bn_give "$bn_at_collector" collector.key collector.pem ca.pem revoked.pem
   bn_run collector collector-files name=collector
-  bn_run collector collector-sealing
-  cp "$bn_at_collector/verification-key" "$bn_admin/verification-key"
-  bn_run collector collector-key-away
-  [ ! -e "$bn_at_collector/verification-key" ] || fail "the verification key is still on the collector"
   ip link add "$bn_bridge" type bridge
   ip address add 10.77.0.1/24 dev "$bn_bridge"
   ip link set "$bn_bridge" up
@@ -133,11 +129,17 @@ UNIT
 }
 
 # bn_bench_setup NAME: the administrator's certificate for bench NAME, and
-# the bench set up with the page's commands.
+# the bench set up with the page's commands; the bench's verification key
+# taken to the administrator's machine.
 bn_bench_setup() {
-  bn_give_bench "$1" "$1.key" "$1.pem" ca.pem
-  bn_run "$1" bench-files name="$1"
-  bn_run "$1" bench collector=collector
+  local name=$1 from=$bn_dir/$1/root/root/from-admin
+  bn_give_bench "$name" "$name.key" "$name.pem" ca.pem
+  bn_run "$name" bench-files name="$name"
+  bn_run "$name" bench-sealing
+  cp "$from/verification-key" "$bn_admin/$name.verification-key"
+  bn_run "$name" bench-key-away
+  [ ! -e "$from/verification-key" ] || fail "the verification key is still on $name"
+  bn_run "$name" bench collector=collector
 }
 
 # bn_bench_init NAME: waits for bench NAME's init (process 1 of a namespace
@@ -263,17 +265,15 @@ bn_down() {
   umount "$bn_shipped" 2>/dev/null
   rm -rf /etc/systemd/journal-remote.conf.d /etc/systemd/system/systemd-journal-remote.service.d \
     /etc/systemd/system/systemd-journal-remote.socket.d /etc/stunnel/journal-remote.conf \
-    /etc/systemd/journald.conf.d/ovgauge-collector.conf "/var/log/journal/$(cat /etc/machine-id)/fss" \
     "$bn_dir" "$bn_remote" "$bn_admin"
   systemctl daemon-reload
-  systemctl restart systemd-journald
 }
 
 # Two benches send their records to the collector through the terminator:
 # each gauge appears there once with its bench, whether updated under
 # systemd or by hand; a bench cut off from the network during its updates
 # delivers them once it is back; uploads without a valid certificate of the
-# workshop's are refused; the collector's sealed files verify, and a changed
+# workshop's are refused; the benches' sealed journals verify, and a changed
 # or cut copy does not.
 scenario_systemd_benches() {
   trap bn_down EXIT
@@ -406,48 +406,60 @@ for line in sys.stdin:
     grep -qF "$seen" "$work/check" || fail "the terminator's log lacks: $seen"
   done
 
-  # The seals. The uploads stopped and the receiver with them (its files
-  # closed), the administrator checks a copy of the collector's folder.
-  bn_in bench1 systemctl stop systemd-journal-upload.service
-  bn_in bench2 systemctl stop systemd-journal-upload.service
-  systemctl stop systemd-journal-remote.service
-  sha256sum "$bn_remote"/*.journal >"$work/sums"
-  cp -r "$bn_remote" "$bn_admin/remote"
+  # The seals: each bench's journal, its current file closed, copied to
+  # the administrator's machine and checked with the bench's key.
+  local name id
+  for name in bench1 bench2; do
+    bn_in "$name" journalctl --rotate
+    id=$(cat "$bn_dir/$name/root/etc/machine-id")
+    cp -r "$bn_dir/$name/root/var/log/journal/$id" "$bn_admin/$name"
+  done
   cp "$bn_shipped/verify-journals" "$bn_admin/"
-  bn_run admin verify >"$work/verify" || fail "the collector's files did not verify: $(cat "$work/verify")"
-  cat "$work/verify"
-  grep -q '^verified: remote/remote-127.0.0.1.journal$' "$work/verify" || fail "remote-127.0.0.1.journal was not verified"
-  ! grep -qv '^verified: ' "$work/verify" || fail "not every file verified"
-  # Copies: one with a byte of a record changed, one cut short in the middle
-  # of its last record, and a file of the same records without seals (made
-  # here with --seal=no: the collector's Seal=yes holds for every run).
-  local bad=$bn_admin/bad file=$bn_remote/remote-127.0.0.1.journal offset
+  # Every file verifies but the one closed when the key was made, whose
+  # records predate it (the page's NOT SEALED).
+  for name in bench1 bench2; do
+    bn_run admin verify name="$name" >"$work/verify-$name" || true
+    cat "$work/verify-$name"
+    grep -q "^verified: $name/system@" "$work/verify-$name" || fail "no archived journal file of $name verified"
+    [ "$(grep -c '^NOT SEALED: ' "$work/verify-$name")" -le 1 ] && ! grep -qv '^verified: \|^NOT SEALED: ' "$work/verify-$name" ||
+      fail "$name's journal did not verify: $(cat "$work/verify-$name")"
+  done
+  # Copies of bench1's file that holds B1-0002: one with a byte of that
+  # record changed, one cut short in the middle of its last record; and a
+  # file of the same records without seals.
+  local bad=$bn_admin/bad file offset
+  file=$(grep -laF 'OVGAUGE_SERIAL=B1-0002' "$bn_admin"/bench1/system@*.journal | head -n 1)
+  [ -n "$file" ] || fail "no archived journal file of bench1 holds B1-0002"
+  sha256sum "$file" >"$work/sums"
   mkdir -p "$bad"
   cp "$file" "$bad/changed.journal"
   offset=$(grep -boa 'OVGAUGE_SERIAL=B1-0002' "$bad/changed.journal" | head -n 1 | cut -d: -f1)
-  [ -n "$offset" ] || fail "no record of B1-0002 in $file"
   printf 3 | dd of="$bad/changed.journal" bs=1 seek=$((offset + 21)) conv=notrunc status=none
   journalctl --file="$bad/changed.journal" -o json --no-pager | grep -q '"OVGAUGE_SERIAL":"B1-0003"' ||
     fail "the changed copy does not read B1-0003"
   cp "$file" "$bad/cut.journal"
   offset=$(grep -boa 'OVGAUGE_SERIAL=' "$bad/cut.journal" | tail -n 1 | cut -d: -f1)
   truncate -s $((offset + 8)) "$bad/cut.journal"
-  journalctl --directory="$bn_remote" -o export --no-pager >"$work/all.export"
+  journalctl --file="$file" -o export --no-pager >"$work/all.export"
   /lib/systemd/systemd-journal-remote --split-mode=none --seal=no --output="$bad/unsealed.journal" "$work/all.export"
   cp "$file" "$bad/kept.journal"
-  (cd "$bn_admin" && sh verify-journals verification-key bad) >"$work/bad" 2>&1 && fail "the bad copies verified: $(cat "$work/bad")"
+  (cd "$bn_admin" && sh verify-journals bench1.verification-key bad) >"$work/bad" 2>&1 && fail "the bad copies verified: $(cat "$work/bad")"
   cat "$work/bad"
   for seen in 'ALTERED OR DAMAGED: bad/changed.journal' 'ALTERED OR DAMAGED: bad/cut.journal' \
               'NOT SEALED: bad/unsealed.journal' 'verified: bad/kept.journal'; do
     grep -qF "$seen" "$work/bad" || fail "verify-journals did not say: $seen"
   done
+  # bench2's key does not verify bench1's file.
+  (cd "$bn_admin" && sh verify-journals bench2.verification-key bad/kept.journal) >"$work/other-key" 2>&1 &&
+    fail "bench1's file verified with bench2's key"
+  cat "$work/other-key"
   # A key file without a key: said so, and nothing checked.
   echo 'not a key' >"$work/no-key"
-  (cd "$bn_admin" && sh verify-journals "$work/no-key" remote) >"$work/no-key.out" 2>&1 && fail "verify-journals took no key"
+  (cd "$bn_admin" && sh verify-journals "$work/no-key" bench1) >"$work/no-key.out" 2>&1 && fail "verify-journals took no key"
   cat "$work/no-key.out"
   grep -q 'holds no verification key' "$work/no-key.out" || fail "verify-journals on a key file without a key: $(cat "$work/no-key.out")"
   # Checking changed nothing of the collector's.
-  sha256sum -c --quiet "$work/sums" || fail "the collector's files changed while checked"
+  sha256sum -c --quiet "$work/sums" || fail "the checked file changed"
   bn_page_complete
 
   # The gauge updated by hand: once in bench1's journal, and once in the
