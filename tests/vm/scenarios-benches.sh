@@ -24,24 +24,26 @@ bn_ran=()
 bn_block() {
   awk -v name="$1" '/^```/ { if (inside) exit; inside = ($0 == "```sh " name); next } inside' "$bn_page"
 }
-# bn_run WHERE NAME [VARIABLE=VALUE...]: runs the page's block NAME as root
+# bn_exec WHERE NAME [VARIABLE=VALUE...]: runs the page's block NAME as root
 # with the variables given: on the administrator's machine (WHERE "admin",
 # in ~/workshop-ca), on the collector (WHERE "collector", in the folder the
 # administrator's files were copied to) or on a bench (WHERE its name, in
-# /root/from-admin there).
-bn_run() {
+# /root/from-admin there); its exit status. bn_run: the same, a failure if
+# the block fails.
+bn_exec() {
   local where=$1 name=$2 text
   shift 2
   text=$(bn_block "$name")
-  [ -n "$text" ] || fail "docs/benches.md has no block $name"
+  [ -n "$text" ] || { fail "docs/benches.md has no block $name"; return 99; }
   bn_ran+=("$name")
   echo "--- $(uptime_s) s $where: $name $*" >&2
   case $where in
     admin) mkdir -p "$bn_admin"; (cd "$bn_admin" && env "$@" bash -euo pipefail -c "$text") ;;
     collector) mkdir -p "$bn_at_collector"; (cd "$bn_at_collector" && env "$@" bash -euo pipefail -c "$text") ;;
     *) bn_in "$where" env "$@" bash -euo pipefail -c "cd /root/from-admin && $text" ;;
-  esac || fail "block $name on $where failed"
+  esac
 }
+bn_run() { bn_exec "$@" || fail "block $2 on $1 failed"; }
 # bn_page_complete: every block of the page was run, and nothing else.
 bn_page_complete() {
   local page ran
@@ -417,9 +419,12 @@ for line in sys.stdin:
   cp "$bn_shipped/verify-journals" "$bn_admin/"
   # Every file verifies but the one closed when the key was made, whose
   # records predate it (the page's NOT SEALED).
+  local status
   for name in bench1 bench2; do
-    bn_run admin verify name="$name" >"$work/verify-$name" || true
+    status=0
+    bn_exec admin verify name="$name" >"$work/verify-$name" || status=$?
     cat "$work/verify-$name"
+    [ "$status" -le 1 ] || fail "verify-journals could not check $name's files (status $status)"
     grep -q "^verified: $name/system@" "$work/verify-$name" || fail "no archived journal file of $name verified"
     [ "$(grep -c '^NOT SEALED: ' "$work/verify-$name")" -le 1 ] && ! grep -qv '^verified: \|^NOT SEALED: ' "$work/verify-$name" ||
       fail "$name's journal did not verify: $(cat "$work/verify-$name")"
