@@ -267,6 +267,7 @@ bn_down() {
   umount "$bn_shipped" 2>/dev/null
   rm -rf /etc/systemd/journal-remote.conf.d /etc/systemd/system/systemd-journal-remote.service.d \
     /etc/systemd/system/systemd-journal-remote.socket.d /etc/stunnel/journal-remote.conf \
+    /etc/ssl/private/journal-remote.pem /etc/ssl/certs/journal-remote.pem /etc/ssl/ca \
     "$bn_dir" "$bn_remote" "$bn_admin"
   systemctl daemon-reload
 }
