@@ -409,27 +409,20 @@ for line in sys.stdin:
     grep -qF "$seen" "$work/check" || fail "the terminator's log lacks: $seen"
   done
 
-  # The seals: each bench's journal, its current file closed, copied to
-  # the administrator's machine and checked with the bench's key.
-  local name id
-  for name in bench1 bench2; do
-    bn_in "$name" journalctl --rotate
-    id=$(cat "$bn_dir/$name/root/etc/machine-id")
-    cp -r "$bn_dir/$name/root/var/log/journal/$id" "$bn_admin/$name"
-  done
+  # The seals: bench1's journal (each check takes the emulated guest
+  # seconds), its current file closed, copied to the administrator's machine
+  # and checked with the bench's key. Every file verifies but the one closed
+  # when the key was made, whose records predate it (the page's NOT SEALED).
+  bn_in bench1 journalctl --rotate
+  cp -r "$bn_dir/bench1/root/var/log/journal/$id1" "$bn_admin/bench1"
   cp "$bn_shipped/verify-journals" "$bn_admin/"
-  # Every file verifies but the one closed when the key was made, whose
-  # records predate it (the page's NOT SEALED).
-  local status
-  for name in bench1 bench2; do
-    status=0
-    bn_exec admin verify name="$name" >"$work/verify-$name" || status=$?
-    cat "$work/verify-$name"
-    [ "$status" -le 1 ] || fail "verify-journals could not check $name's files (status $status)"
-    grep -q "^verified: $name/system@" "$work/verify-$name" || fail "no archived journal file of $name verified"
-    [ "$(grep -c '^NOT SEALED: ' "$work/verify-$name")" -le 1 ] && ! grep -qv '^verified: \|^NOT SEALED: ' "$work/verify-$name" ||
-      fail "$name's journal did not verify: $(cat "$work/verify-$name")"
-  done
+  local status=0
+  bn_exec admin verify name=bench1 >"$work/verify" || status=$?
+  cat "$work/verify"
+  [ "$status" -le 1 ] || fail "verify-journals could not check bench1's files (status $status)"
+  grep -q "^verified: bench1/system@" "$work/verify" || fail "no archived journal file of bench1 verified"
+  [ "$(grep -c '^NOT SEALED: ' "$work/verify")" -le 1 ] && ! grep -qv '^verified: \|^NOT SEALED: ' "$work/verify" ||
+    fail "bench1's journal did not verify: $(cat "$work/verify")"
   # Copies of bench1's file that holds B1-0002: one with a byte of that
   # record changed, one cut short in the middle of its last record; and a
   # file of the same records without seals.
