@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "base/FileBytes.h"
 #include "base/Sha256.h"
 
 namespace ovg::signing {
@@ -22,40 +23,8 @@ constexpr std::string_view kDash = "-----";
 // Reads a small file whole, refusing one larger than most bytes.
 std::optional<std::vector<std::uint8_t>> ReadSmallFile(const std::string& path, std::uintmax_t most,
                                                        std::string& reason) {
-  std::error_code ec;
-  const auto status = fs::status(path, ec);
-  if (ec) {
-    reason = "cannot be read: " + ec.message();
-    return std::nullopt;
-  }
-  if (fs::is_directory(status)) {
-    reason = "is a folder";
-    return std::nullopt;
-  }
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
-    reason = std::string("cannot be read: ") + std::strerror(errno);
-    return std::nullopt;
-  }
-  std::vector<std::uint8_t> bytes;
-  std::uint8_t chunk[4096];
-  bool failed = false;
-  for (;;) {
-    const std::size_t n = std::fread(chunk, 1, sizeof chunk, file);
-    bytes.insert(bytes.end(), chunk, chunk + n);
-    if (bytes.size() > most) break;
-    if (n < sizeof chunk) {
-      failed = std::ferror(file) != 0;
-      break;
-    }
-  }
-  const int readError = errno;
-  std::fclose(file);
-  if (failed) {
-    reason = std::string("cannot be read: ") + std::strerror(readError);
-    return std::nullopt;
-  }
-  if (bytes.size() > most) {
+  auto bytes = ReadFileBytes(path, most, reason);
+  if (bytes && bytes->size() > most) {
     reason = "is larger than " + std::to_string(most) + " bytes";
     return std::nullopt;
   }

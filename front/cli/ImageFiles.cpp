@@ -1,13 +1,9 @@
 #include "front/cli/ImageFiles.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
-
 #include "app/GaugeResult.h"
 #include "app/ImageCheck.h"
 #include "app/ImageHeader.h"
+#include "base/FileBytes.h"
 #include "base/Sha256.h"
 #include "front/cli/CommandLine.h"
 #include "record/JsonWriter.h"
@@ -24,35 +20,11 @@ constexpr std::uintmax_t kLargestReadable = 16u << 20;
 
 std::optional<std::vector<std::uint8_t>> ReadImageFile(CarriedImage image, const std::string& path,
                                                        std::string& reason) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) {
-    reason = "is a directory";
-    return std::nullopt;
-  }
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
-    reason = std::string("cannot be read: ") + std::strerror(errno);
-    return std::nullopt;
-  }
-  std::vector<std::uint8_t> bytes;
-  std::uint8_t chunk[65536];
-  bool failed = false;
-  for (;;) {
-    const std::size_t n = std::fread(chunk, 1, sizeof chunk, file);
-    bytes.insert(bytes.end(), chunk, chunk + n);
-    if (n < sizeof chunk) {
-      failed = std::ferror(file) != 0;
-      break;
-    }
-    if (bytes.size() > kLargestReadable) break;
-  }
-  const int readError = errno;
-  std::fclose(file);
-  if (failed) {
-    reason = std::string("cannot be read: ") + std::strerror(readError);
-    return std::nullopt;
-  }
-  reason = CheckImage(image, bytes);
+  // A file larger than this is cut here, and the image check refuses it for
+  // its size.
+  auto bytes = ReadFileBytes(path, kLargestReadable, reason);
+  if (!bytes) return std::nullopt;
+  reason = CheckImage(image, *bytes);
   if (!reason.empty()) return std::nullopt;
   return bytes;
 }

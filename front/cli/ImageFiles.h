@@ -83,7 +83,7 @@ void PrintImageSigners(const UpdateImages& images, bool json, std::FILE* out);
 std::string ProgramVersion();
 
 // Reads an image file and checks that a gauge can take it. On failure returns
-// nothing and sets reason ("is a directory", "is empty", ...).
+// nothing and sets reason ("is a folder", "is empty", ...).
 std::optional<std::vector<std::uint8_t>> ReadImageFile(CarriedImage image, const std::string& path,
                                                        std::string& reason);
 

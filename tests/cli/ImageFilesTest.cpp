@@ -167,7 +167,7 @@ TEST(ImageFiles, AMissingFileOrAFolderIsNamedInOneLine) {
 
   images = UpdateImages::Load(Files(std::nullopt, folder.Path().string()), error);
   EXPECT_FALSE(images);
-  EXPECT_EQ(error, "database image " + folder.Path().string() + " is a directory");
+  EXPECT_EQ(error, "database image " + folder.Path().string() + " is a folder");
 }
 
 TEST(ImageFiles, AFileTakesThePlaceOfOneCarriedImageOnly) {

@@ -213,7 +213,7 @@ TEST_F(OvgaugeExe, RefusesWhatItMustWithOneLine) {
   farm_->Plug(1, Gauge("OVG-E2E-0001"));
   run = Run("update --bios \"" + root_ + "\"");
   EXPECT_EQ(run.status, 2u);
-  EXPECT_EQ(run.err, "ovgauge: BIOS image " + root_ + " is a directory\n");
+  EXPECT_EQ(run.err, "ovgauge: BIOS image " + root_ + " is a folder\n");
   EXPECT_TRUE(farm_->Log("OVG-E2E-0001").empty()) << "nothing reached the gauge";
 
   run = Run("update --every --serial OVG-E2E-0001");
