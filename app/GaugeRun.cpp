@@ -51,11 +51,11 @@ bool GaugeRun::IsAwaited(const RosterEntry& gauge) const {
   return AwaitingReturn() && (gauge.key == awaited_->key || gauge.returnOf == awaited_->key);
 }
 
-RunStart GaugeRun::Begin(GaugeAction action, const RosterEntry& gauge) {
+ActionStart GaugeRun::Begin(GaugeAction action, const RosterEntry& gauge) {
   checking_ = false;
   lateCheck_ = !lateKey_.empty() && gauge.key == lateKey_ && !IsAwaited(gauge);
   // A gauge this user may not open would answer nothing: no lock, no report.
-  if (!gauge.readWrite) return RunStart::NoAccess;
+  if (!gauge.readWrite) return ActionStart::NoAccess;
   gauge_ = gauge;
   if (IsAwaited(gauge)) {
     // Back from its restart: the update's name lock holds it still, its new
@@ -67,22 +67,22 @@ RunStart GaugeRun::Begin(GaugeAction action, const RosterEntry& gauge) {
         heldByAnother_ = true;
         waitingForFree_ = gauge;
         nextLook_ = clock_() + kBusyRetry;
-        return RunStart::Busy;
+        return ActionStart::Busy;
       }
       awaitHold_.path = std::move(path);
       awaitHold_.lockedPath = gauge.path;
     }
     heldByAnother_ = false;
     checking_ = true;
-    return RunStart::Go;
+    return ActionStart::Go;
   }
   if (!Take(action_, gauge, LockModeFor(action))) {
     waitingForFree_ = gauge;
     nextLook_ = clock_() + kBusyRetry;
-    return RunStart::Busy;
+    return ActionStart::Busy;
   }
   waitingForFree_.reset();
-  return RunStart::Go;
+  return ActionStart::Go;
 }
 
 void GaugeRun::End() {
@@ -200,23 +200,6 @@ RunTick GaugeRun::Tick() {
     }
   }
   return tick;
-}
-
-ReturnOutcome GaugeRun::FollowReturn(const ChangeNotices& notices,
-                                     const std::function<bool(const RosterEntry&)>& reopen) {
-  std::uint64_t seen = notices.Generation();
-  while (AwaitingReturn()) {
-    if (const auto listed = Look(); listed && AwaitingReturn()) {
-      if (Begin(GaugeAction::Identify, *listed) == RunStart::Go && reopen(*listed)) Identify();
-      End();
-    }
-    if (!AwaitingReturn()) break;
-    // The clock is the one the notices are waited on with: the wait's end
-    // has come when no change came before it.
-    if (!notices.WaitForChange(seen, deadline_)) Tick();
-  }
-  CheckStayed();
-  return outcome_;
 }
 
 void GaugeRun::CheckStayed() {

@@ -79,7 +79,7 @@ std::string CheckUpdatedVersions(const GaugeUpdater& updater);
 std::string Sentence(std::string text);
 
 // How an action could begin.
-enum class RunStart {
+enum class ActionStart {
   Go,        // the gauge is held as the action needs
   Busy,      // another program holds it: nothing may be sent
   NoAccess,  // this user may not open it
@@ -140,7 +140,7 @@ class GaugeRun {
   // on its name (serial number or port) and on its node's path. Anything but
   // Go sends nothing; Busy starts the looks for the gauge to be free. While
   // the run awaits this gauge after its update, the update's locks serve.
-  RunStart Begin(GaugeAction action, const RosterEntry& gauge);
+  ActionStart Begin(GaugeAction action, const RosterEntry& gauge);
   // The action is over: its locks go, but for an update whose gauge is
   // awaited: those are held until its return has been checked (or the wait
   // is over).
@@ -166,6 +166,12 @@ class GaugeRun {
   // holds or another kReturnWait is over.
   void AwaitLateReturn(AwaitedGauges& roster);
   bool AwaitingReturn() const { return awaited_.has_value() && outcome_ == ReturnOutcome::Waiting; }
+  // A gauge is awaited, or its wait has an outcome not yet ended (EndAwait).
+  bool HasAwaited() const { return awaited_.has_value(); }
+  // The gauge is the one awaited back (or what came back in its place).
+  bool Awaits(const RosterEntry& gauge) const { return IsAwaited(gauge); }
+  // When the wait for the return is over.
+  std::chrono::steady_clock::time_point Deadline() const { return deadline_; }
   // A look, after a device pass: the awaited gauge as listed now (nothing
   // while it is away), to be shown and, while the wait goes on, identified
   // (Begin, Identify). A gauge back without the serial number it had ends
@@ -204,11 +210,6 @@ class GaugeRun {
   // The time has moved on (a tick of the window's timer): the end of the
   // wait, and a look whether a held gauge is free.
   RunTick Tick();
-
-  // The whole wait for a front end that waits on the run's own thread:
-  // looks at each change, reopens the gauge where it came back (false when
-  // it cannot be), identifies it, until the outcome or the end of the wait.
-  ReturnOutcome FollowReturn(const ChangeNotices& notices, const std::function<bool(const RosterEntry&)>& reopen);
 
  private:
   struct Hold {

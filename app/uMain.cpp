@@ -39,7 +39,8 @@ void TMain::FormCreate(void*) {
   GaugeHost& host = *this;
   updater_ = std::make_unique<GaugeUpdater>(host, platform_, OpenCarriedImage(CarriedImage::Bios),
                                             OpenCarriedImage(CarriedImage::Flash));
-  run_ = std::make_unique<GaugeRun>(*updater_, hidCtrl_.Platform(), [this] { return timerNow_; });
+  order_ = std::make_unique<GaugeOrder>(*updater_, hidCtrl_.Platform(), [this] { return timerNow_; }, roster_,
+                                         static_cast<RunListener&>(*this));
   titleText_ = updater_->Carried().TitleText;
   const std::string exePath = platform_.ExecutablePath();
   const std::size_t separator = LastSeparator(exePath);

@@ -13,6 +13,7 @@
 
 #include "app/DevicePass.h"
 #include "app/GaugeHost.h"
+#include "app/GaugeOrder.h"
 #include "app/GaugeRoster.h"
 #include "app/GaugeRun.h"
 #include "app/GaugeUpdater.h"
@@ -34,7 +35,7 @@ class IDebugWindow {
   ~IDebugWindow() = default;
 };
 
-class TMain final : private GaugeHost {
+class TMain final : private GaugeHost, private RunListener {
  public:
   static constexpr const char* kDeveloperCode = "5203817";
   static constexpr const char* kBuilderWindowClass = "TAPPBUILDER";
@@ -74,7 +75,9 @@ class TMain final : private GaugeHost {
   static constexpr unsigned kBusyRetryMs = static_cast<unsigned>(kBusyRetry.count());
   void RetryTimerTick();
   // An updated gauge is awaited back from its restart.
-  bool AwaitingReturn() const { return run_ != nullptr && run_->AwaitingReturn(); }
+  bool AwaitingReturn() const { return order_ != nullptr && order_->Awaiting(); }
+  // The order of the current gauge's actions: what the last one came to.
+  const GaugeOrder* Order() const { return order_.get(); }
 
   // The framework's top-level handler around one event: an exception of the
   // family that leaves the handler is shown in the error box, with the
@@ -101,6 +104,10 @@ class TMain final : private GaugeHost {
   bool ContrastChecked() override;
   int ContrastValue() override;
 
+  // RunListener: the gauge is taken where the list shows it.
+  bool Reopen(const RosterEntry& gauge) override;
+  std::string Status() const override;
+
   // START UPDATE and EXIT after a run, from what the run did.
   void ApplyRunButtons(const UpdateOutcome& run);
 
@@ -110,9 +117,9 @@ class TMain final : private GaugeHost {
   void RunDeferred();
   // The current gauge as the last pass listed it.
   RosterEntry CurrentEntry() const;
-  // Begins an action on the current gauge; when another program holds it,
-  // shows so (the run looks again at the timer's ticks).
-  RunStart BeginAction(GaugeAction action);
+  // Asks the order for an action on the current gauge; when another
+  // program holds it, shows so (the order looks again at the timer's ticks).
+  OrderStart Want(GaugeAction action);
   void ShowGaugeBusy();
   void StopWaitingForGauge();
   // The retry timer runs while the run has something to count.
@@ -122,7 +129,6 @@ class TMain final : private GaugeHost {
   // After the pass's identification, or at the end of the wait: what the
   // wait shows.
   void ShowReturn();
-  void EndAwait();
 
   MainControls& controls_;
   IMainPlatform& platform_;
@@ -134,7 +140,7 @@ class TMain final : private GaugeHost {
   // it outlives the run, which tells it when the wait ends.
   GaugeRoster roster_;
   DevicePass pass_;
-  std::unique_ptr<GaugeRun> run_;
+  std::unique_ptr<GaugeOrder> order_;
   // The run's time: the retry timer's ticks.
   std::chrono::steady_clock::time_point timerNow_{};
 

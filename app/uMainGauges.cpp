@@ -1,6 +1,7 @@
 // TMain's gauges: the list and its selection, identification, the update
-// run and SET. The sequence of one gauge's run is GaugeRun's; TMain feeds it
-// the window's device passes, clicks and timer ticks, and shows what it says.
+// run and SET. The order of one gauge's run is GaugeOrder's; TMain asks it
+// for an action at a click or a selection, forwards the window's device
+// passes and timer ticks, and shows what it says.
 #include "app/uMain.h"
 
 #include <limits>
@@ -12,20 +13,6 @@
 
 namespace ovg {
 namespace {
-
-// Releases the locks an action took, however the action ends.
-class ActionScope {
- public:
-  explicit ActionScope(GaugeRun* run) : run_(run) {}
-  ~ActionScope() {
-    if (run_ != nullptr) run_->End();
-  }
-  ActionScope(const ActionScope&) = delete;
-  ActionScope& operator=(const ActionScope&) = delete;
-
- private:
-  GaugeRun* run_;
-};
 
 std::int32_t ToInt32(std::int64_t value) {
   if (value > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
@@ -49,27 +36,23 @@ void TMain::ButStartClick(void*) {
     // out, whichever parts run.
     controls_.ButStart->SetEnabled(false);
     controls_.ButExit->SetEnabled(false);
-    // A new run ends the wait for the last one's gauge.
-    if (AwaitingReturn()) EndAwait();
-    // The run holds the gauge from its first report to the closing command,
-    // and after it until the check of the gauge back from its restart.
-    ActionScope writing(run_.get());
-    if (BeginAction(GaugeAction::Update) != RunStart::Go) {
+    // The order holds the gauge from its first report to the closing
+    // command, and after it until the check of the gauge back from its
+    // restart.
+    OrderStart start = OrderStart::Running;
+    try {
+      start = Want(GaugeAction::Update);
+    } catch (...) {
+      ApplyRunButtons(updater_->LastUpdateOutcome());
+      throw;
+    }
+    if (start != OrderStart::Done) {
       // Nothing was sent; START UPDATE waits until the gauge is free.
       controls_.ButExit->SetEnabled(true);
       platform_.Beep(kBeepError);
     } else {
-      try {
-        const UpdateOutcome run = run_->Update();
-        ApplyRunButtons(run);
-        if (run.end == RunEnd::Completed && currentDevice_ != nullptr) {
-          run_->AwaitReturn(roster_);
-          KeepRetryTimer();
-        }
-      } catch (...) {
-        ApplyRunButtons(updater_->LastUpdateOutcome());
-        throw;
-      }
+      ApplyRunButtons(order_->LastUpdate());
+      KeepRetryTimer();
     }
   }
   RunDeferred();
@@ -94,12 +77,7 @@ void TMain::ButSetClick(void*) {
   }
   try {
     FlagScope busy(busy_);
-    ActionScope writing(run_.get());
-    if (BeginAction(GaugeAction::Set) != RunStart::Go) {
-      platform_.Beep(kBeepError);
-    } else if (run_ != nullptr) {
-      run_->Set();
-    }
+    if (order_ != nullptr && Want(GaugeAction::Set) != OrderStart::Done) platform_.Beep(kBeepError);
   } catch (...) {
     RunDeferred();
     throw;
@@ -131,15 +109,37 @@ RosterEntry TMain::CurrentEntry() const {
   return EntryOf(DescribeGauge(*currentDevice_), currentDevice_->HasReadWriteAccess());
 }
 
-RunStart TMain::BeginAction(GaugeAction action) {
+OrderStart TMain::Want(GaugeAction action) {
+  RunRequest request;
+  request.action = action;
   // Without a gauge the updater sends nothing.
-  if (currentDevice_ == nullptr || run_ == nullptr) return RunStart::Go;
-  RosterEntry gauge = CurrentEntry();
-  gauge.readWrite = currentDevice_->HasReadWriteAccess();
-  const RunStart start = run_->Begin(action, gauge);
-  if (start == RunStart::Busy) ShowGaugeBusy();
+  if (currentDevice_ != nullptr) {
+    request.gauge = CurrentEntry();
+    request.gauge.readWrite = currentDevice_->HasReadWriteAccess();
+  }
+  request.contrast = ContrastValue();
+  request.checkWhenStayed = false;
+  const OrderStart start = order_->Want(request);
+  if (start == OrderStart::Busy) ShowGaugeBusy();
   return start;
 }
+
+bool TMain::Reopen(const RosterEntry& gauge) {
+  // The list shows the gauges of the last pass: the one listed there is
+  // selected and worked on.
+  IDeviceList& list = *controls_.cbDevices;
+  for (int i = 0; i < list.Count(); ++i) {
+    auto* device = static_cast<THidDevice*>(list.ItemObject(i));
+    if (device != nullptr && device->PnPInfo().DevicePath == gauge.path) {
+      list.SetItemIndex(i);
+      SetCurrentDevice(device);
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string TMain::Status() const { return controls_.StatusPanel->Text(); }
 
 void TMain::ShowGaugeBusy() {
   // What the labels show may change under the other program: the gauge is
@@ -151,13 +151,13 @@ void TMain::ShowGaugeBusy() {
 }
 
 void TMain::StopWaitingForGauge() {
-  if (run_ == nullptr || !run_->WaitingForFree()) return;
-  run_->StopWaitingForFree();
+  if (order_ == nullptr || !order_->WaitingForFree()) return;
+  order_->StopWaitingForFree();
   KeepRetryTimer();
 }
 
 void TMain::KeepRetryTimer() {
-  if (run_ != nullptr && (run_->WaitingForFree() || run_->AwaitingReturn())) {
+  if (order_ != nullptr && (order_->WaitingForFree() || order_->Awaiting())) {
     platform_.StartRetryTimer(kBusyRetryMs);
   } else {
     platform_.StopRetryTimer();
@@ -165,9 +165,9 @@ void TMain::KeepRetryTimer() {
 }
 
 void TMain::RetryTimerTick() {
-  if (busy_ || run_ == nullptr) return;
+  if (busy_ || order_ == nullptr) return;
   timerNow_ += kBusyRetry;
-  const RunTick tick = run_->Tick();
+  const RunTick tick = order_->Tick();
   if (tick.returnEnded) ShowReturn();
   if (tick.gaugeFree) {
     controls_.StatusPanel->SetText("");
@@ -179,7 +179,7 @@ void TMain::RetryTimerTick() {
 // --- After an update --------------------------------------------------------------
 
 void TMain::LookForReturn() {
-  const auto listed = run_ != nullptr ? run_->Look() : std::nullopt;
+  const auto listed = order_ != nullptr ? order_->Pass() : std::nullopt;
   if (!listed) return;
   // The gauge back from its update is the one shown, whichever entry the
   // list showed while it was away.
@@ -191,19 +191,13 @@ void TMain::LookForReturn() {
 }
 
 void TMain::ShowReturn() {
-  if (run_ == nullptr) return;
-  if (run_->AwaitingReturn()) {
-    if (run_->Away()) controls_.StatusPanel->SetText(Sentence(kRestarting));
+  if (order_ == nullptr) return;
+  if (order_->Awaiting()) {
+    if (order_->Away()) controls_.StatusPanel->SetText(Sentence(kRestarting));
     return;
   }
   // Back with the images written, the identification has said so.
-  if (!run_->OutcomeMessage().empty()) controls_.StatusPanel->SetText(Sentence(run_->OutcomeMessage()));
-  EndAwait();
-}
-
-void TMain::EndAwait() {
-  if (run_ == nullptr) return;
-  run_->EndAwait();
+  if (!order_->BackMessage().empty()) controls_.StatusPanel->SetText(Sentence(order_->BackMessage()));
   KeepRetryTimer();
 }
 
@@ -281,20 +275,18 @@ void TMain::cbDevicesChange(void*) {
   // Identification is not held between passes.
   bool identified = false;
   std::string noAccess;
-  {
-    ActionScope identifying(run_.get());
-    switch (BeginAction(GaugeAction::Identify)) {
-      case RunStart::Busy:
-        platform_.PumpMessages();
-        return;
-      case RunStart::NoAccess:
-        // A node the user may not open answers nothing: the status says why.
-        noAccess = platform_.NoAccessMessage(currentDevice_->PnPInfo().DevicePath);
-        break;
-      case RunStart::Go:
-        identified = IdentifyDevice();
-        break;
-    }
+  switch (order_ != nullptr ? Want(GaugeAction::Identify) : OrderStart::Done) {
+    case OrderStart::Busy:
+    case OrderStart::Running:
+      platform_.PumpMessages();
+      return;
+    case OrderStart::NoAccess:
+      // A node the user may not open answers nothing: the status says why.
+      noAccess = platform_.NoAccessMessage(currentDevice_->PnPInfo().DevicePath);
+      break;
+    case OrderStart::Done:
+      identified = order_ != nullptr && order_->Identified();
+      break;
   }
   if (identified) {
     controls_.Led->SetStatus(true);
@@ -306,10 +298,10 @@ void TMain::cbDevicesChange(void*) {
     if (!controls_.spinContrast->HasFocus()) controls_.ButStart->SetFocus();
     if (InterruptedUpdateShown(updater_->Shown())) {
       controls_.StatusPanel->SetText(kUpdateAgain);
-    } else if (run_ != nullptr && !run_->LateCheckMessage().empty()) {
+    } else if (order_ != nullptr && !order_->LateCheckMessage().empty()) {
       // Back after the window stopped waiting for it, with other images
       // than the update wrote.
-      controls_.StatusPanel->SetText(Sentence(run_->LateCheckMessage()));
+      controls_.StatusPanel->SetText(Sentence(order_->LateCheckMessage()));
     }
   } else {
     ClearDeviceInfo();
@@ -330,7 +322,9 @@ void TMain::ClearDeviceInfo() {
   platform_.PumpMessages();
 }
 
-bool TMain::IdentifyDevice() { return run_ != nullptr && run_->Identify(); }
+bool TMain::IdentifyDevice() {
+  return order_ != nullptr && Want(GaugeAction::Identify) == OrderStart::Done && order_->Identified();
+}
 
 // --- GaugeHost --------------------------------------------------------------------
 

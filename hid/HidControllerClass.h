@@ -117,10 +117,6 @@ class THidDevice final : public FeatureReportDevice {
   // language-ID list. Accepted values are cached, empty ones retried.
   std::u16string SerialNumber();
 
-  // Tries the platform's lock on this interface (see HidLock); nothing is
-  // sent to the device.
-  HidLockAttempt TryLock(HidLockMode mode) { return platform_.TryLock(pnpInfo_->DevicePath, mode); }
-
   bool OpenDeviceHandle();
   void CloseDeviceHandle();
   bool OpenReadHandle();

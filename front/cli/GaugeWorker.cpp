@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "app/GaugeIdentity.h"
+#include "app/GaugeOrder.h"
 #include "app/GaugeRun.h"
 #include "app/GaugeWatch.h"
 #include "app/GaugeUpdater.h"
@@ -16,22 +17,19 @@
 namespace ovg::cli {
 namespace {
 
-// What the command does to its gauge, over the gauge's run: begin, identify,
-// then info, SET or the update with the wait for the gauge's return, and
-// the result.
-class OneGaugeCommand {
+// Drives one gauge's order from the worker's thread: says what the command
+// wants of the gauge, then forwards the change notices and the clock while
+// the order awaits the gauge back from its restart.
+class OneGaugeDriver final : private RunListener {
  public:
-  OneGaugeCommand(const GaugeWorkerContext& context, const RosterEntry& gauge, int row, GaugeResult& result,
-                  ReturnOutcome& back)
+  OneGaugeDriver(const GaugeWorkerContext& context, const RosterEntry& gauge, int row)
       : context_(context),
         gauge_(gauge),
         row_(row),
-        result_(result),
-        back_(back),
         host_(context.options, context.report, row, context.abort),
         handle_(context.platform, gauge.path),
         updater_(host_, host_, context.images.Open(CarriedImage::Bios), context.images.Open(CarriedImage::Flash)),
-        run_(updater_, context.platform, [] { return std::chrono::steady_clock::now(); }) {
+        order_(updater_, context.platform, [] { return std::chrono::steady_clock::now(); }, context.gauges, *this) {
     if (context.options.trace) {
       tracer_ = std::make_unique<TracingDevice>(handle_, context.traceOut,
                                                 context.traceNamesGauge ? gauge.name : std::string());
@@ -40,157 +38,53 @@ class OneGaugeCommand {
       updater_.SetCurrentDevice(&handle_);
     }
     updater_.SetPowerGuard(context.power, gauge.name);
+    host_.OnStop([this] { order_.Stop(); });
   }
 
-  void Go() {
-    // update and set hold the gauge from identification to the closing
-    // command and the check after it; info shares it while it identifies.
-    const GaugeAction action = ActionOf(context_.options.command);
-    if (!Begin(action)) return;
-    if (!Identify()) return Fail(IdentifyFailure(updater_.IdentifyMessage()), ResultKind::Refused);
-    if (action == GaugeAction::Identify) run_.End();
-    result_.before = updater_.Shown();
-    ActOnIdentified();
-  }
+  // Given late, the run is the check of the gauge's late return from an
+  // earlier update (and its update, where the check says so).
+  const GaugeOrder& Order() const { return order_; }
 
-  // The gauge listed again after an earlier run stopped waiting for it: its
-  // return is checked under its locks as one within the wait is; the record
-  // names the update it completes. Showing other images than that update
-  // wrote, it is updated where the bench says so (the update's record then
-  // names the update it completes), failed otherwise.
-  void GoLate(const GaugeWatch::LateReturn& late) {
-    result_.completes = late.completes;
-    if (!Begin(GaugeAction::Update)) return;
-    host_.Clear();
-    run_.AwaitLateReturn(context_.gauges);
-    run_.FollowReturn(context_.gauges, [this](const RosterEntry& back) { return handle_.Reopen(back.path); });
-    run_.EndAwait();
-    if (run_.Outcome() != ReturnOutcome::OldVersions || !late.updateIfOther) return run_.ConcludeLateReturn(result_);
-    // Another gauge under the same name, or one that needs the images
-    // again: updated as a gauge plugged in is, where it is listed now.
-    const auto now = context_.gauges.ReturnOf(gauge_.key);
-    if (now) handle_.Reopen(now->path);
-    if (!Begin(GaugeAction::Update, now.value_or(gauge_))) return;
-    if (!Identify()) return Fail(IdentifyFailure(updater_.IdentifyMessage()), ResultKind::Refused);
-    result_.before = updater_.Shown();
-    Update();
+  void Go(const std::optional<GaugeWatch::LateReturn>& late) {
+    RunRequest request;
+    request.action = ActionOf(context_.options.command);
+    request.gauge = gauge_;
+    request.gauge.readWrite = gauge_.readWrite && handle_.IsOpen();
+    request.late = late;
+    request.accessAdvice = context_.accessAdvice;
+    request.contrast = context_.options.contrast;
+    RecordedImages& images = request.images;
+    images.biosSha256 = context_.images.Sha256(CarriedImage::Bios);
+    images.databaseSha256 = context_.images.Sha256(CarriedImage::Flash);
+    images.biosSigner = context_.images.Signer(CarriedImage::Bios);
+    images.databaseSigner = context_.images.Signer(CarriedImage::Flash);
+    images.biosFromFile = context_.images.FromFile(CarriedImage::Bios);
+    images.databaseFromFile = context_.images.FromFile(CarriedImage::Flash);
+    if (context_.abort) order_.Stop();
+    order_.Want(request);
+    // The wait for the gauge's return: a look at each change of the
+    // connected gauges, the clock when none came before the wait's end.
+    std::uint64_t seen = context_.gauges.Generation();
+    while (order_.Awaiting()) {
+      order_.Notice();
+      if (!order_.Awaiting()) break;
+      if (!context_.gauges.WaitForChange(seen, order_.Deadline())) order_.Tick();
+    }
   }
 
  private:
-  // Begins the action on the gauge (as listed when the worker started,
-  // unless given); false with the result concluded where it cannot begin.
-  bool Begin(GaugeAction action, std::optional<RosterEntry> listed = std::nullopt) {
-    RosterEntry gauge = listed.value_or(gauge_);
-    gauge.readWrite = gauge.readWrite && handle_.IsOpen();
-    switch (run_.Begin(action, gauge)) {
-      case RunStart::NoAccess:
-        // Name its node and say why instead of reporting a faulty gauge.
-        result_.advice = context_.accessAdvice;
-        result_.Conclude(ResultKind::Refused, gauge::AccessDeniedText(gauge.path));
-        return false;
-      case RunStart::Busy:
-        result_.Conclude(ResultKind::Busy, gauge::BusyMessage(gauge.name));
-        return false;
-      case RunStart::Go:
-        break;
-    }
-    return true;
-  }
-
-  void ActOnIdentified() {
-    switch (context_.options.command) {
-      case Command::Info:
-        return Info();
-      case Command::Set:
-        return Set();
-      default:
-        return Update();
-    }
-  }
-
-  bool Identify() {
-    host_.Clear();
-    return run_.Identify();
-  }
-
-  // A failure; one that a stop request caused is an interruption.
-  void Fail(const std::string& message, ResultKind kind = ResultKind::Failed) {
-    result_.Conclude(host_.Stopped() ? ResultKind::Interrupted : kind, message);
-  }
-
-  void Succeed(ResultKind kind, const std::string& message = text::kOk) { result_.Conclude(kind, message); }
-
-  void NoteSet(const SetOutcome& set) {
-    result_.clockSet = set.clockSet;
-    result_.contrastSet = set.contrastSet ? context_.options.contrast : -1;
-  }
-
-  void Info() {
-    const auto& carried = updater_.Carried();
-    GaugeInfo& info = result_.info;
-    info.carriedBios = FormatVersion(carried.BiosImageVersion[0], carried.BiosImageVersion[1]);
-    info.carriedDatabase = FormatVersion(carried.FlashImageVersion[0], carried.FlashImageVersion[1]);
-    info.biosFromFile = context_.images.FromFile(CarriedImage::Bios);
-    info.databaseFromFile = context_.images.FromFile(CarriedImage::Flash);
-    info.writesBios = updater_.BiosUpdateNeeded();
-    info.writesDatabase = updater_.FlashUpdateNeeded();
-    info.updateAgain = InterruptedUpdateShown(result_.before);
-    result_.after = result_.before;
-    Succeed(ResultKind::Identified);
-  }
-
-  void Set() {
-    try {
-      NoteSet(run_.Set());
-    } catch (const Exception& error) {
-      return Fail(error.Message());
-    }
-    result_.after = result_.before;
-    Succeed(ResultKind::Set);
-  }
-
-  void Update() {
-    context_.report.UpdateBegins(row_, result_);
-    const UpdateOutcome run = run_.Update();
-    result_.wroteBios = run.biosWritten;
-    result_.wroteDatabase = run.flashWritten;
-    NoteDigests();
-    result_.failedIn = run.failedIn;
-    NoteSet(run.set);
-    if (run.end != RunEnd::Completed) {
-      // What the gauge holds after a run that stopped half-way is unknown.
-      result_.after = {"?", "?", "?"};
-      // An image the gauge cannot take is refused before the first report.
-      const bool refused = run.failedIn == UpdatePart::None && !run.biosWritten && !run.flashWritten;
-      return Fail(host_.Status(), refused ? ResultKind::Refused : ResultKind::Failed);
-    }
-    // After its closing command a gauge may restart: it stops answering,
-    // leaves the bus and comes back as a new device, identified where it is
-    // listed then.
-    run_.AwaitReturn(context_.gauges);
-    run_.FollowReturn(context_.gauges, [this](const RosterEntry& back) { return handle_.Reopen(back.path); });
-    run_.EndAwait();
-    back_ = run_.Outcome();
-    run_.ConcludeUpdate(result_);
-  }
-
-  // The record names each image written completely by its digest.
-  void NoteDigests() {
-    if (result_.wroteBios) result_.biosSha256 = context_.images.Sha256(CarriedImage::Bios);
-    if (result_.wroteDatabase) result_.databaseSha256 = context_.images.Sha256(CarriedImage::Flash);
-    if (result_.wroteBios) result_.biosSigner = context_.images.Signer(CarriedImage::Bios);
-    if (result_.wroteDatabase) result_.databaseSigner = context_.images.Signer(CarriedImage::Flash);
-  }
+  bool Reopen(const RosterEntry& gauge) override { return handle_.Reopen(gauge.path); }
+  std::string Status() const override { return host_.Status(); }
+  void Identifying() override { host_.Clear(); }
+  void UpdateBegins(const GaugeResult& result) override { context_.report.UpdateBegins(row_, result); }
 
   const GaugeWorkerContext& context_;
   const RosterEntry& gauge_;
   int row_;
-  GaugeResult& result_;
-  ReturnOutcome& back_;
   WorkerHost host_;
   GaugeHandle handle_;
   GaugeUpdater updater_;
-  GaugeRun run_;
+  GaugeOrder order_;
   std::unique_ptr<TracingDevice> tracer_;
 };
 
@@ -231,16 +125,16 @@ const GaugeResult& GaugeWorker::Result() {
 void GaugeWorker::Run() {
   const auto start = std::chrono::steady_clock::now();
   try {
-    if (context_.abort) {
-      result_.Conclude(ResultKind::Interrupted, kRunStopped);
-    } else {
-      OneGaugeCommand work(context_, gauge_, row_, result_, back_);
-      if (late_) {
-        work.GoLate(*late_);
-      } else {
-        work.Go();
-      }
+    OneGaugeDriver driver(context_, gauge_, row_);
+    try {
+      driver.Go(late_);
+    } catch (const std::exception&) {
+      // What the order concluded before the error stands (a SET the gauge
+      // refused); the error is the outcome where it concluded nothing.
+      if (!driver.Order().Concluded()) throw;
     }
+    result_ = driver.Order().Outcome();
+    back_ = driver.Order().Back();
   } catch (const std::exception& error) {
     // Nothing of one gauge's run may end the program and the other runs.
     result_.Conclude(ResultKind::Failed, error.what());

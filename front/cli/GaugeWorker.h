@@ -12,6 +12,7 @@
 
 #include "front/cli/CommandLine.h"
 #include "front/cli/ConnectedGauges.h"
+#include "app/GaugeOrder.h"
 #include "app/GaugeResult.h"
 #include "app/GaugeRun.h"
 #include "app/GaugeWatch.h"
@@ -39,8 +40,7 @@ struct GaugeWorkerContext {
   ResultRecorder& recorder;
 };
 
-// The message of a run that was ended early on request.
-inline constexpr const char* kRunStopped = "stopped before the run ended";
+using ovg::kRunStopped;
 
 // What a run of the command carries out on one gauge.
 GaugeAction ActionOf(Command command);

@@ -5,6 +5,7 @@
 // block.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "app/GaugeHost.h"
@@ -41,6 +42,9 @@ class WorkerHost final : public GaugeHost, public HostPlatform {
   void PumpMessages() override;
   void Sleep(unsigned milliseconds) override;
 
+  // Told when the host sees the request to abort, before the run ends.
+  void OnStop(std::function<void()> stopped) { onStop_ = std::move(stopped); }
+
   const std::string& Status() const { return status_; }
   // A request to abort ended the run at a block.
   bool Stopped() const { return stopped_; }
@@ -55,6 +59,7 @@ class WorkerHost final : public GaugeHost, public HostPlatform {
   std::string status_;
   std::int64_t maximum_ = 100;
   bool stopped_ = false;
+  std::function<void()> onStop_;
 };
 
 }  // namespace ovg::cli

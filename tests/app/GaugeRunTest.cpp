@@ -58,7 +58,7 @@ struct Bench {
   // Identifies and updates gauge A at p1, then awaits it as a front end does.
   void UpdateAndAwait() {
     roster_.Publish({a_});
-    ASSERT_EQ(run_.Begin(GaugeAction::Update, a_), RunStart::Go);
+    ASSERT_EQ(run_.Begin(GaugeAction::Update, a_), ActionStart::Go);
     ASSERT_TRUE(run_.Identify());
     ASSERT_EQ(run_.Update().end, RunEnd::Completed);
     ASSERT_GT(WritesAfterClosing(), 0);
@@ -73,7 +73,7 @@ struct Bench {
     roster_.Publish(std::move(entries));
     const auto listed = run_.Look();
     if (!listed || !run_.AwaitingReturn()) return;
-    if (run_.Begin(GaugeAction::Identify, *listed) == RunStart::Go) run_.Identify();
+    if (run_.Begin(GaugeAction::Identify, *listed) == ActionStart::Go) run_.Identify();
     run_.End();
   }
 
@@ -119,16 +119,16 @@ TEST(GaugeRun, EachActionTakesTheLocksItNeeds) {
     GaugeAction action;
     std::optional<HidLockMode> other;
     bool readWrite;
-    RunStart start;
+    ActionStart start;
   };
   const Case cases[] = {
-      {GaugeAction::Identify, std::nullopt, true, RunStart::Go},
-      {GaugeAction::Identify, HidLockMode::Shared, true, RunStart::Go},
-      {GaugeAction::Identify, HidLockMode::Exclusive, true, RunStart::Busy},
-      {GaugeAction::Update, HidLockMode::Shared, true, RunStart::Busy},
-      {GaugeAction::Set, HidLockMode::Shared, true, RunStart::Busy},
-      {GaugeAction::Set, std::nullopt, true, RunStart::Go},
-      {GaugeAction::Update, std::nullopt, false, RunStart::NoAccess},
+      {GaugeAction::Identify, std::nullopt, true, ActionStart::Go},
+      {GaugeAction::Identify, HidLockMode::Shared, true, ActionStart::Go},
+      {GaugeAction::Identify, HidLockMode::Exclusive, true, ActionStart::Busy},
+      {GaugeAction::Update, HidLockMode::Shared, true, ActionStart::Busy},
+      {GaugeAction::Set, HidLockMode::Shared, true, ActionStart::Busy},
+      {GaugeAction::Set, std::nullopt, true, ActionStart::Go},
+      {GaugeAction::Update, std::nullopt, false, ActionStart::NoAccess},
   };
   // The other program locks by the gauge's name (this version) or by its
   // node alone (an earlier one): either keeps a writer out.
@@ -143,7 +143,7 @@ TEST(GaugeRun, EachActionTakesTheLocksItNeeds) {
       RosterEntry gauge = b.a_;
       gauge.readWrite = c.readWrite;
       EXPECT_EQ(b.run_.Begin(c.action, gauge), c.start);
-      if (c.start == RunStart::Go) {
+      if (c.start == ActionStart::Go) {
         // Held as the action needs: an update elsewhere must wait meanwhile.
         EXPECT_TRUE(b.OthersRefused("p1"));
       }
@@ -163,7 +163,7 @@ TEST(GaugeRun, AGaugeWithoutSerialIsLockedByItsPort) {
   Bench b;
   RosterEntry gauge = Listed("", "p1");
   gauge.port = "1-1.2";
-  ASSERT_EQ(b.run_.Begin(GaugeAction::Set, gauge), RunStart::Go);
+  ASSERT_EQ(b.run_.Begin(GaugeAction::Set, gauge), ActionStart::Go);
   EXPECT_TRUE(b.hid_.TryLockGauge({GaugeLockName::By::Port, "1-1.2"}, HidLockMode::Shared).Busy());
   EXPECT_FALSE(b.hid_.TryLockGauge({GaugeLockName::By::Serial, "1-1.2"}, HidLockMode::Shared).Busy())
       << "a serial number that reads like the port is another gauge";
@@ -187,7 +187,7 @@ TEST(GaugeRun, TheGaugeStaysLockedUntilItsReturnIsChecked) {
   b.roster_.Publish({Listed("A", "p2")});
   const auto back = b.run_.Look();
   ASSERT_TRUE(back.has_value());
-  ASSERT_EQ(b.run_.Begin(GaugeAction::Identify, *back), RunStart::Go);
+  ASSERT_EQ(b.run_.Begin(GaugeAction::Identify, *back), ActionStart::Go);
   EXPECT_TRUE(b.OthersRefused("p2")) << "free while the run identifies its gauge";
   EXPECT_TRUE(b.run_.Identify());
   b.run_.End();
@@ -203,7 +203,7 @@ TEST(GaugeRun, TheGaugeStaysLockedUntilItsReturnIsChecked) {
 TEST(GaugeRun, ABusyGaugeIsLookedAtAgainUntilItIsFree) {
   Bench b;
   HidLockAttempt other = b.hid_.TryLockGauge({GaugeLockName::By::Serial, "A"}, HidLockMode::Exclusive);
-  EXPECT_EQ(b.run_.Begin(GaugeAction::Update, b.a_), RunStart::Busy);
+  EXPECT_EQ(b.run_.Begin(GaugeAction::Update, b.a_), ActionStart::Busy);
   EXPECT_TRUE(b.run_.WaitingForFree());
   b.now_ += kBusyRetry / 2;
   EXPECT_FALSE(b.run_.Tick().gaugeFree);
@@ -413,25 +413,25 @@ TEST(GaugeRun, AGaugeBackAfterTheWaitIsCheckedWhenItIsIdentified) {
     t.roster_.Publish({back});
 
     // The window: its next identification of the gauge.
-    ASSERT_EQ(t.run_.Begin(GaugeAction::Identify, back), RunStart::Go);
+    ASSERT_EQ(t.run_.Begin(GaugeAction::Identify, back), ActionStart::Go);
     ASSERT_TRUE(t.run_.Identify());
     t.run_.End();
     const std::string lateCheck = t.run_.LateCheckMessage();
     EXPECT_EQ(lateCheck.find("after the update, not") != std::string::npos, oldImages) << lateCheck;
     EXPECT_EQ(lateCheck.empty(), !oldImages) << lateCheck;
-    ASSERT_EQ(t.run_.Begin(GaugeAction::Identify, back), RunStart::Go);
+    ASSERT_EQ(t.run_.Begin(GaugeAction::Identify, back), ActionStart::Go);
     ASSERT_TRUE(t.run_.Identify());
     t.run_.End();
     EXPECT_EQ(t.run_.LateCheckMessage(), "") << "checked twice";
 
     // The watch: a run of its own checks it under the update's locks.
     GaugeRun check(t.updater_, t.hid_, [&t] { return t.now_; });
-    ASSERT_EQ(check.Begin(GaugeAction::Update, back), RunStart::Go);
+    ASSERT_EQ(check.Begin(GaugeAction::Update, back), ActionStart::Go);
     check.AwaitLateReturn(t.roster_);
     const auto listed = check.Look();
     ASSERT_TRUE(listed.has_value());
     EXPECT_TRUE(t.OthersRefused("p2"));
-    ASSERT_EQ(check.Begin(GaugeAction::Identify, *listed), RunStart::Go);
+    ASSERT_EQ(check.Begin(GaugeAction::Identify, *listed), ActionStart::Go);
     check.Identify();
     check.End();
     EXPECT_EQ(check.Outcome(), oldImages ? ReturnOutcome::OldVersions : ReturnOutcome::Back);

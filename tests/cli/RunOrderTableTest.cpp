@@ -1,0 +1,147 @@
+// One table of a gauge's runs, told to both drivers of the run's order: the
+// portable window program (its gauge list, START UPDATE and retry timer)
+// and ovgauge's worker (a command run in-process over the simulated
+// gauges). From the same gauge and the same request both reach the same
+// outcome: the same kind and the same message.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "app/GaugeIdentity.h"
+#include "app/GaugeOrder.h"
+#include "cli/InProcessRun.h"
+#include "record/history/CsvHistory.h"
+#include "support/CarriedFigures.h"
+#include "tests/app/PortableWindowDriver.h"
+
+namespace ovg::cli {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct OrderRow {
+  const char* name;
+  std::string description;  // the gauge, in the language of fake gauges
+  GaugeAction action;
+  bool heldByAnother;  // another program holds the gauge before the run
+  ResultKind kind;
+  std::string message;
+};
+
+std::string OldVersionsMessage() {
+  const auto& carried = ovg::test::Carried();
+  return "the gauge shows BIOS v1.4 and database v0.9 after the update, not " + carried.BiosLabel() + " and " +
+         carried.DatabaseLabel();
+}
+
+std::vector<OrderRow> Rows() {
+  return {
+      {"Identify", "serial OVG-T-ID", GaugeAction::Identify, false, ResultKind::Identified, text::kOk},
+      {"IdentifyRefused", "serial OVG-T-NEWER; needs-update; requires 2.1", GaugeAction::Identify, false, ResultKind::Refused,
+       "Setup Tool v2.1x or newer required!"},
+      {"IdentifyBusy", "serial OVG-T-BUSY", GaugeAction::Identify, true, ResultKind::Busy,
+       gauge::BusyMessage("OVG-T-BUSY")},
+      {"UpdateBack", "serial OVG-T-BACK; needs-update; restart 300", GaugeAction::Update, false,
+       ResultKind::Updated, text::kOk},
+      {"UpdateBackWithoutSerial", "serial OVG-T-NOSER; needs-update; restart 300 no-serial", GaugeAction::Update,
+       false, ResultKind::Failed, kBackWithoutSerial},
+      {"UpdateBackWithOldVersions", "serial OVG-T-OLD; needs-update; restart 300 old-versions",
+       GaugeAction::Update, false, ResultKind::Failed, OldVersionsMessage()},
+      {"UpdateBackTwice", "serial OVG-T-TWICE; needs-update; restart 300 twice", GaugeAction::Update, false,
+       ResultKind::Updated, text::kOk},
+      {"UpdateNotBack", "serial OVG-T-GONE; needs-update; restart 300 never", GaugeAction::Update, false,
+       ResultKind::Updated, kNotBackToBeChecked},
+  };
+}
+
+void PrintTo(const OrderRow& row, std::ostream* out) { *out << row.name; }
+
+struct Seen {
+  ResultKind kind = ResultKind::Failed;
+  std::string message;
+};
+
+// The window: the gauge plugged in before the window starts, identified at
+// its selection; an update is START UPDATE once it is identified.
+Seen ThroughTheWindow(const OrderRow& row) {
+  test::PortableWindowDriver window;
+  window.Plug(1, row.description);
+  if (row.heldByAnother) {
+    EXPECT_TRUE(window.Hold(1));
+  }
+  window.Start();
+  auto concluded = [&] { return window.Order() != nullptr && window.Order()->Concluded() && !window.Order()->Awaiting(); };
+  EXPECT_TRUE(window.RunUntil(concluded, true)) << "the identification never concluded";
+  if (row.action == GaugeAction::Update) {
+    EXPECT_EQ(window.Order()->Outcome().kind, ResultKind::Identified) << window.Order()->Outcome().message;
+    window.Press(test::WindowButton::Start, false);
+    EXPECT_TRUE(window.RunUntil(concluded, false)) << "the update never concluded";
+  }
+  // The update's outcome: the window goes on to identify what it lists
+  // after the wait.
+  const GaugeResult& outcome =
+      row.action == GaugeAction::Update ? window.Order()->LastUpdateOutcome() : window.Order()->Outcome();
+  return {outcome.kind, outcome.message};
+}
+
+class Records final : public record::history::RecordSink {
+ public:
+  void Take(const record::history::HistoryRecord& record) override { taken.push_back(record); }
+  std::vector<record::history::HistoryRecord> taken;
+};
+
+// ovgauge: info or update on the one simulated gauge; the kind and the
+// message as its --log keeps them.
+Seen ThroughOvgauge(const OrderRow& row) {
+  test::TempFolder folder;
+  const std::string log = folder.File("runs.csv");
+  const Options options =
+      Parse({"--simulate=" + row.description, "--log", log, row.action == GaugeAction::Update ? "update" : "info"});
+  SimulatedHidEnvironment source(SimulationOf(options));
+  HidLockAttempt other;
+  if (row.heldByAnother) {
+    const std::u16string& serial = source.Gauge(0).SerialNumber();
+    other = source.Platform().TryLockGauge(GaugeLockName::Of(std::string(serial.begin(), serial.end()), ""),
+                                           HidLockMode::Exclusive);
+    EXPECT_NE(other.lock, nullptr);
+  }
+  BackgroundRun run(options, source);
+  run.Join();
+  std::ifstream in(log);
+  Records records;
+  record::history::ReadCsvLog(in, log, records, nullptr);
+  Seen seen;
+  if (records.taken.size() != 1) {
+    ADD_FAILURE() << records.taken.size() << " records in " << log << "; " << run.Err();
+    return seen;
+  }
+  using record::history::Column;
+  seen.message = records.taken[0][Column("result")];
+  for (ResultKind kind : {ResultKind::Updated, ResultKind::UpToDate, ResultKind::Identified, ResultKind::Set,
+                          ResultKind::Failed, ResultKind::Refused, ResultKind::Busy, ResultKind::Interrupted}) {
+    if (records.taken[0][Column("outcome")] == ResultKindName(kind)) seen.kind = kind;
+  }
+  return seen;
+}
+
+class RunOrderTable : public ::testing::TestWithParam<OrderRow> {};
+
+TEST_P(RunOrderTable, BothDriversReachTheSameOutcome) {
+  const OrderRow& row = GetParam();
+  const Seen window = ThroughTheWindow(row);
+  EXPECT_EQ(ResultKindName(window.kind), std::string(ResultKindName(row.kind))) << "window";
+  EXPECT_EQ(window.message, row.message) << "window";
+  const Seen ovgauge = ThroughOvgauge(row);
+  EXPECT_EQ(ResultKindName(ovgauge.kind), std::string(ResultKindName(row.kind))) << "ovgauge";
+  EXPECT_EQ(ovgauge.message, row.message) << "ovgauge";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, RunOrderTable, ::testing::ValuesIn(Rows()),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+}  // namespace
+}  // namespace ovg::cli
