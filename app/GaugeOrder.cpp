@@ -113,7 +113,14 @@ bool GaugeOrder::Begin(GaugeAction action, RosterEntry gauge) {
     case ActionStart::Go:
       break;
   }
+  if (action != GaugeAction::Identify) WarnUnlocked();
   return true;
+}
+
+void GaugeOrder::WarnUnlocked() {
+  if (!run_.NameUnlocked() || lockWarned_) return;
+  lockWarned_ = true;
+  listener_.Warn(kNameLockUnavailable);
 }
 
 bool GaugeOrder::Identify() {

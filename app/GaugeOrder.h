@@ -24,6 +24,15 @@ namespace ovg {
 // The message of a run that was ended early on request.
 inline constexpr const char* kRunStopped = "stopped before the run ended";
 
+// Said once per order where the gauge cannot be locked by its name. The
+// update goes on: the node's lock still keeps out every program while the
+// gauge is written, and refusing would leave a gauge in a container or a
+// minimal system without updates; what is lost is the hold through its
+// restart, which the user is told.
+inline constexpr const char* kNameLockUnavailable =
+    "the gauge could not be locked by its name (the lock folder cannot be used): while it restarts after "
+    "its update, another program may take it";
+
 // What the record says of the images an update may write.
 struct RecordedImages {
   std::string biosSha256, databaseSha256;
@@ -62,6 +71,8 @@ class RunListener {
   virtual std::string Status() const = 0;
   // Before an identification: the status as after a change pass.
   virtual void Identifying() {}
+  // Something the user is to be told once (kNameLockUnavailable).
+  virtual void Warn(const std::string& text) = 0;
   // The first write is about to go out.
   virtual void UpdateBegins(const GaugeResult&) {}
 
@@ -90,8 +101,7 @@ class GaugeOrder {
   // Runs the action now, on the caller's thread, to the end of its write;
   // after an update the wait for the gauge's return goes on with the events.
   // An identification of the gauge awaited back is the check of its return.
-  // A new action on another gauge while one is awaited ends that wait with
-  // its outcome concluded (Ended tells it) before it begins.
+  // A new update ends the wait for the last one's gauge.
   OrderStart Want(const RunRequest& request);
 
   // --- Events -----------------------------------------------------------------------
@@ -142,6 +152,8 @@ class GaugeOrder {
   // cannot begin.
   bool Begin(GaugeAction action, RosterEntry gauge);
   bool Identify();
+  // Says once that the gauge is held by its node alone.
+  void WarnUnlocked();
   void ActOnIdentified();
   void Info();
   void Set();
@@ -170,6 +182,7 @@ class GaugeOrder {
   bool lateCheck_ = false;  // the wait going on is a late return's check
   bool ended_ = false;
   bool identified_ = false;
+  bool lockWarned_ = false;
   // The node of the gauge the last identification answered for, while
   // nothing has been sent to it since: an update or SET of it goes on from
   // there, as the window's START after its selection does.

@@ -42,6 +42,9 @@ bool GaugeRun::Take(Hold& hold, const RosterEntry& gauge, HidLockMode mode) {
   }
   taken.path = hid_.TryLock(gauge.path, mode);
   if (taken.path.Busy()) return false;
+  if (&hold == &action_) {
+    nameUnlocked_ = !name.empty() && taken.name.outcome == HidLockAttempt::Outcome::Unavailable;
+  }
   taken.lockedPath = gauge.path;
   hold = std::move(taken);
   return true;
@@ -76,6 +79,7 @@ ActionStart GaugeRun::Begin(GaugeAction action, const RosterEntry& gauge) {
     checking_ = true;
     return ActionStart::Go;
   }
+  nameUnlocked_ = false;
   if (!Take(action_, gauge, LockModeFor(action))) {
     waitingForFree_ = gauge;
     nextLook_ = clock_() + kBusyRetry;

@@ -141,6 +141,10 @@ class GaugeRun {
   // Go sends nothing; Busy starts the looks for the gauge to be free. While
   // the run awaits this gauge after its update, the update's locks serve.
   ActionStart Begin(GaugeAction action, const RosterEntry& gauge);
+  // The last Begin that went on could not lock the gauge by its name at
+  // all (the platform's lock folder cannot be used): only its node holds it,
+  // which does not survive a restart.
+  bool NameUnlocked() const { return nameUnlocked_; }
   // The action is over: its locks go, but for an update whose gauge is
   // awaited: those are held until its return has been checked (or the wait
   // is over).
@@ -231,6 +235,7 @@ class GaugeRun {
   Hold action_;                 // the locks of the action going on
   std::optional<RosterEntry> gauge_;  // the gauge of the last Begin
   bool checking_ = false;       // the action going on identifies the awaited gauge
+  bool nameUnlocked_ = false;
 
   std::optional<RosterEntry> waitingForFree_;
   std::chrono::steady_clock::time_point nextLook_{};

@@ -107,6 +107,9 @@ class TMain final : private GaugeHost, private RunListener {
   // RunListener: the gauge is taken where the list shows it.
   bool Reopen(const RosterEntry& gauge) override;
   std::string Status() const override;
+  // Shown in the status panel once the action's own texts are over.
+  void Warn(const std::string& text) override { warning_ = text; }
+  void ShowWarning();
 
   // START UPDATE and EXIT after a run, from what the run did.
   void ApplyRunButtons(const UpdateOutcome& run);
@@ -159,6 +162,8 @@ class TMain final : private GaugeHost, private RunListener {
   bool pendingDeviceChange_ = false;
   bool pendingSet_ = false;
   bool pendingStart_ = false;
+  // What the order asked to be told, not yet shown.
+  std::string warning_;
 };
 
 }  // namespace ovg

@@ -5,6 +5,7 @@
 #include "app/uMain.h"
 
 #include <limits>
+#include <utility>
 
 #include "app/GaugeClaim.h"
 #include "app/GaugeIdentity.h"
@@ -54,6 +55,7 @@ void TMain::ButStartClick(void*) {
       ApplyRunButtons(order_->LastUpdate());
       KeepRetryTimer();
     }
+    ShowWarning();
   }
   RunDeferred();
 }
@@ -78,6 +80,7 @@ void TMain::ButSetClick(void*) {
   try {
     FlagScope busy(busy_);
     if (order_ != nullptr && Want(GaugeAction::Set) != OrderStart::Done) platform_.Beep(kBeepError);
+    ShowWarning();
   } catch (...) {
     RunDeferred();
     throw;
@@ -140,6 +143,11 @@ bool TMain::Reopen(const RosterEntry& gauge) {
 }
 
 std::string TMain::Status() const { return controls_.StatusPanel->Text(); }
+
+void TMain::ShowWarning() {
+  if (warning_.empty()) return;
+  controls_.StatusPanel->SetText(Sentence(std::exchange(warning_, {})));
+}
 
 void TMain::ShowGaugeBusy() {
   // What the labels show may change under the other program: the gauge is

@@ -75,7 +75,7 @@ class CommandExecution {
         gauges_(controller_),
         power_(MakeSystemPowerGuard("ovgauge", [this](const std::string& reason) { NotePowerUnavailable(reason); })),
         context_{options, images, environment.Platform(), *report_, gauges_, abort_, human_, SeveralGauges(options),
-                 environment.AccessAdvice(), power_.get(), records_} {
+                 environment.AccessAdvice(), power_.get(), records_, nameLockWarned_} {
     if (options.logFile && options.command != Command::List) {
       serviceLog_.emplace(*options.logFile, ProgramVersion(), console.err);
       records_.Add(*serviceLog_);
@@ -387,6 +387,7 @@ class CommandExecution {
   ConnectedGauges gauges_;
   bool finishingNoted_ = false;
   std::atomic<bool> abort_{false};
+  std::atomic<bool> nameLockWarned_{false};
   std::unique_ptr<PowerGuard> power_;
   // What keeps each result as it is concluded.
   record::RecordKeeper records_;

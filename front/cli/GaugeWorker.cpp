@@ -77,6 +77,10 @@ class OneGaugeDriver final : private RunListener {
   std::string Status() const override { return host_.Status(); }
   void Identifying() override { host_.Clear(); }
   void UpdateBegins(const GaugeResult& result) override { context_.report.UpdateBegins(row_, result); }
+  // Once for the whole command: it holds for every gauge alike.
+  void Warn(const std::string& text) override {
+    if (!context_.nameLockWarned.exchange(true)) context_.report.Note("ovgauge: " + text);
+  }
 
   const GaugeWorkerContext& context_;
   const RosterEntry& gauge_;

@@ -38,6 +38,8 @@ struct GaugeWorkerContext {
   PowerGuard* power;         // keeps the machine awake during a write; may be null
   // Keeps each concluded result before the report shows it.
   ResultRecorder& recorder;
+  // Set once a run has said that gauges cannot be locked by their name.
+  std::atomic<bool>& nameLockWarned;
 };
 
 using ovg::kRunStopped;

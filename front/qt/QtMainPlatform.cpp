@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <thread>
 
 #include "app/GaugeIdentity.h"
@@ -80,18 +79,11 @@ std::vector<std::string> QtMainPlatform::Arguments() {
   return arguments;
 }
 
-// The developer branch looks for a window of the Windows IDE: never here.
+// The developer branch looks for a window of the Windows IDE: never here,
+// so that it never reaches its copy of the program either.
 bool QtMainPlatform::TopLevelWindowExists(const std::string&) { return false; }
-
-bool QtMainPlatform::CopyFileReplacing(const std::string& from, const std::string& to) {
-  std::error_code error;
-  return std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, error);
-}
-
-bool QtMainPlatform::DirectoryExists(const std::string& path) {
-  std::error_code error;
-  return std::filesystem::is_directory(path, error);
-}
+bool QtMainPlatform::CopyFileReplacing(const std::string&, const std::string&) { return false; }
+bool QtMainPlatform::DirectoryExists(const std::string&) { return false; }
 
 void QtMainPlatform::ShowErrorBox(const std::string& text, const std::string& caption) {
   std::fprintf(stderr, "ovgauge-gui: %s\n", text.c_str());

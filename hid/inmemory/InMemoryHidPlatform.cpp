@@ -423,6 +423,7 @@ HidLockAttempt InMemoryHidPlatform::TryLock(const std::string& path, HidLockMode
 }
 
 HidLockAttempt InMemoryHidPlatform::TryLockGauge(const GaugeLockName& name, HidLockMode mode) {
+  if (nameLocksUnavailable_) return {};
   // In the table beside the paths, under a key no path has.
   return TakeLock(std::string(name.Use()) + ":" + name.text, mode);
 }

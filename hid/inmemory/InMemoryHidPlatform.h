@@ -5,6 +5,7 @@
 // owner delivers them with DispatchPending, just as a posted window message
 // waits for the message loop. The command line's simulate mode and the tests
 // run the real controller over it.
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -117,6 +118,9 @@ class InMemoryHidPlatform : public HidPlatform {
   // so two front ends share one exactly when they share the platform.
   HidLockAttempt TryLock(const std::string& path, HidLockMode mode) override;
   HidLockAttempt TryLockGauge(const GaugeLockName& name, HidLockMode mode) override;
+  // The locks by a gauge's name cannot be taken at all, as where the lock
+  // folder is missing or not writable.
+  void SetGaugeNameLocksUnavailable(bool unavailable) { nameLocksUnavailable_ = unavailable; }
   // Locks held now on the interface at path: exclusive ones, shared ones.
   std::pair<int, int> LocksHeld(const std::string& path) const;
 
@@ -162,6 +166,7 @@ class InMemoryHidPlatform : public HidPlatform {
   bool recordingCalls_ = true;
   // Shared with the locks, which may outlive a platform torn down first.
   std::shared_ptr<LockTable> locks_ = std::make_shared<LockTable>();
+  std::atomic<bool> nameLocksUnavailable_{false};
   HidLockAttempt TakeLock(const std::string& key, HidLockMode mode);
 };
 

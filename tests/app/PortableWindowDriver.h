@@ -81,6 +81,8 @@ class PortableWindowDriver final : public IWindowDriver, private IWindowShell {
             .open = window_.visible};
   }
   GaugeView Gauge(unsigned gauge) override { return gauges_.View(gauge); }
+  // The platform the gauges are plugged into.
+  InMemoryHidPlatform& Hid() { return hid; }
   // The order of the window's gauge actions, once the window has started.
   const GaugeOrder* Order() { return program_ != nullptr ? program_->Main().Order() : nullptr; }
 

@@ -143,5 +143,39 @@ TEST_P(RunOrderTable, BothDriversReachTheSameOutcome) {
 INSTANTIATE_TEST_SUITE_P(Rows, RunOrderTable, ::testing::ValuesIn(Rows()),
                          [](const auto& row) { return std::string(row.param.name); });
 
+// Where the gauge cannot be locked by its name (the lock folder missing or
+// not writable), the update goes on under its node's lock, and each driver
+// says once, where its user looks, that the gauge is not held through its
+// restart.
+TEST(RunWithoutNameLocks, TheUpdateGoesOnAndSaysSoOnce) {
+  const std::string description = "serial OVG-T-NOLOCK; needs-update; restart 300";
+  {
+    test::PortableWindowDriver window;
+    window.Hid().SetGaugeNameLocksUnavailable(true);
+    window.Plug(1, description);
+    window.Start();
+    ASSERT_TRUE(window.RunUntil([&] { return window.View().lamp.value_or(false); }, true));
+    EXPECT_EQ(window.View().status, std::string()) << "an identification shares the gauge: nothing to say";
+    window.Press(test::WindowButton::Start, false);
+    EXPECT_EQ(window.View().status, Sentence(kNameLockUnavailable));
+    ASSERT_TRUE(window.RunUntil([&] { return window.Order()->LastUpdateOutcome().ok(); }, false));
+    EXPECT_EQ(window.Order()->LastUpdateOutcome().kind, ResultKind::Updated);
+    EXPECT_TRUE(*window.Gauge(1).carriedBios);
+  }
+  {
+    // Two gauges, one command: said once.
+    const Options options =
+        Parse({"--simulate=" + description + ",serial OVG-T-NOLOCK2; needs-update; restart 300", "update", "--every"});
+    SimulatedHidEnvironment source(SimulationOf(options));
+    dynamic_cast<InMemoryHidPlatform&>(source.Platform()).SetGaugeNameLocksUnavailable(true);
+    BackgroundRun run(options, source);
+    EXPECT_EQ(run.Join(), 0) << run.Err();
+    const std::string err = run.Err() + run.Out();
+    const auto first = err.find(kNameLockUnavailable);
+    ASSERT_NE(first, std::string::npos) << err;
+    EXPECT_EQ(err.find(kNameLockUnavailable, first + 1), std::string::npos) << "said twice: " << err;
+  }
+}
+
 }  // namespace
 }  // namespace ovg::cli
