@@ -28,7 +28,6 @@ LocalDateTime WorkerHost::Now() { return LocalNow(); }
 
 void WorkerHost::PumpMessages() {
   if (!abort_) return;
-  stopped_ = true;
   if (onStop_) onStop_();
   throw Exception(kRunStopped);
 }

@@ -46,8 +46,6 @@ class WorkerHost final : public GaugeHost, public HostPlatform {
   void OnStop(std::function<void()> stopped) { onStop_ = std::move(stopped); }
 
   const std::string& Status() const { return status_; }
-  // A request to abort ended the run at a block.
-  bool Stopped() const { return stopped_; }
   // Before an identification: the status panel as after a change pass.
   void Clear();
 
@@ -58,7 +56,6 @@ class WorkerHost final : public GaugeHost, public HostPlatform {
   const std::atomic<bool>& abort_;
   std::string status_;
   std::int64_t maximum_ = 100;
-  bool stopped_ = false;
   std::function<void()> onStop_;
 };
 
