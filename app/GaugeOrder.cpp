@@ -241,13 +241,13 @@ void GaugeOrder::Finish() {
   if (!lateCheck_) {
     back_ = run_.Outcome();
     run_.ConcludeUpdate(result_);
-    Concluded();
+    MarkConcluded();
     return;
   }
   lateCheck_ = false;
   if (run_.Outcome() != ReturnOutcome::OldVersions || !request_.late || !request_.late->updateIfOther) {
     run_.ConcludeLateReturn(result_);
-    Concluded();
+    MarkConcluded();
     return;
   }
   // Another gauge under the same name, or one that needs the images again:
@@ -274,10 +274,10 @@ void GaugeOrder::Fail(const std::string& message, ResultKind kind) {
 
 void GaugeOrder::Conclude(ResultKind kind, const std::string& message) {
   result_.Conclude(kind, message);
-  Concluded();
+  MarkConcluded();
 }
 
-void GaugeOrder::Concluded() {
+void GaugeOrder::MarkConcluded() {
   concluded_ = true;
   if (result_.command == GaugeAction::Update) updateOutcome_ = result_;
 }

@@ -167,7 +167,7 @@ class GaugeOrder {
   void Fail(const std::string& message, ResultKind kind = ResultKind::Failed);
   void Conclude(ResultKind kind, const std::string& message);
   // The outcome is concluded (by Conclude or by the run's own conclusion).
-  void Concluded();
+  void MarkConcluded();
 
   GaugeUpdater& updater_;
   AwaitedGauges& roster_;

@@ -16,6 +16,7 @@
 
 #include "app/CarriedImages.h"
 #include "app/GaugeIdentity.h"
+#include "app/GaugeOrder.h"
 #include "app/GaugeRoster.h"
 #include "app/GaugeRun.h"
 #include "hid/inmemory/InMemoryHidPlatform.h"
@@ -446,6 +447,49 @@ TEST(GaugeRun, AGaugeBackAfterTheWaitIsCheckedWhenItIsIdentified) {
     EXPECT_EQ(record.after.bios, oldImages ? "v1.4" : t.updater_.Shown().bios);
     EXPECT_EQ(t.WritesAfterClosing(), 0);
   }
+}
+
+// The order over the same blocks: events nobody asked for change nothing,
+// and an update's outcome is concluded once, at the end of its wait, with
+// every lock let go.
+class QuietListener final : public RunListener {
+ public:
+  bool Reopen(const RosterEntry&) override { return true; }
+  std::string Status() const override { return {}; }
+  void Warn(const std::string&) override {}
+};
+
+TEST(GaugeOrder, EventsNobodyAskedForChangeNothing) {
+  Bench b;
+  QuietListener listener;
+  GaugeOrder order(b.updater_, b.hid_, [&b] { return b.now_; }, b.roster_, listener);
+  b.roster_.Publish({b.a_});
+  // A change notice and ticks before anything was asked.
+  order.Notice();
+  order.Tick();
+  EXPECT_FALSE(order.Pass().has_value());
+  EXPECT_FALSE(order.Concluded());
+
+  RunRequest update;
+  update.action = GaugeAction::Update;
+  update.gauge = b.a_;
+  ASSERT_EQ(order.Want(update), OrderStart::Done);
+  EXPECT_TRUE(order.Awaiting());
+  EXPECT_FALSE(order.Concluded()) << "concluded before the return was checked";
+  EXPECT_TRUE(b.OthersRefused("p1")) << "let go before the return was checked";
+  b.now_ += kReturnWait;
+  order.Tick();
+  ASSERT_TRUE(order.Concluded());
+  EXPECT_EQ(order.Outcome().kind, ResultKind::Updated);
+  EXPECT_EQ(order.Back(), ReturnOutcome::NeverLeft);
+  // Ticks and notices after the run ended.
+  const std::string id = order.Outcome().recordId;
+  b.now_ += kReturnWait;
+  order.Tick();
+  order.Notice();
+  EXPECT_EQ(order.Outcome().recordId, id) << "concluded twice";
+  EXPECT_EQ(b.hid_.LocksHeld("p1"), (std::pair{0, 0}));
+  EXPECT_FALSE(b.hid_.TryLockGauge({GaugeLockName::By::Serial, "A"}, HidLockMode::Exclusive).Busy());
 }
 
 }  // namespace
