@@ -53,6 +53,11 @@ class SimulatedHidEnvironment final : public HidEnvironment {
   // Whether the platform keeps the names of its calls (for tests that look
   // at them; a long run turns it off).
   void SetRecordingCalls(bool recording) { platform_.SetRecordingCalls(recording); }
+  // How often a program has listed the bus so far (while calls are
+  // recorded), and the handles it holds open now: a test waits for the
+  // listing that follows a change, or for a program at rest.
+  std::size_t Listings() const { return platform_.CallCount("ListInterfaces"); }
+  int OpenHandles() const { return platform_.OpenHandles(); }
   // Every feature report from now on takes this long before the gauge
   // answers.
   void SetReportLatency(std::chrono::microseconds latency) { latency_ = latency.count(); }

@@ -78,12 +78,22 @@ bool AwaitLines(BackgroundRun& run, const std::string& serial, std::size_t count
   return ovg::test::WaitFor([&] { return LinesOf(run, serial).size() >= count; }, 60s);
 }
 
-// Pulled out, and a gauge of the same serial number plugged in soon after,
-// holding the images the update wrote (or, old, the ones before it).
-Bench PulledAndBack(bool old, std::chrono::milliseconds away = 200ms) {
-  return [old, away](SimulatedHidEnvironment& source, std::size_t gauge, BackgroundRun&) {
+// Waits until the watch has listed the bus since it had listed it `since`
+// times, with no notice left to take: it has seen the bus as it is now.
+bool AwaitListedSince(SimulatedHidEnvironment& source, std::size_t since) {
+  return ovg::test::WaitFor([&] { return source.Listings() > since && source.PendingNotices() == 0; }, 20s);
+}
+
+// Pulled out and, once the watch has seen it gone, plugged in again: a
+// gauge of the same serial number holding the images the update wrote (or,
+// old, the ones before it). stayAway keeps it out longer, where the time
+// itself is the case (past the watch's window for a late return).
+Bench PulledAndBack(bool old, std::chrono::milliseconds stayAway = 0ms) {
+  return [old, stayAway](SimulatedHidEnvironment& source, std::size_t gauge, BackgroundRun&) {
+    const std::size_t listed = source.Listings();
     source.Unplug(gauge);
-    std::this_thread::sleep_for(away);
+    EXPECT_TRUE(AwaitListedSince(source, listed)) << "the watch never listed the bus after the unplug";
+    if (stayAway > 0ms) std::this_thread::sleep_for(stayAway);
     if (old) SimulatedGauge::MakeNeedingBothImages(source.Gauge(gauge));
     source.Replug(gauge);
   };
@@ -134,8 +144,9 @@ const WatchReturnCase kCases[] = {
     {"BackWithoutItsSerial",
      "restart off",
      [](SimulatedHidEnvironment& source, std::size_t gauge, BackgroundRun&) {
+       const std::size_t listed = source.Listings();
        source.Unplug(gauge);
-       std::this_thread::sleep_for(200ms);
+       EXPECT_TRUE(AwaitListedSince(source, listed));
        source.ReplugAs(gauge, u"");
      },
      {kUpdated, {"update", "up_to_date", "OK", nullptr, "", false}},
@@ -146,8 +157,9 @@ const WatchReturnCase kCases[] = {
     {"BackButNotIdentified",
      "restart off",
      [](SimulatedHidEnvironment& source, std::size_t gauge, BackgroundRun&) {
+       const std::size_t listed = source.Listings();
        source.Unplug(gauge);
-       std::this_thread::sleep_for(200ms);
+       EXPECT_TRUE(AwaitListedSince(source, listed));
        source.Gauge(gauge).InfoBlock()[0] = 'X';  // its info block's signature "XR14"
        source.Replug(gauge);
      },
@@ -180,8 +192,11 @@ TEST(WatchReturn, EveryGaugeEndsOnRecordWithWhatItHolds) {
     }
   }
   run.WaitForResults(expected, 60s);
-  // Time for a record too many (a second check, a second update) to show.
-  std::this_thread::sleep_for(1500ms);
+  // A record too many (a second check, a second update) would come from a
+  // run the watch starts on a notice or at a run's end: with no notice left
+  // to take and no gauge open, the watch is at rest and none is coming.
+  EXPECT_TRUE(ovg::test::WaitFor([&] { return source.PendingNotices() == 0 && source.OpenHandles() == 0; }, 20s))
+      << "the watch did not come to rest: " << source.OpenHandles() << " handles open";
   std::raise(SIGINT);
   // A check that failed is a failure of the watch.
   EXPECT_EQ(run.Join(), 1) << run.Err();
