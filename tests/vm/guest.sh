@@ -26,6 +26,14 @@ echo "guest kernel $(uname -r), $(nproc) CPU"
 # (a fork and exec of a small tool about 40-90 ms): the helpers below that
 # run often use the shell's builtins instead.
 uptime_s() { local up _; read -r up _ </proc/uptime; echo "$up"; }
+# busy_ticks: the guest's processor time outside idle so far, in clock ticks
+# (/proc/stat's first line). Under emulation it is about what the guest
+# costs the host's processor; an idle guest costs it little.
+busy_ticks() {
+  local _cpu user nice system idle iowait irq softirq _
+  read -r _cpu user nice system idle iowait irq softirq _ </proc/stat
+  echo $((user + nice + system + irq + softirq))
+}
 # pause SECONDS: a pause that starts no process (a read that times out on a
 # pipe nobody writes to).
 mkfifo "$work/.pause" && exec {pause_fd}<>"$work/.pause"
@@ -229,6 +237,8 @@ scenario() {
   echo "=== scenario $name"
   clear_output
   start=$(uptime_s)
+  local busy
+  busy=$(busy_ticks)
   ( set -eE
     trap 'echo "CHECK FAILED: command failed: $BASH_COMMAND"' ERR
     trap unplug_all EXIT
@@ -242,6 +252,9 @@ scenario() {
   end=$(uptime_s)
   local secs
   secs=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.1f", b - a }')
+  # Each scenario's time and busy processor time, for the notes' figures.
+  busy=$(($(busy_ticks) - busy))
+  printf '%s %s %d.%02d\n' "$name" "$secs" $((busy / 100)) $((busy % 100)) >>"$out/busy.txt"
   cp "$work"/*.log "$out/" 2>/dev/null
   if [ $result -eq 0 ]; then
     echo "PASS $name $secs" >>"$out/results.txt"
