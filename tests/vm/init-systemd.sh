@@ -69,6 +69,22 @@ for unit in postgresql.service apparmor.service systemd-pstore.service systemd-t
             fstrim.timer man-db.timer; do
   ln -sf /dev/null $units/$unit
 done
+# Generators that systemd runs at its start and at each daemon-reload (some
+# fifteen in the systemd guest, its benches' containers not counted) and
+# that find nothing to do here: no encrypted, integrity or verity volumes,
+# no GPT auto-discovery, resume or system update, no SysV scripts or
+# rc.local to wrap, and the host's database clusters. Each takes about
+# 0.2 to 0.5 s of the emulated processor; a reload took about 8.8 s with
+# them and 5.8 s without. The containers of the benches, on an overlay of
+# this root, skip them too. The kernel command line's (systemd.mask=, the
+# benches' containers' too), fstab's and the gettys' generators stay.
+mkdir -p $r/etc/systemd/system-generators
+for generator in postgresql-generator systemd-cryptsetup-generator systemd-gpt-auto-generator \
+                 systemd-hibernate-resume-generator systemd-integritysetup-generator \
+                 systemd-veritysetup-generator systemd-system-update-generator systemd-sysv-generator \
+                 systemd-rc-local-generator; do
+  ln -sf /dev/null $r/etc/systemd/system-generators/$generator
+done
 # The host's root may be a container's: systemd would take the guest for one,
 # and invoke-rc.d would start or restart no service.
 rm -f $r/.dockerenv $r/usr/sbin/policy-rc.d
