@@ -17,25 +17,68 @@ records_for() {
   mapfile -t records < <(records_of "$1")
   [ "${#records[@]}" -ge "${2:-1}" ]
 }
+# follow_journal SECONDS N ERE ARGS...: until N lines of the journal's
+# entries that ARGS select (their messages, as "journalctl -o cat" shows
+# them, the entries already there included) match ERE. One journalctl
+# follows the journal and wakes as entries come: a look every 0.4 s started
+# one each time, and each took the emulated processor some tenths of a
+# second, for as long as a gauge's update.
+follow_journal() {
+  local deadline=$((SECONDS + $1)) want=$2 ere=$3 seen=0 follow pid line
+  shift 3
+  exec {follow}< <(exec journalctl -f -n all "$@" -o cat --no-pager)
+  pid=$!
+  while [ "$seen" -lt "$want" ] && [ "$SECONDS" -lt "$deadline" ]; do
+    IFS= read -r -t $((deadline - SECONDS)) -u "$follow" line || break
+    [[ $line =~ $ere ]] && seen=$((seen + 1))
+  done
+  kill "$pid" 2>/dev/null
+  exec {follow}<&-
+  [ "$seen" -ge "$want" ]
+}
+# await_records SECONDS SERIAL N: until the service has N records of SERIAL.
+await_records() { follow_journal "$1" "$3" . -u "$sd_unit" "OVGAUGE_SERIAL=$2"; }
+# last_entry SERIAL: the gauge's last entry (journalctl -o json) in $entry.
+# entry_field FIELD: that entry's FIELD in $field; false when it has none.
+# With the shell's own matching: a python started for each took a second
+# or more of the emulated processor.
+last_entry() { entry=$(journalctl -u "$sd_unit" "OVGAUGE_SERIAL=$1" -o json -n 1 --no-pager); }
+entry_field() {
+  field=
+  [[ $entry =~ \"$1\"\ *:\ *\"(([^\"\\]|\\.)*)\" ]] || return 1
+  field=${BASH_REMATCH[1]}
+}
 # last_record SERIAL: the gauge's last entry as "serial result written
-# clock_set contrast_set message" (written images comma-separated, or -).
+# clock_set contrast_set message" (written images comma-separated, or -);
+# an entry without one of the fields it always has is a failed check.
 last_record() {
-  journalctl -u "$sd_unit" "OVGAUGE_SERIAL=$1" -o json -n 1 --no-pager | python3 -c '
-import json, sys
-e = json.loads(sys.stdin.readline())
-print(e["OVGAUGE_SERIAL"], e["OVGAUGE_RESULT"], e.get("OVGAUGE_WRITTEN", "-").replace(" ", ","),
-      e["OVGAUGE_CLOCK_SET"], e["OVGAUGE_CONTRAST_SET"], e["OVGAUGE_MESSAGE"])'
+  local entry field line='' name written=-
+  last_entry "$1"
+  for name in OVGAUGE_SERIAL OVGAUGE_RESULT; do
+    entry_field "$name" || fail "the entry of $1 has no $name: $entry" || return 1
+    line+="$field "
+  done
+  ! entry_field OVGAUGE_WRITTEN || written=${field// /,}
+  line+=$written
+  for name in OVGAUGE_CLOCK_SET OVGAUGE_CONTRAST_SET OVGAUGE_MESSAGE; do
+    entry_field "$name" || fail "the entry of $1 has no $name: $entry" || return 1
+    line+=" $field"
+  done
+  echo "$line"
 }
 service_journal() { journalctl -u "$sd_unit" -o short-monotonic --no-pager | tail -n 40; }
 main_pid() { systemctl show -p MainPID --value "$sd_unit"; }
 # Processes still running an ovgauge program, the deleted file of an older
 # package included: "PID path" lines.
+# One find for all (a readlink per process took seconds of the emulated
+# processor); a process that ends while find looks is no failure.
 ovgauge_processes() {
-  local p exe
-  for p in /proc/[0-9]*; do
-    exe=$(readlink "$p/exe" 2>/dev/null) || continue
-    case $exe in */ovgauge|*/ovgauge\ \(deleted\)|*/ovgauge-gui|*/ovgauge-gui\ \(deleted\)) echo "${p#/proc/} $exe" ;; esac
-  done
+  local exe
+  while IFS= read -r exe; do
+    exe=${exe#/proc/}
+    echo "${exe/\/exe /' '}"
+  done < <(find /proc/[0-9]*/exe -maxdepth 0 \( -lname '*/ovgauge' -o -lname '*/ovgauge (deleted)' \
+             -o -lname '*/ovgauge-gui' -o -lname '*/ovgauge-gui (deleted)' \) -printf '%p %l\n' 2>/dev/null || :)
 }
 
 # A virtual gauge has no USB device above its HID device: the installed
@@ -66,7 +109,7 @@ updated_by_service() {
   node=$(ls /dev/hidraw*)
   node_for_group() { [ "$(stat -c '%U %G %a' "$node")" = "root ovgauge 660" ]; }
   wait_until 10 node_for_group || fail "the rule did not apply to $node: $(stat -c '%U %G %a' "$node")"
-  wait_until 90 records_for "$2" $((before + 1)) || { service_journal; fail "no record of $2 in the journal"; }
+  await_records 90 "$2" $((before + 1)) || { service_journal; fail "no record of $2 in the journal"; }
   last_record "$2" | tee "$work/result"
   grep -qx "$2 updated bios,database yes 20 OK" "$work/result" || fail "the record of $2 is not a full update: $(cat "$work/result")"
   unplug "$1"
@@ -95,8 +138,7 @@ scenario_systemd_install() {
 scenario_systemd_enable() {
   systemctl enable --now "$sd_unit"
   wait_until 30 systemctl -q is-active "$sd_unit" || fail "the service did not start: $(systemctl status "$sd_unit")"
-  watching() { journalctl -u "$sd_unit" -o cat --no-pager | grep -q '^Watching for gauges'; }
-  wait_until 30 watching || fail "the service does not say it watches"
+  follow_journal 30 1 '^Watching for gauges' -u "$sd_unit" || fail "the service does not say it watches"
   local pid
   pid=$(main_pid)
   ps -o user=,group=,args= -p "$pid"
@@ -188,7 +230,7 @@ scenario_systemd_journal() {
 
   uhid_rule_on
   plug a "serial OVG-VM-0105; refuse 4 1 0x4400"
-  wait_until 90 records_for OVG-VM-0105 || { service_journal; fail "no record of OVG-VM-0105"; }
+  await_records 90 OVG-VM-0105 1 || { service_journal; fail "no record of OVG-VM-0105"; }
   journalctl -u "$sd_unit" -p err OVGAUGE_RESULT=failed -o json --no-pager >"$work/failed.json"
   check_entries "$work/failed.json" OVG-VM-0105 "$failed" 3 failed - "Biosflash Program Error"
   # The catalog's text comes with the short output (not with -o cat).
@@ -286,10 +328,10 @@ scenario_systemd_signed_images() {
   wait_until 30 systemctl -q is-active "$sd_unit" || fail "the service did not start: $(systemctl status "$sd_unit")"
   uhid_rule_on
   updated_by_service a OVG-VM-0107
-  local signer
-  signer=$(journalctl -u "$sd_unit" OVGAUGE_SERIAL=OVG-VM-0107 -o json -n 1 --no-pager |
-    python3 -c 'import json, sys; print(json.loads(sys.stdin.readline()).get("OVGAUGE_BIOS_SIGNER"))')
-  [ "$signer" = "$fingerprint" ] || fail "the record names the BIOS's signer '$signer', not $fingerprint"
+  local entry field
+  last_entry OVG-VM-0107
+  entry_field OVGAUGE_BIOS_SIGNER || true
+  [ "$field" = "$fingerprint" ] || fail "the record names the BIOS's signer '$field', not $fingerprint"
 
   openssl dgst -sha256 -sign "$work/other.key" -out "$images/BIOS.bin.sig" "$images/BIOS.bin"
   systemctl restart "$sd_unit" || true
@@ -335,7 +377,7 @@ scenario_systemd_usb_gauge() {
   before=$(records_of OVG-VM-0201 | grep -c . || true)
   plug u --transport usb "serial OVG-VM-0201"
   usb_node_checks "$(ls /dev/hidraw*)" OVG-VM-0201
-  wait_until 120 records_for OVG-VM-0201 $((before + 1)) || { service_journal; fail "no record of the USB gauge in the journal"; }
+  await_records 120 OVG-VM-0201 $((before + 1)) || { service_journal; fail "no record of the USB gauge in the journal"; }
   last_record OVG-VM-0201 | tee "$work/result"
   # The update itself must be whole. Its message says whether the service
   # saw the gauge back from its restart within its 10 s: on this emulated
@@ -430,19 +472,19 @@ scenario_systemd_usb_ports() {
 # group, and updates it; a user who is neither gets the access advice and
 # sends nothing. The service is stopped meanwhile, so the gauge is theirs.
 scenario_systemd_seat_user() {
-  trap 'unplug_all; systemctl stop getty@tty1.service; loginctl terminate-user ovgseat 2>/dev/null;
-        rm -rf /etc/systemd/system/getty@tty1.service.d; ln -sf /dev/null /etc/systemd/system/getty@tty1.service;
-        systemctl daemon-reload; systemctl start "$sd_unit"' EXIT
+  trap 'unplug_all; systemctl stop ovg-seat-login.service; loginctl terminate-user ovgseat 2>/dev/null;
+        systemctl start "$sd_unit"' EXIT
   systemctl stop "$sd_unit"
   usb_gadget_on
   getent passwd ovgseat >/dev/null || useradd --create-home --shell /bin/bash ovgseat
   getent passwd ovgother >/dev/null || useradd --create-home --shell /bin/bash ovgother
-  rm -f /etc/systemd/system/getty@tty1.service
-  mkdir -p /etc/systemd/system/getty@tty1.service.d
-  printf '[Service]\nExecStart=\nExecStart=-/sbin/agetty --autologin ovgseat --noclear %%I $TERM\n' \
-    >/etc/systemd/system/getty@tty1.service.d/autologin.conf
-  systemctl daemon-reload
-  systemctl start getty@tty1.service
+  # The autologin as getty@tty1 with an autologin drop-in would run it, as
+  # a transient service: the guest masks getty@tty1, and unmasking and
+  # changing it took two reloads of systemd (each several seconds of the
+  # emulated processor).
+  systemd-run --unit=ovg-seat-login -p TTYPath=/dev/tty1 -p StandardInput=tty -p StandardOutput=tty \
+    -p TTYReset=yes -p TTYVHangup=yes -p UtmpIdentifier=tty1 -p SendSIGHUP=yes \
+    /sbin/agetty --autologin ovgseat --noclear - linux
   seat_session() { loginctl show-user ovgseat -p State --value 2>/dev/null | grep -qx active; }
   # The deadlines here and below allow for a guest that gets little of the
   # host's processor: they cost nothing when the guest keeps its pace.
@@ -530,8 +572,7 @@ scenario_systemd_power_cut() {
   mkdir -p /mnt/records
   mount -t ext4 /dev/vda /mnt/records
   systemd-run --unit="$unit" "$ovgauge" watch --log /mnt/records/bench.log
-  watching() { journalctl -u "$unit" -o cat --no-pager | grep -q '^Watching for gauges'; }
-  wait_until 30 watching || fail "the watch did not start: $(systemctl status "$unit")"
+  follow_journal 30 1 '^Watching for gauges' -u "$unit" || fail "the watch did not start: $(systemctl status "$unit")"
   # The guest's journal is kept now, as the reset leaves no time to.
   journalctl -b --no-pager -o short-monotonic >/tmp/results/journal.txt
   plug a "serial OVG-VM-0106"
