@@ -187,7 +187,7 @@ ENV
 declare -A usual=(
   [list]=1 [info]=1 [update]=3 [refused_block]=5 [vanish]=5 [wait_for_plug]=4 [two_gauges]=5
   [unprivileged]=2 [stalled]=10 [every_refused]=7 [watch_bench]=14 [restart_serial]=27
-  [restart_every]=25 [restart_watch]=40 [two_writers]=4 [killed_writer]=4 [watch_soak]=63
+  [restart_every]=25 [restart_watch]=40 [two_writers]=4 [killed_writer]=4 [watch_soak]=52
   [same_everywhere]=6 [interrupt_kill]=64 [interrupt_power]=63
   [gui_update]=17 [gui_unprivileged]=9
 )

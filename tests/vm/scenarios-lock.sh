@@ -51,24 +51,34 @@ scenario_killed_writer() {
 # The service bench over many plugs: "ovgauge watch --json" as the
 # unprivileged service user while gauges are plugged in one after another
 # (each a new serial number), two in three needing an update, the others up
-# to date, and one in ten vanishing in the middle of its BIOS. Each plug
+# to date, and one in five (the long form: one in ten) vanishing in the
+# middle of its BIOS. Each plug
 # must be handled exactly once (one JSON line, in plug order, with the
 # result its kind gives), and the watch's open descriptors and resident
 # memory must stay flat. watch_soak is the short form the stage runs;
 # watch_soak_long the full one (tests/vm/run-vm-stage.sh watch_soak_long).
 # Samples go to watch-soak.csv in the results.
-scenario_watch_soak() { watch_soak 20 10 1024; }
-scenario_watch_soak_long() { watch_soak 300 30 512; }
+# The short form's ten cycles after its warm-up hold two vanishing gauges,
+# two up to date and six updates. It had twenty cycles, the first vanishing
+# gauge (the one plug that raised the memory, once) the tenth and the
+# warm-up's end, and as many after the warm-up as now. The warm-up ends one
+# plug after the first vanishing gauge: the sample right after one may
+# catch the heap still holding its buffers (9.5 MB against 7.6 MB after
+# every later plug, in one run), which would make a lax mark to measure
+# against.
+scenario_watch_soak() { watch_soak 16 6 1024 5; }
+scenario_watch_soak_long() { watch_soak 300 30 512 10; }
 
-# watch_soak CYCLES WARM KIB: flat means that, against the sample after
-# cycle WARM, the watch holds at most 2 more descriptors after the last
-# cycle and at least one of the last five samples has at most KIB more
+# watch_soak CYCLES WARM KIB VANISH: flat means that, against the sample
+# after cycle WARM, the watch holds at most 2 more descriptors after the
+# last cycle and at least one of the last five samples has at most KIB more
 # resident memory. A leak raises every later sample; a sample taken while
 # the heap briefly holds more (a gauge's buffers not yet given back) is one
-# sample, and the next is down again. The warm-up covers every kind
-# of plug (the first vanishing gauge is the tenth) and the heap's arenas.
+# sample, and the next is down again. Every VANISH-th gauge vanishes. The
+# warm-up covers every kind of plug (the first vanishing gauge is the
+# VANISH-th) and the heap's arenas.
 watch_soak() {
-  local cycles=$1 warm=$2 limit=$3
+  local cycles=$1 warm=$2 limit=$3 vanish=$4
   watchPid=
   trap '[ -z "$watchPid" ] || kill -KILL "$watchPid"
         unplug_all
@@ -99,7 +109,7 @@ watch_soak() {
     # The watch may have updated the gauge, and the gauge left the bus (it
     # vanishes, or restarts after its closing command), before plug sees its
     # node: a gauge that never came is caught by the wait for its result.
-    if [ $((i % 10)) -eq 0 ]; then
+    if [ $((i % vanish)) -eq 0 ]; then
       kind=vanishes
       plug g "serial $serial; vanish-command 4 1 nth=20" || true
       echo "$serial failed -" >>"$expected"
@@ -124,7 +134,7 @@ watch_soak() {
   json_results "$work/out" | cut -d' ' -f1-3 >"$work/results"
   diff -u "$expected" "$work/results" >"$work/diff" || { head -20 "$work/diff"; fail "the JSON lines do not match the plugs one for one"; }
   # Flat after the warm-up (the heap settles within the first 25 plugs of
-  # the long form, the tenth of the short one).
+  # the long form, with the first vanishing gauge of the short one).
   local verdict ok
   verdict=$(awk -F, -v w="$warm" -v limit="$limit" -v last="$cycles" '
        NR == w + 2 { fd = $2; rss = $3 }
