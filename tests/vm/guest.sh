@@ -30,8 +30,8 @@ uptime_s() { local up _; read -r up _ </proc/uptime; echo "$up"; }
 # (/proc/stat's first line). Under emulation it is about what the guest
 # costs the host's processor; an idle guest costs it little.
 busy_ticks() {
-  local _cpu user nice system idle iowait irq softirq _
-  read -r _cpu user nice system idle iowait irq softirq _ </proc/stat
+  local user nice system irq softirq _
+  read -r _ user nice system _ _ irq softirq _ </proc/stat
   echo $((user + nice + system + irq + softirq))
 }
 # pause SECONDS: a pause that starts no process (a read that times out on a
