@@ -58,7 +58,9 @@ std::vector<fs::path> FilesIn(const fs::path& folder) {
 #ifndef _WIN32
 // Killed as the OOM killer, a crash or a power cut would end it, right after
 // its third result line: the three gauges shown done are on disk, each
-// stamped when its own run ended, in the zone the bench runs in.
+// stamped when its own run ended, in the zone the bench runs in. Three whole
+// updates take a while in the sanitizer's build on a loaded machine: the
+// wait ends at the third line, its bound is generous.
 TEST(ServiceLogProgram, WatchKilledAfterItsThirdResultLeavesThreeWholeRecords) {
   const fs::path log = FreshFolder("killed") / "w.csv";
   const auto started = std::chrono::system_clock::now();
@@ -69,7 +71,7 @@ TEST(ServiceLogProgram, WatchKilledAfterItsThirdResultLeavesThreeWholeRecords) {
       shown.push_back(std::chrono::system_clock::now());
     }
     return shown.size() >= 3;
-  })) << program.Stop(SIGKILL).err;
+  }, std::chrono::seconds(120))) << program.Stop(SIGKILL).err;
   const ProgramRun run = program.Stop(SIGKILL);
   EXPECT_EQ(run.status, -1) << "killed, not ended";
 
