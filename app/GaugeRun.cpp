@@ -31,20 +31,32 @@ GaugeRun::GaugeRun(GaugeUpdater& updater, HidPlatform& hid, Clock clock)
 
 GaugeRun::~GaugeRun() { EndAwait(); }
 
-bool GaugeRun::Take(Hold& hold, const RosterEntry& gauge, HidLockMode mode) {
-  // By its name first, which the gauge keeps through its restart; then by
+std::vector<GaugeLockClaim> GaugeLockClaims(const RosterEntry& gauge, GaugeAction action) {
+  const HidLockMode mode = LockModeFor(action);
+  const std::string serial = gauge.Serial();
+  std::vector<GaugeLockClaim> claims;
+  if (!serial.empty()) claims.push_back({{GaugeLockName::By::Serial, serial}, mode});
+  if (!gauge.port.empty()) claims.push_back({{GaugeLockName::By::Port, gauge.port}, mode});
+  if (mode == HidLockMode::Exclusive) {
+    claims.push_back({GaugeLockName::GroupOf(gauge.port), serial.empty() ? HidLockMode::Exclusive : HidLockMode::Shared});
+  }
+  return claims;
+}
+
+bool GaugeRun::Take(Hold& hold, const RosterEntry& gauge, GaugeAction action) {
+  // By its names first, which the gauge keeps through its restart; then by
   // its node, which is all that programs of earlier versions lock.
   Hold taken;
-  const GaugeLockName name = GaugeLockName::Of(gauge.Serial(), gauge.port);
-  if (!name.empty()) {
-    taken.name = hid_.TryLockGauge(name, mode);
-    if (taken.name.Busy()) return false;
+  bool unavailable = false;
+  for (const GaugeLockClaim& claim : GaugeLockClaims(gauge, action)) {
+    HidLockAttempt attempt = hid_.TryLockGauge(claim.name, claim.mode);
+    if (attempt.Busy()) return false;
+    unavailable = unavailable || attempt.outcome == HidLockAttempt::Outcome::Unavailable;
+    taken.names.push_back(std::move(attempt));
   }
-  taken.path = hid_.TryLock(gauge.path, mode);
+  taken.path = hid_.TryLock(gauge.path, LockModeFor(action));
   if (taken.path.Busy()) return false;
-  if (&hold == &action_) {
-    nameUnlocked_ = !name.empty() && taken.name.outcome == HidLockAttempt::Outcome::Unavailable;
-  }
+  if (&hold == &action_) nameUnlocked_ = unavailable;
   taken.lockedPath = gauge.path;
   hold = std::move(taken);
   return true;
@@ -80,8 +92,9 @@ ActionStart GaugeRun::Begin(GaugeAction action, const RosterEntry& gauge) {
     return ActionStart::Go;
   }
   nameUnlocked_ = false;
-  if (!Take(action_, gauge, LockModeFor(action))) {
+  if (!Take(action_, gauge, action)) {
     waitingForFree_ = gauge;
+    waitingAction_ = action;
     nextLook_ = clock_() + kBusyRetry;
     return ActionStart::Busy;
   }
@@ -194,9 +207,10 @@ RunTick GaugeRun::Tick() {
     tick.returnEnded = true;
   }
   if (waitingForFree_ && now >= nextLook_) {
-    // A look without a report: the locks alone tell whether it is free.
+    // A look without a report: the locks alone tell whether it is free for
+    // the action that found it held.
     Hold look;
-    if (Take(look, *waitingForFree_, LockModeFor(GaugeAction::Identify))) {
+    if (Take(look, *waitingForFree_, waitingAction_)) {
       waitingForFree_.reset();
       tick.gaugeFree = true;
     } else {

@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/GaugeResult.h"
 #include "app/GaugeRoster.h"
@@ -27,6 +28,24 @@ namespace ovg {
 constexpr HidLockMode LockModeFor(GaugeAction action) {
   return action == GaugeAction::Identify ? HidLockMode::Shared : HidLockMode::Exclusive;
 }
+
+// A name an action locks its gauge by, and how.
+struct GaugeLockClaim {
+  GaugeLockName name;
+  HidLockMode mode;
+};
+
+// The names an action on gauge locks it by, beside its node. Each takes
+// what it knows of the gauge: its serial number and its port, in the
+// action's mode. A writer's gauge may come back from its restart without
+// its serial number, at another port of its hub (or, with no port known,
+// as any gauge without one): a writer also holds that wider name, shared
+// between writers of gauges with serial numbers, which are told apart when
+// they come back, and alone for a gauge without one, which may be any
+// returning gauge. So a writer of a gauge without serial number meets every
+// update restarting on its hub; an identification, which writes nothing,
+// takes no wider name.
+std::vector<GaugeLockClaim> GaugeLockClaims(const RosterEntry& gauge, GaugeAction action);
 
 // How long a gauge another program holds is left alone before the next look.
 inline constexpr auto kBusyRetry = std::chrono::milliseconds(1000);
@@ -137,13 +156,13 @@ class GaugeRun {
 
   // --- One action -------------------------------------------------------------
   // Checks that the gauge may be opened and takes its locks for the action:
-  // on its name (serial number or port) and on its node's path. Anything but
+  // on its names (GaugeLockClaims) and on its node's path. Anything but
   // Go sends nothing; Busy starts the looks for the gauge to be free. While
   // the run awaits this gauge after its update, the update's locks serve.
   ActionStart Begin(GaugeAction action, const RosterEntry& gauge);
-  // The last Begin that went on could not lock the gauge by its name at
-  // all (the platform's lock folder cannot be used): only its node holds it,
-  // which does not survive a restart.
+  // The last Begin that went on could not lock the gauge by one of its
+  // names at all (the platform's lock folder cannot be used): only its node
+  // holds it for sure, which does not survive a restart.
   bool NameUnlocked() const { return nameUnlocked_; }
   // The action is over: its locks go, but for an update whose gauge is
   // awaited: those are held until its return has been checked (or the wait
@@ -217,13 +236,13 @@ class GaugeRun {
 
  private:
   struct Hold {
-    HidLockAttempt name;
+    std::vector<HidLockAttempt> names;
     HidLockAttempt path;
     std::string lockedPath;
     void Release() { *this = {}; }
   };
   // Takes the gauge's locks; false when another program holds one.
-  bool Take(Hold& hold, const RosterEntry& gauge, HidLockMode mode);
+  bool Take(Hold& hold, const RosterEntry& gauge, GaugeAction action);
   bool IsAwaited(const RosterEntry& gauge) const;
   void Identified(bool identified);
   ReturnOutcome Conclude(ReturnOutcome outcome, std::string message);
@@ -238,6 +257,7 @@ class GaugeRun {
   bool nameUnlocked_ = false;
 
   std::optional<RosterEntry> waitingForFree_;
+  GaugeAction waitingAction_ = GaugeAction::Identify;
   std::chrono::steady_clock::time_point nextLook_{};
 
   Hold awaitHold_;  // the update's locks, through the wait

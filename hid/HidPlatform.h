@@ -113,19 +113,37 @@ struct HidLockAttempt {
 // its update comes back under a new node path, so a lock on the path alone
 // would let another program take the returning gauge. Its serial number
 // survives the restart; a gauge without one is named by the USB port it is
-// plugged into. Neither known: nothing to lock it by but its path.
+// plugged into. A gauge may come back without its serial number, at another
+// port of the same hub: the hub its port is on names it too. Where the port
+// is not known either, all such gauges share one name (Unnamed).
 struct GaugeLockName {
-  enum class By { Serial, Port };
+  enum class By { Serial, Port, Hub, Unnamed };
   By by = By::Serial;
   std::string text;
 
   bool empty() const { return text.empty(); }
-  // Part of the lock's system name, so that a serial number and a port of
-  // the same text never meet: "gauge.serial" or "gauge.port".
-  const char* Use() const { return by == By::Serial ? "gauge.serial" : "gauge.port"; }
+  // Part of the lock's system name, so that names of different kinds never
+  // meet: "gauge.serial", "gauge.port", "gauge.hub" or "gauge.unnamed".
+  const char* Use() const {
+    switch (by) {
+      case By::Serial:
+        return "gauge.serial";
+      case By::Port:
+        return "gauge.port";
+      case By::Hub:
+        return "gauge.hub";
+      case By::Unnamed:
+        break;
+    }
+    return "gauge.unnamed";
+  }
+  // The name a gauge is known by first: its serial number, else its port.
   static GaugeLockName Of(const std::string& serial, const std::string& port) {
     return serial.empty() ? GaugeLockName{By::Port, port} : GaugeLockName{By::Serial, serial};
   }
+  // The wider name of a gauge at port: its hub's, or the one of gauges whose
+  // port is not known.
+  static GaugeLockName GroupOf(const std::string& port);
 };
 
 // Receives the device-change notices the platform delivers on the owning
@@ -185,7 +203,10 @@ class HidPlatform {
   // The same, on the gauge's name instead of its path (Linux: flock on a
   // file of that name in a folder every user may write; Windows: a named
   // kernel object; in memory: the platform's table). Programs of earlier
-  // versions know only the path lock, so a program holds both.
+  // versions know only the path lock, so a program holds both. A hub's or
+  // the unnamed gauges' name is shared truly on every platform, for as long
+  // as a writer's gauge restarts: Windows, whose mutex has no shared form,
+  // takes one of several mutexes for it (hid/win32).
   virtual HidLockAttempt TryLockGauge(const GaugeLockName& name, HidLockMode mode) = 0;
 };
 

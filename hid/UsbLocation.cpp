@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "hid/HidPlatform.h"
+
 namespace ovg {
 namespace {
 
@@ -63,6 +65,19 @@ std::string PortFromLocationPaths(std::string_view paths) {
     paths = paths.substr(end + 1);
   }
   return {};
+}
+
+std::string HubOfPort(std::string_view port) {
+  // The bus holds no dash, the ports below it are joined by dots.
+  const auto dash = port.find('-');
+  if (dash == std::string_view::npos) return std::string(port);
+  const auto dot = port.rfind('.');
+  return std::string(port.substr(0, dot != std::string_view::npos && dot > dash ? dot : dash));
+}
+
+GaugeLockName GaugeLockName::GroupOf(const std::string& port) {
+  if (port.empty()) return {By::Unnamed, "-"};
+  return {By::Hub, HubOfPort(port)};
 }
 
 }  // namespace ovg

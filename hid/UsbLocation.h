@@ -23,4 +23,9 @@ std::string PortFromLocationPath(std::string_view path);
 // with a NUL, an empty one ends the list) that leads to a USB port.
 std::string PortFromLocationPaths(std::string_view paths);
 
+// The hub a port is on, written as its own port is: "1-1.3" -> "1-1", and
+// the bus's root hub for a port on it: "1-2" -> "1". Empty for no port; a
+// text of no known form is its own hub.
+std::string HubOfPort(std::string_view port);
+
 }  // namespace ovg

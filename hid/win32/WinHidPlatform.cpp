@@ -3,7 +3,9 @@
 #include <dbt.h>
 
 #include <atomic>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "hid/ProcessHidLock.h"
@@ -314,7 +316,49 @@ HidLockAttempt WinHidPlatform::TryLock(const std::string& path, HidLockMode mode
                                                  mode == HidLockMode::Shared ? kSharedWaitMs : 0));
 }
 
+namespace {
+
+// A hub's name, or the unnamed gauges', held by several writers at once.
+class GroupHidLock final : public HidLock {
+ public:
+  explicit GroupHidLock(std::vector<ipc::ProcessLock> slots) : slots_(std::move(slots)) {}
+
+ private:
+  std::vector<ipc::ProcessLock> slots_;
+};
+
+// The mutex has no shared form: a shared holder takes one free mutex of
+// kGroupLockSlots, one alone takes them all. A killed holder's mutex is
+// abandoned, as the other locks are.
+HidLockAttempt TryLockGroup(const GaugeLockName& name, HidLockMode mode) {
+  std::vector<ipc::ProcessLock> held;
+  bool busy = false;
+  for (std::size_t slot = 0; slot < kGroupLockSlots; ++slot) {
+    ipc::ProcessLock lock = ipc::ProcessLock::Take(
+        {name.text + "#" + std::to_string(slot), name.Use(), ipc::LockScope::Machine}, ipc::LockMode::Exclusive, 0);
+    if (lock.Result() == ipc::ProcessLock::Outcome::Held) {
+      held.push_back(std::move(lock));
+      if (mode == HidLockMode::Shared) break;
+    } else if (lock.Result() == ipc::ProcessLock::Outcome::Busy) {
+      busy = true;
+      if (mode == HidLockMode::Exclusive) break;
+    }
+  }
+  HidLockAttempt attempt;
+  const bool complete = mode == HidLockMode::Shared ? !held.empty() : !busy && held.size() == kGroupLockSlots;
+  if (complete) {
+    attempt.outcome = HidLockAttempt::Outcome::Held;
+    attempt.lock = std::make_unique<GroupHidLock>(std::move(held));
+  } else if (busy) {
+    attempt.outcome = HidLockAttempt::Outcome::Busy;
+  }
+  return attempt;
+}
+
+}  // namespace
+
 HidLockAttempt WinHidPlatform::TryLockGauge(const GaugeLockName& name, HidLockMode mode) {
+  if (name.by == GaugeLockName::By::Hub || name.by == GaugeLockName::By::Unnamed) return TryLockGroup(name, mode);
   return ToHidLockAttempt(ipc::ProcessLock::Take(GaugeNameLockTarget(name), ipc::LockMode::Exclusive,
                                                  mode == HidLockMode::Shared ? kSharedWaitMs : 0));
 }

@@ -4,6 +4,7 @@
 // hidden top-level window receives the device-change broadcast.
 #include <windows.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <string>
@@ -11,6 +12,11 @@
 #include "hid/HidPlatform.h"
 
 namespace ovg::win32 {
+
+// How many writers may share a hub's name (or the unnamed gauges') at once:
+// more writers of gauges with serial numbers restarting on one hub at the
+// same moment than this are refused as busy and retried.
+inline constexpr std::size_t kGroupLockSlots = 32;
 
 class WinHidPlatform : public HidPlatform {
  public:

@@ -35,6 +35,12 @@ RosterEntry Listed(const std::string& serial, const std::string& path) {
   return EntryOf(gauge, true);
 }
 
+RosterEntry AtPort(const std::string& serial, const std::string& path, const std::string& port) {
+  RosterEntry entry = Listed(serial, path);
+  entry.port = port;
+  return entry;
+}
+
 // A gauge A at p1 that needs both images, its updater and run, the roster
 // of a front end, the platform's locks and the run's clock.
 struct Bench {
@@ -56,10 +62,11 @@ struct Bench {
     hid_.Plug(itf);
   }
 
-  // Identifies and updates gauge A at p1, then awaits it as a front end does.
-  void UpdateAndAwait() {
-    roster_.Publish({a_});
-    ASSERT_EQ(run_.Begin(GaugeAction::Update, a_), ActionStart::Go);
+  // Identifies and updates gauge A at p1 (listed as gauge), then awaits it
+  // as a front end does.
+  void UpdateAndAwait(const RosterEntry& gauge) {
+    roster_.Publish({gauge});
+    ASSERT_EQ(run_.Begin(GaugeAction::Update, gauge), ActionStart::Go);
     ASSERT_TRUE(run_.Identify());
     ASSERT_EQ(run_.Update().end, RunEnd::Completed);
     ASSERT_GT(WritesAfterClosing(), 0);
@@ -67,6 +74,7 @@ struct Bench {
     run_.AwaitReturn(roster_);
     run_.End();
   }
+  void UpdateAndAwait() { UpdateAndAwait(a_); }
 
   // One pass of the front end: the roster lists these, the run looks, and
   // identifies what it names as the gauge it is.
@@ -197,6 +205,84 @@ TEST(GaugeRun, TheGaugeStaysLockedUntilItsReturnIsChecked) {
   EXPECT_FALSE(b.hid_.TryLock("p2", HidLockMode::Exclusive).Busy());
   EXPECT_FALSE(b.hid_.TryLockGauge({GaugeLockName::By::Serial, "A"}, HidLockMode::Exclusive).Busy());
   EXPECT_EQ(b.WritesAfterClosing(), 0);
+}
+
+// An update holds its gauge, whatever it comes back as, until its check is
+// done or its wait is over: another program of this version that would
+// begin writing what is listed meanwhile is refused. Gauges that cannot be
+// the one restarting are left to it: another serial number, a gauge
+// without one on another hub, an identification.
+TEST(GaugeRun, AnUpdateHoldsItsGaugeWhateverItComesBackAs) {
+  struct Case {
+    const char* name;
+    RosterEntry updated;  // at p1
+    RosterEntry other;    // at p2, listed while the updated gauge is away
+    GaugeAction action;   // what the other program begins
+    bool held;
+  };
+  const Case cases[] = {
+      {"back with its serial number", AtPort("A", "p1", "1-1.3"), AtPort("A", "p2", "1-1.3"), GaugeAction::Update,
+       true},
+      {"back without it at its port", AtPort("A", "p1", "1-1.3"), AtPort("", "p2", "1-1.3"), GaugeAction::Set, true},
+      {"back without it at another port of the hub", AtPort("A", "p1", "1-1.3"), AtPort("", "p2", "1-1.4"),
+       GaugeAction::Update, true},
+      {"back without it on the root hub", AtPort("A", "p1", "2-1"), AtPort("", "p2", "2-4"), GaugeAction::Update,
+       true},
+      {"no port known, back without serial", Listed("A", "p1"), Listed("", "p2"), GaugeAction::Update, true},
+      {"neither serial nor port", Listed("", "p1"), Listed("", "p2"), GaugeAction::Update, true},
+      {"no serial, back at another port of the hub", AtPort("", "p1", "1-1.3"), AtPort("", "p2", "1-1.5"),
+       GaugeAction::Update, true},
+      {"no serial, and another with one on the hub", AtPort("", "p1", "1-1.3"), AtPort("B", "p2", "1-1.5"),
+       GaugeAction::Update, true},
+      {"another serial number on the hub", AtPort("A", "p1", "1-1.3"), AtPort("B", "p2", "1-1.4"),
+       GaugeAction::Update, false},
+      {"without serial on another hub", AtPort("A", "p1", "1-1.3"), AtPort("", "p2", "1-2.1"), GaugeAction::Update,
+       false},
+      {"without serial, port known beside none", Listed("A", "p1"), AtPort("", "p2", "1-1.4"), GaugeAction::Update,
+       false},
+      {"an identification at another port of the hub", AtPort("A", "p1", "1-1.3"), AtPort("", "p2", "1-1.4"),
+       GaugeAction::Identify, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bench b;
+    b.UpdateAndAwait(c.updated);
+    b.gauge_.Vanish();
+    b.Pass({});
+    ASSERT_TRUE(b.run_.Away());
+    b.PlugPath("p2");
+    // Another program of this version, with a run of its own.
+    GaugeRun other(b.updater_, b.hid_, [&b] { return b.now_; });
+    EXPECT_EQ(other.Begin(c.action, c.other), c.held ? ActionStart::Busy : ActionStart::Go);
+    other.End();
+    other.StopWaitingForFree();
+    // The wait is over: the gauge is free for whatever comes next.
+    EXPECT_TRUE(b.TimeUp().returnEnded);
+    b.run_.EndAwait();
+    EXPECT_EQ(other.Begin(c.action, c.other), ActionStart::Go);
+    other.End();
+  }
+}
+
+// Two writers of gauges with serial numbers on one hub, the first one
+// restarting, a gauge without one on it waiting for both: each with a run
+// of its own, as ovgauge's workers are.
+TEST(GaugeRun, GaugesWithSerialNumbersOnOneHubAreWrittenSideBySide) {
+  Bench b;
+  b.UpdateAndAwait(AtPort("A", "p1", "1-1.3"));
+  GaugeRun second(b.updater_, b.hid_, [&b] { return b.now_; });
+  GaugeRun third(b.updater_, b.hid_, [&b] { return b.now_; });
+  b.PlugPath("p2");
+  b.PlugPath("p3");
+  EXPECT_EQ(second.Begin(GaugeAction::Update, AtPort("B", "p2", "1-1.4")), ActionStart::Go);
+  EXPECT_EQ(third.Begin(GaugeAction::Update, AtPort("", "p3", "1-1.5")), ActionStart::Busy);
+  b.TimeUp();
+  b.run_.EndAwait();
+  b.now_ += kBusyRetry;
+  EXPECT_FALSE(third.Tick().gaugeFree) << "free while the second gauge is written";
+  second.End();
+  b.now_ += kBusyRetry;
+  EXPECT_TRUE(third.Tick().gaugeFree);
 }
 
 // A gauge another program holds is looked at again once a kBusyRetry has
