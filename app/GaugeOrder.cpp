@@ -1,5 +1,7 @@
 #include "app/GaugeOrder.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <utility>
 
 #include "app/GaugeIdentity.h"
@@ -10,20 +12,61 @@ namespace ovg {
 
 GaugeOrder::GaugeOrder(GaugeUpdater& updater, HidPlatform& hid, GaugeRun::Clock clock, AwaitedGauges& roster,
                        RunListener& listener)
-    : updater_(updater), roster_(roster), listener_(listener), run_(updater, hid, std::move(clock)) {}
+    : updater_(updater),
+      hid_(hid),
+      clock_(std::move(clock)),
+      roster_(roster),
+      listener_(listener),
+      run_(std::make_unique<GaugeRun>(updater, hid, clock_)) {}
+
+bool GaugeOrder::Awaiting() const {
+  return run_->AwaitingReturn() ||
+         std::any_of(asides_.begin(), asides_.end(), [](const AsideWait& a) { return a.run->AwaitingReturn(); });
+}
+
+bool GaugeOrder::Away() const {
+  return run_->Away() || std::any_of(asides_.begin(), asides_.end(), [](const AsideWait& a) { return a.run->Away(); });
+}
+
+std::chrono::steady_clock::time_point GaugeOrder::Deadline() const {
+  auto deadline = run_->AwaitingReturn() ? run_->Deadline() : std::chrono::steady_clock::time_point::max();
+  for (const AsideWait& a : asides_) {
+    if (a.run->AwaitingReturn()) deadline = std::min(deadline, a.run->Deadline());
+  }
+  return deadline == std::chrono::steady_clock::time_point::max() ? run_->Deadline() : deadline;
+}
+
+GaugeRun* GaugeOrder::AwaiterOf(const RosterEntry& gauge) {
+  if (run_->Awaits(gauge)) return run_.get();
+  for (AsideWait& a : asides_) {
+    if (a.run->Awaits(gauge)) return a.run.get();
+  }
+  return nullptr;
+}
 
 OrderStart GaugeOrder::Want(const RunRequest& request) {
   if (acting_) return OrderStart::Running;
   FlagScope acting(acting_);
-  const bool check = request.action == GaugeAction::Identify && !request.late && run_.Awaits(request.gauge);
+  GaugeRun* const awaiter =
+      request.action == GaugeAction::Identify && !request.late ? AwaiterOf(request.gauge) : nullptr;
   identified_ = false;
-  // A new update ends the wait for the last one's gauge.
-  if (request.action == GaugeAction::Update && run_.AwaitingReturn()) run_.EndAwait();
-  if (check) {
-    // The awaited gauge, selected where it is back: the check of its
+  if (awaiter == nullptr && run_->AwaitingReturn()) {
+    if (lateCheck_) {
+      // A late return's check (watch) gives way to an update.
+      if (request.action == GaugeAction::Update) run_->EndAwait();
+    } else if (run_->Awaits(request.gauge)) {
+      if (request.action == GaugeAction::Update) CloseWait();
+    } else {
+      // Another gauge: the wait goes on beside its action, with the
+      // update's request and result.
+      SetAside();
+    }
+  }
+  if (awaiter != nullptr) {
+    // An awaited gauge, selected where it is back: the check of its
     // return, which concludes its update's outcome.
     identifiedPath_.clear();
-    switch (run_.Begin(GaugeAction::Identify, request.gauge)) {
+    switch (awaiter->Begin(GaugeAction::Identify, request.gauge)) {
       case ActionStart::Busy:
         // Another program holds the node it came back at: looked at again
         // at the ticks; the update's outcome waits for the check.
@@ -31,11 +74,11 @@ OrderStart GaugeOrder::Want(const RunRequest& request) {
       case ActionStart::NoAccess:
         return OrderStart::NoAccess;
       case ActionStart::Go:
-        identified_ = Identify();
+        identified_ = Identify(*awaiter);
         break;
     }
-    run_.End();
-    if (!run_.AwaitingReturn()) Finish();
+    awaiter->End();
+    if (!awaiter->AwaitingReturn()) FinishRun(*awaiter);
     return OrderStart::Done;
   }
   request_ = request;
@@ -61,7 +104,7 @@ OrderStart GaugeOrder::Want(const RunRequest& request) {
     if (!Begin(GaugeAction::Update, request.gauge)) return OrderStart::Done;
     listener_.Identifying();
     lateCheck_ = true;
-    run_.AwaitLateReturn(roster_);
+    run_->AwaitLateReturn(roster_);
     Notice();
     return OrderStart::Done;
   }
@@ -85,7 +128,7 @@ OrderStart GaugeOrder::Want(const RunRequest& request) {
   }
   identifiedPath_ = identified_ && request.action != GaugeAction::Update ? request.gauge.path : std::string();
   if (!identified_) {
-    run_.End();
+    run_->End();
     Fail(IdentifyFailure(updater_.IdentifyMessage()), ResultKind::Refused);
     return OrderStart::Done;
   }
@@ -93,15 +136,15 @@ OrderStart GaugeOrder::Want(const RunRequest& request) {
   try {
     ActOnIdentified();
   } catch (...) {
-    run_.End();
+    run_->End();
     throw;
   }
-  run_.End();
+  run_->End();
   return OrderStart::Done;
 }
 
 bool GaugeOrder::Begin(GaugeAction action, RosterEntry gauge) {
-  switch (run_.Begin(action, gauge)) {
+  switch (run_->Begin(action, gauge)) {
     case ActionStart::NoAccess:
       // Name its node and say why instead of reporting a faulty gauge.
       result_.advice = request_.accessAdvice;
@@ -118,14 +161,52 @@ bool GaugeOrder::Begin(GaugeAction action, RosterEntry gauge) {
 }
 
 void GaugeOrder::WarnUnlocked() {
-  if (!run_.NameUnlocked() || lockWarned_) return;
+  if (!run_->NameUnlocked() || lockWarned_) return;
   lockWarned_ = true;
   listener_.Warn(kNameLockUnavailable);
 }
 
-bool GaugeOrder::Identify() {
+bool GaugeOrder::Identify(GaugeRun& run) {
   listener_.Identifying();
-  return run_.Identify();
+  return run.Identify();
+}
+
+void GaugeOrder::CloseWait() {
+  // Where it is back at a node of its own it is checked now; one still at
+  // the node it was written through would answer as what it ran before.
+  if (const auto listed = run_->Look(); listed && run_->AwaitingReturn()) Check(*run_, *listed);
+  if (run_->AwaitingReturn()) run_->CloseWait();
+  Finish();
+  // Concluded, and followed at once by the new update of the same gauge,
+  // whose status and outcome take its place.
+  ended_ = false;
+}
+
+void GaugeOrder::SetAside() {
+  asides_.push_back({std::move(run_), request_, result_});
+  run_ = std::make_unique<GaugeRun>(updater_, hid_, clock_);
+}
+
+void GaugeOrder::FinishRun(GaugeRun& run) {
+  if (&run == run_.get()) return Finish();
+  for (std::size_t i = 0; i < asides_.size(); ++i) {
+    if (asides_[i].run.get() == &run) return FinishAside(i);
+  }
+}
+
+void GaugeOrder::FinishAside(std::size_t index) {
+  AsideWait& aside = asides_[index];
+  GaugeRun& run = *aside.run;
+  if (aside.request.checkWhenStayed) run.CheckStayed();
+  run.EndAwait();
+  ended_ = true;
+  back_ = run.Outcome();
+  backMessage_ = run.OutcomeMessage();
+  run.ConcludeUpdate(aside.result);
+  updateOutcome_ = aside.result;
+  // Not seen back: its next identification checks it.
+  run_->TakeLateCheck(run);
+  asides_.erase(asides_.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
 void GaugeOrder::ActOnIdentified() {
@@ -156,7 +237,7 @@ void GaugeOrder::Info() {
 void GaugeOrder::Set() {
   SetOutcome set;
   try {
-    set = run_.Set();
+    set = run_->Set();
   } catch (const Exception& error) {
     Fail(error.Message());
     // The front end's own handler shows it as well.
@@ -170,7 +251,7 @@ void GaugeOrder::Set() {
 
 void GaugeOrder::Update() {
   listener_.UpdateBegins(result_);
-  update_ = run_.Update();
+  update_ = run_->Update();
   const UpdateOutcome& run = update_;
   result_.wroteBios = run.biosWritten;
   result_.wroteDatabase = run.flashWritten;
@@ -205,48 +286,76 @@ void GaugeOrder::AwaitReturn() {
     Conclude(result_.wroteBios || result_.wroteDatabase ? ResultKind::Updated : ResultKind::UpToDate, text::kOk);
     return;
   }
-  run_.AwaitReturn(roster_);
+  run_->AwaitReturn(roster_);
 }
 
 std::optional<RosterEntry> GaugeOrder::Pass() {
-  auto listed = run_.Look();
-  if (!run_.AwaitingReturn()) Finish();
-  return listed;
+  // A gauge set aside is shown and checked where the current one is not
+  // back.
+  std::optional<RosterEntry> aside;
+  for (std::size_t i = asides_.size(); i-- > 0;) {
+    auto listed = asides_[i].run->Look();
+    if (!asides_[i].run->AwaitingReturn()) {
+      FinishAside(i);
+    } else if (listed && !aside) {
+      aside = std::move(listed);
+    }
+  }
+  auto listed = run_->Look();
+  if (!run_->AwaitingReturn()) Finish();
+  return listed ? listed : aside;
 }
 
-void GaugeOrder::Check(const RosterEntry& listed) {
+void GaugeOrder::Check(GaugeRun& run, const RosterEntry& listed) {
   RosterEntry gauge = listed;
-  if (run_.Begin(GaugeAction::Identify, gauge) == ActionStart::Go && listener_.Reopen(gauge)) Identify();
-  run_.End();
+  if (run.Begin(GaugeAction::Identify, gauge) == ActionStart::Go && listener_.Reopen(gauge)) Identify(run);
+  run.End();
 }
 
 void GaugeOrder::Notice() {
-  if (!run_.AwaitingReturn()) return;
-  if (const auto listed = run_.Look(); listed && run_.AwaitingReturn()) Check(*listed);
-  if (!run_.AwaitingReturn()) Finish();
+  for (std::size_t i = asides_.size(); i-- > 0;) {
+    GaugeRun& run = *asides_[i].run;
+    if (const auto listed = run.Look(); listed && run.AwaitingReturn()) Check(run, *listed);
+    if (!run.AwaitingReturn()) FinishAside(i);
+  }
+  if (!run_->AwaitingReturn()) return;
+  if (const auto listed = run_->Look(); listed && run_->AwaitingReturn()) Check(*run_, *listed);
+  if (!run_->AwaitingReturn()) Finish();
 }
 
 RunTick GaugeOrder::Tick() {
-  const bool awaiting = run_.AwaitingReturn();
-  const RunTick tick = run_.Tick();
-  if (awaiting && !run_.AwaitingReturn()) Finish();
+  bool asideEnded = false, asideFree = false;
+  for (std::size_t i = asides_.size(); i-- > 0;) {
+    const RunTick tick = asides_[i].run->Tick();
+    asideFree = asideFree || tick.gaugeFree;
+    if (!asides_[i].run->AwaitingReturn()) {
+      FinishAside(i);
+      asideEnded = true;
+    }
+  }
+  const bool awaiting = run_->AwaitingReturn();
+  RunTick tick = run_->Tick();
+  if (awaiting && !run_->AwaitingReturn()) Finish();
+  tick.returnEnded = tick.returnEnded || asideEnded;
+  tick.gaugeFree = tick.gaugeFree || asideFree;
   return tick;
 }
 
 void GaugeOrder::Finish() {
-  if (!run_.HasAwaited()) return;
-  if (request_.checkWhenStayed) run_.CheckStayed();
-  run_.EndAwait();
+  if (!run_->HasAwaited()) return;
+  if (request_.checkWhenStayed) run_->CheckStayed();
+  run_->EndAwait();
   ended_ = true;
+  backMessage_ = run_->OutcomeMessage();
   if (!lateCheck_) {
-    back_ = run_.Outcome();
-    run_.ConcludeUpdate(result_);
+    back_ = run_->Outcome();
+    run_->ConcludeUpdate(result_);
     MarkConcluded();
     return;
   }
   lateCheck_ = false;
-  if (run_.Outcome() != ReturnOutcome::OldVersions || !request_.late || !request_.late->updateIfOther) {
-    run_.ConcludeLateReturn(result_);
+  if (run_->Outcome() != ReturnOutcome::OldVersions || !request_.late || !request_.late->updateIfOther) {
+    run_->ConcludeLateReturn(result_);
     MarkConcluded();
     return;
   }
@@ -259,12 +368,12 @@ void GaugeOrder::Finish() {
   request_.late.reset();
   if (!Begin(GaugeAction::Update, gauge)) return;
   if (!Identify()) {
-    run_.End();
+    run_->End();
     return Fail(IdentifyFailure(updater_.IdentifyMessage()), ResultKind::Refused);
   }
   result_.before = updater_.Shown();
   Update();
-  run_.End();
+  run_->End();
 }
 
 void GaugeOrder::Fail(const std::string& message, ResultKind kind) {

@@ -9,8 +9,10 @@
 // labels and progress reach the front end as before, through its GaugeHost.
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/GaugeResult.h"
 #include "app/GaugeRoster.h"
@@ -100,8 +102,11 @@ class GaugeOrder {
   // --- What is wanted --------------------------------------------------------------
   // Runs the action now, on the caller's thread, to the end of its write;
   // after an update the wait for the gauge's return goes on with the events.
-  // An identification of the gauge awaited back is the check of its return.
-  // A new update ends the wait for the last one's gauge.
+  // An identification of a gauge awaited back is the check of its return.
+  // A new update of the gauge awaited concludes the wait for it first (with
+  // the check of the gauge where it is back at a node of its own); an
+  // action on another gauge leaves that wait going beside it, with the
+  // gauge held, until it is checked or its time is over.
   OrderStart Want(const RunRequest& request);
 
   // --- Events -----------------------------------------------------------------------
@@ -121,12 +126,14 @@ class GaugeOrder {
   void Stop() { stopped_ = true; }
 
   // --- What it tells -------------------------------------------------------------
-  bool Awaiting() const { return run_.AwaitingReturn(); }
-  bool WaitingForFree() const { return run_.WaitingForFree(); }
-  void StopWaitingForFree() { run_.StopWaitingForFree(); }
-  std::chrono::steady_clock::time_point Deadline() const { return run_.Deadline(); }
-  // The awaited gauge left the bus and is not listed now.
-  bool Away() const { return run_.Away(); }
+  // A gauge is awaited back from its update's restart.
+  bool Awaiting() const;
+  bool WaitingForFree() const { return run_->WaitingForFree(); }
+  void StopWaitingForFree() { run_->StopWaitingForFree(); }
+  // When the first of the waits going on is over.
+  std::chrono::steady_clock::time_point Deadline() const;
+  // An awaited gauge left the bus and is not listed now.
+  bool Away() const;
   // The outcome of the last action, concluded once Concluded() holds.
   bool Concluded() const { return concluded_; }
   const GaugeResult& Outcome() const { return result_; }
@@ -136,11 +143,11 @@ class GaugeOrder {
   // How the last wait for a gauge's return ended (Waiting where none did).
   ReturnOutcome Back() const { return back_; }
   // The message of that wait's outcome; empty where it shows nothing amiss.
-  const std::string& BackMessage() const { return run_.OutcomeMessage(); }
+  const std::string& BackMessage() const { return backMessage_; }
   // A wait ended since the front end last asked (and clears it).
   bool TakeEnded() { return std::exchange(ended_, false); }
   // See GaugeRun::LateCheckMessage.
-  const std::string& LateCheckMessage() const { return run_.LateCheckMessage(); }
+  const std::string& LateCheckMessage() const { return run_->LateCheckMessage(); }
   // The last identification the order made answered.
   bool Identified() const { return identified_; }
   // The updater's record of the last update run.
@@ -151,7 +158,20 @@ class GaugeOrder {
   // Begins the action on gauge; false with the outcome concluded where it
   // cannot begin.
   bool Begin(GaugeAction action, RosterEntry gauge);
-  bool Identify();
+  bool Identify(GaugeRun& run);
+  bool Identify() { return Identify(*run_); }
+  // The run awaiting gauge back: the current one or one set aside; null
+  // where none does.
+  GaugeRun* AwaiterOf(const RosterEntry& gauge);
+  // The gauge awaited is wanted again: its wait is concluded now.
+  void CloseWait();
+  // An action on another gauge begins while the last update's is awaited:
+  // that wait goes on beside it, on a run of its own.
+  void SetAside();
+  // A wait set aside has an outcome: it is concluded.
+  void FinishAside(std::size_t index);
+  // The wait of run (the current one or one set aside) has an outcome.
+  void FinishRun(GaugeRun& run);
   // Says once that the gauge is held by its node alone.
   void WarnUnlocked();
   void ActOnIdentified();
@@ -163,16 +183,28 @@ class GaugeOrder {
   // The wait has an outcome: it is concluded, and what follows it begins.
   void Finish();
   // Checks an awaited gauge listed back, as Notice does.
-  void Check(const RosterEntry& listed);
+  void Check(GaugeRun& run, const RosterEntry& listed);
   void Fail(const std::string& message, ResultKind kind = ResultKind::Failed);
   void Conclude(ResultKind kind, const std::string& message);
   // The outcome is concluded (by Conclude or by the run's own conclusion).
   void MarkConcluded();
 
   GaugeUpdater& updater_;
+  HidPlatform& hid_;
+  GaugeRun::Clock clock_;
   AwaitedGauges& roster_;
   RunListener& listener_;
-  GaugeRun run_;
+  std::unique_ptr<GaugeRun> run_;
+  // Waits for updated gauges that went on beside a later update of another
+  // gauge (the window's START on another gauge while one restarts): each
+  // with its run, which holds that gauge, its request and its result.
+  struct AsideWait {
+    std::unique_ptr<GaugeRun> run;
+    RunRequest request;
+    GaugeResult result;
+  };
+  std::vector<AsideWait> asides_;
+  std::string backMessage_;
 
   RunRequest request_;
   GaugeResult result_;

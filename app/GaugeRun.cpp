@@ -195,15 +195,7 @@ RunTick GaugeRun::Tick() {
   RunTick tick;
   const auto now = clock_();
   if (AwaitingReturn() && now >= deadline_) {
-    if (heldByAnother_) {
-      Conclude(ReturnOutcome::HeldByAnother, kBackHeldByAnother);
-    } else if (present_ && !failure_.empty()) {
-      Conclude(ReturnOutcome::NotIdentified, NotIdentifiedAfterUpdate(failure_));
-    } else if (!left_) {
-      Conclude(ReturnOutcome::NeverLeft, {});
-    } else {
-      Conclude(ReturnOutcome::NotBack, kNotBackToBeChecked);
-    }
+    ConcludeWait();
     tick.returnEnded = true;
   }
   if (waitingForFree_ && now >= nextLook_) {
@@ -218,6 +210,26 @@ RunTick GaugeRun::Tick() {
     }
   }
   return tick;
+}
+
+void GaugeRun::ConcludeWait() {
+  if (heldByAnother_) {
+    Conclude(ReturnOutcome::HeldByAnother, kBackHeldByAnother);
+  } else if (present_ && !failure_.empty()) {
+    Conclude(ReturnOutcome::NotIdentified, NotIdentifiedAfterUpdate(failure_));
+  } else if (!left_) {
+    Conclude(ReturnOutcome::NeverLeft, {});
+  } else {
+    Conclude(ReturnOutcome::NotBack, kNotBackToBeChecked);
+  }
+}
+
+void GaugeRun::CloseWait() {
+  if (AwaitingReturn()) ConcludeWait();
+}
+
+void GaugeRun::TakeLateCheck(GaugeRun& other) {
+  if (!other.lateKey_.empty()) lateKey_ = std::exchange(other.lateKey_, {});
 }
 
 void GaugeRun::CheckStayed() {

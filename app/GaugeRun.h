@@ -205,6 +205,12 @@ class GaugeRun {
   // Ends the wait whatever its outcome, and lets the gauge go; the outcome
   // stays to be read.
   void EndAwait();
+  // The wait is ended before its time (the gauge is wanted again): its
+  // outcome is what the end of its time would make of what was seen.
+  void CloseWait();
+  // The late check (LateCheckMessage) that other's wait left, where it
+  // left one: other is done with.
+  void TakeLateCheck(GaugeRun& other);
   // A gauge that never left the bus is identified once more when the wait
   // is over, under the update's locks, so that its result carries what it
   // holds: what the update wrote (the outcome stays NeverLeft), other
@@ -246,6 +252,8 @@ class GaugeRun {
   bool IsAwaited(const RosterEntry& gauge) const;
   void Identified(bool identified);
   ReturnOutcome Conclude(ReturnOutcome outcome, std::string message);
+  // The outcome once the wait's time is over.
+  void ConcludeWait();
 
   GaugeUpdater& updater_;
   HidPlatform& hid_;

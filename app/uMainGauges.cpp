@@ -200,7 +200,10 @@ void TMain::LookForReturn() {
 
 void TMain::ShowReturn() {
   if (order_ == nullptr) return;
-  if (order_->Awaiting()) {
+  // A wait that went on beside a later update may end while that one's
+  // goes on: its outcome is shown all the same.
+  const bool ended = order_->TakeEnded();
+  if (order_->Awaiting() && !ended) {
     if (order_->Away()) controls_.StatusPanel->SetText(Sentence(kRestarting));
     return;
   }

@@ -5,6 +5,7 @@
 // outcome: the same kind and the same message.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <ostream>
@@ -175,6 +176,50 @@ TEST(RunWithoutNameLocks, TheUpdateGoesOnAndSaysSoOnce) {
     ASSERT_NE(first, std::string::npos) << err;
     EXPECT_EQ(err.find(kNameLockUnavailable, first + 1), std::string::npos) << "said twice: " << err;
   }
+}
+
+// START UPDATE on the gauge the window shows while the one it updated
+// before is away for its restart: that one stays held, by name, until its
+// check; its outcome is concluded once and shown when it is back, and the
+// second update goes on beside it.
+TEST(WindowRun, AStartWhileAnotherGaugeRestartsKeepsThatGaugeHeldUntilItsCheck) {
+  test::PortableWindowDriver window;
+  window.Plug(1, "serial OVG-T-FIRST; needs-update; restart 3000 old-versions");
+  window.Plug(2, "serial OVG-T-SECOND; needs-update; restart 300");
+  window.Start();
+  ASSERT_TRUE(window.RunUntil([&] { return window.View().lamp.value_or(false); }, true));
+  ASSERT_EQ(window.View().selected, "OVG-T-FIRST");
+  window.Press(test::WindowButton::Start, false);
+  // Away: the list shows the other gauge, identified, and START on it.
+  ASSERT_TRUE(window.RunUntil(
+      [&] { return window.View().selected == "OVG-T-SECOND" && window.View().start.value_or(false); }, false));
+  ASSERT_TRUE(window.Order()->Awaiting());
+  window.Press(test::WindowButton::Start, false);
+  EXPECT_TRUE(*window.Gauge(2).carriedBios) << "the second gauge was not updated";
+
+  const GaugeLockName first{GaugeLockName::By::Serial, "OVG-T-FIRST"};
+  auto held = [&] { return window.Hid().TryLockGauge(first, HidLockMode::Exclusive).Busy(); };
+  std::vector<std::string> outcomes, statuses;
+  std::string lastRecord = window.Order()->LastUpdateOutcome().recordId;
+  bool heldUntilChecked = true;
+  window.RunUntil(
+      [&] {
+        const GaugeResult& last = window.Order()->LastUpdateOutcome();
+        if (last.recordId != lastRecord) {
+          lastRecord = last.recordId;
+          outcomes.push_back(last.serial + ": " + last.message);
+        }
+        if (outcomes.empty() && !held()) heldUntilChecked = false;
+        if (statuses.empty() || statuses.back() != window.View().status) statuses.push_back(*window.View().status);
+        return !window.Order()->Awaiting();
+      },
+      false);
+  EXPECT_TRUE(heldUntilChecked) << "another program could take the first gauge before its check";
+  EXPECT_EQ(outcomes, (std::vector<std::string>{"OVG-T-SECOND: " + std::string(text::kOk),
+                                                "OVG-T-FIRST: " + OldVersionsMessage()}));
+  EXPECT_EQ(std::count(statuses.begin(), statuses.end(), Sentence(OldVersionsMessage())), 1)
+      << "the first gauge's outcome is not shown once";
+  EXPECT_FALSE(held()) << "held after its check";
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "hid/UsbLocation.h"
 
@@ -53,6 +54,16 @@ TEST(UsbLocation, TheFirstPathOfTheListThatLeadsToAPort) {
   // An empty path ends the list.
   EXPECT_EQ(PortFromLocationPaths("\0PCIROOT(0)#PCI(1400)#USBROOT(0)#USB(2)\0\0"s), "");
   EXPECT_EQ(PortFromLocationPaths(""s), "");
+}
+
+// The hub a port is on, in the forms of both systems: a gauge back from its
+// restart at another port of it is held by its name.
+TEST(UsbLocation, TheHubOfAPort) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"1-1.3", "1-1"},       {"1-2", "1"},      {"3-1.4.2", "3-1.4"}, {"1400-3.1", "1400-3"},
+      {"1C00.0000-2", "1C00.0000"}, {"1400:1-2", "1400:1"}, {"odd", "odd"}, {"", ""},
+  };
+  for (const auto& [port, hub] : cases) EXPECT_EQ(HubOfPort(port), hub) << port;
 }
 
 }  // namespace
