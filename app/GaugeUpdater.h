@@ -137,10 +137,6 @@ class GaugeUpdater {
   // "Clock set error" when the gauge refuses a clock field. Without a current
   // gauge it does nothing.
   SetOutcome RunSet();
-  // True while RunUpdate runs; the front end keeps other gauge exchanges
-  // (identification, SET) from starting at a message pump meanwhile.
-  bool Running() const { return running_; }
-
   bool BiosUpdateNeeded() const { return biosUpdateNeeded_; }
   bool FlashUpdateNeeded() const { return flashUpdateNeeded_; }
   std::uint16_t InfoCrc() const { return infoCrc_; }

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <thread>
 
 #include "app/GaugeIdentity.h"
@@ -79,11 +81,30 @@ std::vector<std::string> QtMainPlatform::Arguments() {
   return arguments;
 }
 
-// The developer branch looks for a window of the Windows IDE: never here,
-// so that it never reaches its copy of the program either.
+// The developer branch looks for a window of the Windows IDE: never here.
 bool QtMainPlatform::TopLevelWindowExists(const std::string&) { return false; }
-bool QtMainPlatform::CopyFileReplacing(const std::string&, const std::string&) { return false; }
-bool QtMainPlatform::DirectoryExists(const std::string&) { return false; }
+
+namespace {
+
+// The window's logic joins its paths with the Windows separator.
+std::filesystem::path LocalPath(std::string path) {
+  std::replace(path.begin(), path.end(), '\\', '/');
+  return path;
+}
+
+}  // namespace
+
+bool QtMainPlatform::CopyFileReplacing(const std::string& from, const std::string& to) {
+  std::error_code error;
+  return std::filesystem::copy_file(LocalPath(from), LocalPath(to), std::filesystem::copy_options::overwrite_existing,
+                                    error) &&
+         !error;
+}
+
+bool QtMainPlatform::DirectoryExists(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::is_directory(LocalPath(path), error);
+}
 
 void QtMainPlatform::ShowErrorBox(const std::string& text, const std::string& caption) {
   std::fprintf(stderr, "ovgauge-gui: %s\n", text.c_str());

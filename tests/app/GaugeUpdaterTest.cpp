@@ -435,7 +435,9 @@ TEST(GaugeUpdaterFaults, EachErrorEndsTheRunAtOnce) {
     } else {
       EXPECT_TRUE(commands.empty());
     }
-    EXPECT_FALSE(updater.Running());
+    // The failed run is over: the next one is not refused as if it still
+    // went on.
+    EXPECT_NE(updater.RunUpdate().end, RunEnd::NotStarted);
   }
 }
 

@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <fstream>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/GaugeIdentity.h"
@@ -24,14 +26,28 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// When another program takes the gauge: before anything is sent (the
+// window's identification at its selection included), or once the window
+// has identified it and before START UPDATE (ovgauge, which identifies
+// under the update's locks, sees it held from the start either way).
+enum class HeldFrom { Nobody, TheStart, TheUpdate };
+
 struct OrderRow {
   const char* name;
   std::string description;  // the gauge, in the language of fake gauges
   GaugeAction action;
-  bool heldByAnother;  // another program holds the gauge before the run
+  HeldFrom held;
   ResultKind kind;
   std::string message;
+  // A stop request once the first images are being written.
+  bool stopMidWrite = false;
+  // Why the window cannot be told the row; nullptr where it can.
+  const char* windowCannot = nullptr;
 };
+
+// The window stops no write: its close and the session's end wait until the
+// gauge is written (WritingTest.CloseAndSessionEndWaitUntilTheGaugeIsWritten).
+constexpr const char* kWindowStopsNoWrite = "the window has no stop request: a close waits for the write";
 
 std::string OldVersionsMessage() {
   const auto& carried = ovg::test::Carried();
@@ -41,21 +57,25 @@ std::string OldVersionsMessage() {
 
 std::vector<OrderRow> Rows() {
   return {
-      {"Identify", "serial OVG-T-ID", GaugeAction::Identify, false, ResultKind::Identified, text::kOk},
-      {"IdentifyRefused", "serial OVG-T-NEWER; needs-update; requires 2.1", GaugeAction::Identify, false, ResultKind::Refused,
-       "Setup Tool v2.1x or newer required!"},
-      {"IdentifyBusy", "serial OVG-T-BUSY", GaugeAction::Identify, true, ResultKind::Busy,
+      {"Identify", "serial OVG-T-ID", GaugeAction::Identify, HeldFrom::Nobody, ResultKind::Identified, text::kOk},
+      {"IdentifyRefused", "serial OVG-T-NEWER; needs-update; requires 2.1", GaugeAction::Identify, HeldFrom::Nobody,
+       ResultKind::Refused, "Setup Tool v2.1x or newer required!"},
+      {"IdentifyBusy", "serial OVG-T-BUSY", GaugeAction::Identify, HeldFrom::TheStart, ResultKind::Busy,
        gauge::BusyMessage("OVG-T-BUSY")},
-      {"UpdateBack", "serial OVG-T-BACK; needs-update; restart 300", GaugeAction::Update, false,
+      {"UpdateBusy", "serial OVG-T-UBUSY; needs-update", GaugeAction::Update, HeldFrom::TheUpdate, ResultKind::Busy,
+       gauge::BusyMessage("OVG-T-UBUSY")},
+      {"UpdateBack", "serial OVG-T-BACK; needs-update; restart 300", GaugeAction::Update, HeldFrom::Nobody,
        ResultKind::Updated, text::kOk},
       {"UpdateBackWithoutSerial", "serial OVG-T-NOSER; needs-update; restart 300 no-serial", GaugeAction::Update,
-       false, ResultKind::Failed, kBackWithoutSerial},
+       HeldFrom::Nobody, ResultKind::Failed, kBackWithoutSerial},
       {"UpdateBackWithOldVersions", "serial OVG-T-OLD; needs-update; restart 300 old-versions",
-       GaugeAction::Update, false, ResultKind::Failed, OldVersionsMessage()},
-      {"UpdateBackTwice", "serial OVG-T-TWICE; needs-update; restart 300 twice", GaugeAction::Update, false,
-       ResultKind::Updated, text::kOk},
-      {"UpdateNotBack", "serial OVG-T-GONE; needs-update; restart 300 never", GaugeAction::Update, false,
+       GaugeAction::Update, HeldFrom::Nobody, ResultKind::Failed, OldVersionsMessage()},
+      {"UpdateBackTwice", "serial OVG-T-TWICE; needs-update; restart 300 twice", GaugeAction::Update,
+       HeldFrom::Nobody, ResultKind::Updated, text::kOk},
+      {"UpdateNotBack", "serial OVG-T-GONE; needs-update; restart 300 never", GaugeAction::Update, HeldFrom::Nobody,
        ResultKind::Updated, kNotBackToBeChecked},
+      {"UpdateStopped", "serial OVG-T-STOP; needs-update", GaugeAction::Update, HeldFrom::Nobody,
+       ResultKind::Interrupted, kRunStopped, true, kWindowStopsNoWrite},
   };
 }
 
@@ -71,7 +91,7 @@ struct Seen {
 Seen ThroughTheWindow(const OrderRow& row) {
   test::PortableWindowDriver window;
   window.Plug(1, row.description);
-  if (row.heldByAnother) {
+  if (row.held == HeldFrom::TheStart) {
     EXPECT_TRUE(window.Hold(1));
   }
   window.Start();
@@ -79,6 +99,9 @@ Seen ThroughTheWindow(const OrderRow& row) {
   EXPECT_TRUE(window.RunUntil(concluded, true)) << "the identification never concluded";
   if (row.action == GaugeAction::Update) {
     EXPECT_EQ(window.Order()->Outcome().kind, ResultKind::Identified) << window.Order()->Outcome().message;
+    if (row.held == HeldFrom::TheUpdate) {
+      EXPECT_TRUE(window.Hold(1));
+    }
     window.Press(test::WindowButton::Start, false);
     EXPECT_TRUE(window.RunUntil(concluded, false)) << "the update never concluded";
   }
@@ -104,14 +127,28 @@ Seen ThroughOvgauge(const OrderRow& row) {
       Parse({"--simulate=" + row.description, "--log", log, row.action == GaugeAction::Update ? "update" : "info"});
   SimulatedHidEnvironment source(SimulationOf(options));
   HidLockAttempt other;
-  if (row.heldByAnother) {
+  if (row.held != HeldFrom::Nobody) {
     const std::u16string& serial = source.Gauge(0).SerialNumber();
     other = source.Platform().TryLockGauge(GaugeLockName::Of(std::string(serial.begin(), serial.end()), ""),
                                            HidLockMode::Exclusive);
     EXPECT_NE(other.lock, nullptr);
   }
+  if (row.stopMidWrite) source.SetReportLatency(1ms);
   BackgroundRun run(options, source);
+  if (row.stopMidWrite) {
+    // Ctrl+C twice: the second stops the run at its next block.
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (!run.ErrHas("Writing Bios") && run.Out().find("Writing Bios") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(10ms);
+    }
+    std::raise(SIGINT);
+    std::raise(SIGINT);
+  }
   run.Join();
+  if (row.stopMidWrite) {
+    EXPECT_FALSE(source.Gauge(0).DataWrites().empty()) << "stopped before the write\n" << run.Out() << run.Err();
+  }
   std::ifstream in(log);
   Records records;
   record::history::ReadCsvLog(in, log, records, nullptr);
@@ -133,9 +170,11 @@ class RunOrderTable : public ::testing::TestWithParam<OrderRow> {};
 
 TEST_P(RunOrderTable, BothDriversReachTheSameOutcome) {
   const OrderRow& row = GetParam();
-  const Seen window = ThroughTheWindow(row);
-  EXPECT_EQ(ResultKindName(window.kind), std::string(ResultKindName(row.kind))) << "window";
-  EXPECT_EQ(window.message, row.message) << "window";
+  if (row.windowCannot == nullptr) {
+    const Seen window = ThroughTheWindow(row);
+    EXPECT_EQ(ResultKindName(window.kind), std::string(ResultKindName(row.kind))) << "window";
+    EXPECT_EQ(window.message, row.message) << "window";
+  }
   const Seen ovgauge = ThroughOvgauge(row);
   EXPECT_EQ(ResultKindName(ovgauge.kind), std::string(ResultKindName(row.kind))) << "ovgauge";
   EXPECT_EQ(ovgauge.message, row.message) << "ovgauge";

@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <iostream>
 
@@ -20,8 +21,10 @@
 #include "front/qt/HotPlugNotifier.h"
 #include "front/qt/LedWidget.h"
 #include "front/qt/ProgressWidget.h"
+#include "front/qt/QtMainPlatform.h"
 #include "front/qt/SpinEditWidget.h"
 #include "support/CarriedFigures.h"
+#include "support/Files.h"
 #include "tests/qt/WindowFixture.h"
 
 namespace ovg::test {
@@ -405,6 +408,28 @@ TEST(QtHotPlug, TheLinuxPlatformsNoticesArriveThroughTheEventLoop) {
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
   }
   EXPECT_FALSE(program.Window().Lamp().Model().Status()) << "the first notice was not delivered";
+}
+
+// The developer branch's copy of the program, through the Qt shell: the
+// window's logic writes its paths with the Windows separator; a copy
+// replaces what is there, and a copy that cannot be made leaves it.
+TEST(QtShell, CopiesAFileReplacingAndTellsAFolderFromAFile) {
+  TempFolder folder;
+  qt::QtMainPlatform platform;
+  const std::string program = folder.File("OVGauge_Up.exe");
+  WriteBytes(program, "the program");
+  const std::string dist = folder.File("dist");
+  std::filesystem::create_directory(dist);
+  EXPECT_TRUE(platform.DirectoryExists(dist));
+  EXPECT_FALSE(platform.DirectoryExists(program));
+  EXPECT_FALSE(platform.DirectoryExists(folder.File("none")));
+
+  WriteBytes(dist + "/OVGauge_Up1.5.exe", "an earlier copy");
+  EXPECT_TRUE(platform.CopyFileReplacing(program, dist + "\\OVGauge_Up1.5.exe"));
+  EXPECT_EQ(ReadBytes(dist + "/OVGauge_Up1.5.exe"), "the program");
+  EXPECT_FALSE(platform.CopyFileReplacing(folder.File("missing.exe"), dist + "\\OVGauge_Up1.5.exe"));
+  EXPECT_EQ(ReadBytes(dist + "/OVGauge_Up1.5.exe"), "the program");
+  EXPECT_FALSE(platform.CopyFileReplacing(program, folder.File("none") + "\\OVGauge_Up1.5.exe"));
 }
 
 }  // namespace

@@ -7,7 +7,10 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include "SystemLock.h"
 #include "base/ProcessLock.h"
@@ -127,6 +130,66 @@ TEST(GaugeLock, TheNameLockIsAFileInTheLockFolder) {
   EXPECT_EQ(platform.TryLockGauge(name, HidLockMode::Exclusive).outcome, HidLockAttempt::Outcome::Held);
 }
 #endif
+
+// A lock taken, held and let go on a thread of its own, as ovgauge's
+// workers hold theirs (a Windows mutex belongs to the thread that took it).
+class HeldOnAThread {
+ public:
+  HeldOnAThread(HidPlatform& platform, const GaugeLockName& name, HidLockMode mode) {
+    std::promise<HidLockAttempt::Outcome> taken;
+    std::future<HidLockAttempt::Outcome> outcome = taken.get_future();
+    thread_ = std::thread([&platform, name, mode, taken = std::move(taken), release = release_.get_future()]() mutable {
+      const HidLockAttempt lock = platform.TryLockGauge(name, mode);
+      taken.set_value(lock.outcome);
+      release.wait();
+    });
+    outcome_ = outcome.get();
+  }
+  ~HeldOnAThread() {
+    release_.set_value();
+    thread_.join();
+  }
+  HeldOnAThread(const HeldOnAThread&) = delete;
+  HeldOnAThread& operator=(const HeldOnAThread&) = delete;
+  HidLockAttempt::Outcome Outcome() const { return outcome_; }
+
+ private:
+  std::promise<void> release_;
+  std::thread thread_;
+  HidLockAttempt::Outcome outcome_ = HidLockAttempt::Outcome::Unavailable;
+};
+
+// A hub's name, and the one of gauges whose port is unknown, is shared by
+// writers of gauges with serial numbers and held alone by a writer of a
+// gauge without one, on each system: Windows, whose mutex has no shared
+// form, too.
+TEST(GaugeLock, AHubsNameIsSharedByWritersOrHeldByOne) {
+#ifdef _WIN32
+  test::SystemHidPlatform platform;
+#else
+  test::TempFolder folder;
+  test::SystemHidPlatform platform(folder.Path().string());
+#endif
+  using Outcome = HidLockAttempt::Outcome;
+  for (const GaugeLockName& name : {GaugeLockName::GroupOf("1-1.3"), GaugeLockName::GroupOf("")}) {
+    SCOPED_TRACE(name.Use());
+    {
+      std::vector<std::unique_ptr<HeldOnAThread>> sharing;
+      for (int i = 0; i < 3; ++i) {
+        sharing.push_back(std::make_unique<HeldOnAThread>(platform, name, HidLockMode::Shared));
+        EXPECT_EQ(sharing.back()->Outcome(), Outcome::Held) << i;
+      }
+      EXPECT_EQ(HeldOnAThread(platform, name, HidLockMode::Exclusive).Outcome(), Outcome::Busy);
+      EXPECT_EQ(HeldOnAThread(platform, GaugeLockName::GroupOf("1-2.1"), HidLockMode::Exclusive).Outcome(),
+                Outcome::Held)
+          << "another hub";
+    }
+    HeldOnAThread alone(platform, name, HidLockMode::Exclusive);
+    EXPECT_EQ(alone.Outcome(), Outcome::Held);
+    EXPECT_EQ(HeldOnAThread(platform, name, HidLockMode::Shared).Outcome(), Outcome::Busy);
+    EXPECT_EQ(HeldOnAThread(platform, name, HidLockMode::Exclusive).Outcome(), Outcome::Busy);
+  }
+}
 
 }  // namespace
 }  // namespace ovg
