@@ -201,23 +201,61 @@ TEST(GaugeRestarts, AGaugeBackWithoutItsSerialIsNotTakenForAnotherStillAway) {
 }
 
 // ovgauge holds the gauge from its first report through the wait for its
-// return and the check: another program started while it restarts is
-// refused as busy, though the gauge's node is gone.
+// return and the check: another program of this version that would begin
+// writing what may be the gauge back is refused while it restarts, though
+// its node is gone: the gauge under its serial number, one without serial
+// number at its port or at another port of its hub (or anywhere, where its
+// port is unknown). A gauge without serial number on another hub is left to
+// it. Once the gauge is checked, all are free.
 TEST(GaugeRestarts, TheGaugeStaysLockedWhileItRestarts) {
-  Options options = Parse({"--simulate=needs-update", "--json", "update"});
-  SimulatedHidEnvironment source(SimulationOf(options));
-  SimulatedGauge& gauge = source.Gauge(0);
-  gauge.PlannedRestart().returnAfter = 1500ms;
-  const GaugeLockName name{GaugeLockName::By::Serial, "OVG-SIM-0001"};
+  struct Writer {
+    std::string serial, port;
+    bool refused;
+  };
+  struct Case {
+    const char* gauge;  // the description of the gauge updated
+    std::vector<Writer> writers;
+  };
+  const Case cases[] = {
+      {"needs-update", {{"OVG-SIM-0001", "", true}, {"", "", true}, {"", "1-1.4", false}}},
+      {"needs-update; port 1-1.3",
+       {{"OVG-SIM-0001", "", true}, {"", "1-1.3", true}, {"", "1-1.4", true}, {"", "1-2.1", false},
+        {"OVG-SIM-0002", "1-1.4", false}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.gauge);
+    Options options = Parse({std::string("--simulate=") + c.gauge, "--json", "update"});
+    SimulatedHidEnvironment source(SimulationOf(options));
+    SimulatedGauge& gauge = source.Gauge(0);
+    gauge.PlannedRestart().returnAfter = 1500ms;
+    // Whether a writer of another program could begin: every name it
+    // takes is free.
+    auto mayBegin = [&](const Writer& w) {
+      RosterEntry entry;
+      entry.key = w.serial.empty() ? "elsewhere" : w.serial;
+      entry.serialMissing = w.serial.empty();
+      entry.port = w.port;
+      std::vector<HidLockAttempt> taken;
+      for (const GaugeLockClaim& claim : GaugeLockClaims(entry, GaugeAction::Update)) {
+        taken.push_back(source.Platform().TryLockGauge(claim.name, claim.mode));
+        if (taken.back().Busy()) return false;
+      }
+      return true;
+    };
 
-  BackgroundRun run(options, source);
-  ASSERT_TRUE(test::WaitFor([&] { return gauge.Restarting(); }, 60s)) << run.Err();
-  EXPECT_TRUE(source.Platform().TryLockGauge(name, HidLockMode::Shared).Busy()) << "free while the gauge was away";
-  EXPECT_EQ(run.Join(), 0) << run.Err();
-  const auto results = run.WaitForResults(1, 0ms);
-  ASSERT_EQ(results.size(), 1u) << run.Err();
-  EXPECT_EQ(results[0]["message"].str(), "OK") << "checked after its return";
-  EXPECT_FALSE(source.Platform().TryLockGauge(name, HidLockMode::Exclusive).Busy()) << "held after the run";
+    BackgroundRun run(options, source);
+    ASSERT_TRUE(test::WaitFor([&] { return gauge.Restarting(); }, 60s)) << run.Err();
+    for (const Writer& w : c.writers) {
+      EXPECT_EQ(mayBegin(w), !w.refused) << "'" << w.serial << "' at '" << w.port << "' while the gauge restarts";
+    }
+    EXPECT_EQ(run.Join(), 0) << run.Err();
+    const auto results = run.WaitForResults(1, 0ms);
+    ASSERT_EQ(results.size(), 1u) << run.Err();
+    EXPECT_EQ(results[0]["message"].str(), "OK") << "checked after its return";
+    for (const Writer& w : c.writers) {
+      EXPECT_TRUE(mayBegin(w)) << "'" << w.serial << "' at '" << w.port << "' held after the run";
+    }
+  }
 }
 
 std::vector<RestartCase> AllCases() {
