@@ -45,8 +45,10 @@ std::string OldVersionsMessage() {
 const Branch kBranches[] = {
     {"ComesBack", "restart 300", true, true, "OK", 1},
     {"NeverComesBack", "restart 300 never", true, false, kNotBackToBeChecked, 1},
-    // Back 50 ms + 10.5 s after the closing command: after the 10 s wait.
-    {"ComesBackLate", "restart 10500", true, false, kNotBackToBeChecked, 1},
+    // Back 50 ms + 13 s after the closing command: after the 10 s wait, by
+    // a margin that a loaded machine's late look at the wait's end does not
+    // eat (with 0.5 s it found the gauge back, twice in a loaded run).
+    {"ComesBackLate", "restart 13000", true, false, kNotBackToBeChecked, 1},
     {"ComesBackWithTheOldVersions", "restart 300 old-versions", false, true, OldVersionsMessage(), 1},
     {"ComesBackWithoutItsSerial", "restart 300 no-serial", false, false, kBackWithoutSerial, 1},
     // Still listed at the node it was written through: it never restarted,
