@@ -107,7 +107,6 @@ install(FILES "${_src}/examples/journal-remote.conf" "${_src}/examples/systemd-j
               "${_src}/examples/systemd-journal-remote.socket.conf"
               "${_src}/examples/stunnel-journal-remote.conf" "${_src}/examples/workshop-ca.cnf"
               "${_src}/examples/journal-upload.conf" "${_src}/examples/systemd-journal-upload.service.conf"
-              "${_src}/examples/verify-journals"
         DESTINATION share/doc/ovgauge/examples)
 install(FILES "${_src}/lintian-overrides" DESTINATION share/lintian/overrides RENAME ovgauge)
 # How long the service bench's stop waits for the updates in progress: the

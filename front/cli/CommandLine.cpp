@@ -258,6 +258,10 @@ constexpr OptionSpec kOptions[] = {
      [](Options& o, const OptionValue&) { return Flag(&Options::summary, true, o); }},
     {"--csv", "", ValueKind::None, "", "", kHistory, 1, 0, "print the records as CSV, under the header service records are written with now",
      [](Options& o, const OptionValue&) { return Flag(&Options::csv, true, o); }},
+    {"--verify-key", "", ValueKind::Required, "FILE|KEY", "a key file or a key", kHistory, 1, 0,
+     "first check the journal files' seals with the verification key journalctl --setup-keys printed, kept in FILE "
+     "(a KEY given itself shows in ps); each file that does not verify is named and its records are not shown",
+     [](Options& o, const OptionValue& v) { return Once(&Options::verifyKey, "--verify-key", o, v); }},
     {"--simulate", "", ValueKind::Attached, "[=KINDS|=N]", "kinds or a number of gauges", kAnyCommand, 1,
      kMostSimulatedGauges,
      "use simulated gauges instead of real ones; KINDS is a comma-separated list of {kinds} or gauge "
@@ -279,7 +283,8 @@ constexpr OptionSpec kOptions[] = {
      "print every report exchanged with the gauge in hexadecimal",
      [](Options& o, const OptionValue&) { return Flag(&Options::trace, true, o); }},
     {"--verbose", "", ValueKind::None, "", "", kAnyCommand, 1, 0,
-     "also say what the run could not do beside the gauge's work (e.g. keep the machine from sleeping)",
+     "also say what the run could not do beside the gauge's work (e.g. keep the machine from sleeping); history "
+     "--verify-key names each journal file that verified",
      [](Options& o, const OptionValue&) { return Flag(&Options::verbose, true, o); }},
     {"--json", "", ValueKind::None, "", "", kAnyCommand, 1, 0,
      "print results as JSON (watch: one line per gauge; history: one line per record); other text goes to standard "
@@ -505,6 +510,8 @@ class Parser {
       result_.error = "--json and --csv exclude each other";
     } else if (o.since && o.until && *o.since > *o.until) {
       result_.error = "--since is after --until: no record could be in between";
+    } else if (o.verifyKey && !o.logFiles.empty()) {
+      result_.error = "--verify-key and --log exclude each other (a CSV file carries no seals)";
     } else if (o.summary && o.lastRecords) {
       result_.error = "--summary and -n exclude each other (--since and --until choose the records counted)";
     }
@@ -622,7 +629,8 @@ std::string UsageText() {
     AddEntry(usage, OptionLeft(spec), OptionHelp(spec));
   }
   usage += "\nExit status: 0 success (every gauge), 1 a gauge refused or failed, 2 usage error. history: 0\n"
-           "records found, 1 none matched, 2 a usage error or a source that could not be read.\n";
+           "records found, 1 none matched, 2 a usage error or a source that could not be read, 3 a\n"
+           "journal file did not verify (--verify-key).\n";
   return usage;
 }
 

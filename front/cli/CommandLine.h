@@ -50,6 +50,7 @@ struct Options {
   std::optional<std::string> firmware;  // --firmware: a version a gauge was left with
   std::optional<std::string> signer;    // --signer: a fingerprint, "carried" or "unsigned"
   std::optional<long long> lastRecords;  // -n: the last N
+  std::optional<std::string> verifyKey;  // --verify-key: a verification key or a file holding it
   bool summary = false;
   bool csv = false;
 

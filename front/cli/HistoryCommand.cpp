@@ -22,11 +22,15 @@ int RunHistory(const Options& options, const Console& console) {
   request.logFiles = options.logFiles;
   request.journalDirectory = options.journalDirectory;
   request.journalFiles = options.journalFiles;
+  request.verifyKey = options.verifyKey;
+  request.verbose = options.verbose;
   switch (record::history::RunHistory(request, console.out, console.err)) {
     case HistoryStatus::Found:
       return kExitOk;
     case HistoryStatus::NothingFound:
       return kExitNothingFound;
+    case HistoryStatus::NotVerified:
+      return kExitNotVerified;
     case HistoryStatus::SourceUnread:
     case HistoryStatus::NotHere:
       return kExitUsage;

@@ -11,6 +11,9 @@ namespace ovg::cli {
 // kExitUsage (2) for trouble: a usage error, or a source that could not be
 // read, or is none (the records found are shown all the same).
 constexpr int kExitNothingFound = 1;
+// --verify-key: a journal file was altered, damaged or not sealed (its
+// records are not shown; those of the files that verified are).
+constexpr int kExitNotVerified = 3;
 
 int RunHistory(const Options& options, const Console& console);
 

@@ -12,6 +12,7 @@
 
 #include "record/history/CsvHistory.h"
 #include "record/history/JournalHistory.h"
+#include "record/history/JournalSeals.h"
 
 namespace ovg::record::history {
 namespace {
@@ -134,19 +135,83 @@ HistoryStatus ReadJournalRecords(const HistoryRequest& request, RecordSink& sink
   return reading.unreadable.empty() ? HistoryStatus::Found : HistoryStatus::SourceUnread;
 }
 
+// The journal files of the request, their seals checked: each one that
+// does not verify named on err, then how many did.
+struct SealsChecked {
+  std::optional<HistoryStatus> stop;  // nothing can be checked: the status, said on err
+  std::vector<std::string> verified;  // the files whose records are shown
+  bool unreadable = false;            // a file could not be read
+  bool notVerified = false;           // a file was altered, damaged or not sealed
+};
+
+SealsChecked CheckRequestSeals(const HistoryRequest& request, std::FILE* err) {
+  SealsChecked checked;
+  const SealChecker checker = FindSealChecker();
+  KeyReading key;
+  if (checker.error.empty()) key = ReadVerificationKey(*request.verifyKey);
+  if (const std::string& error = !checker.error.empty() ? checker.error : key.error; !error.empty()) {
+    std::fprintf(err, "ovgauge: %s\n", error.c_str());
+    checked.stop = HistoryStatus::NotHere;
+    return checked;
+  }
+  std::error_code ec;
+  std::vector<std::string> files;
+  if (request.journalDirectory) {
+    // A folder that is not one is said by the journal's reader.
+    if (!std::filesystem::is_directory(*request.journalDirectory, ec)) return checked;
+    files = JournalFilesIn(*request.journalDirectory);
+  } else if (!request.journalFiles.empty()) {
+    files = request.journalFiles;
+  } else {
+    files = LocalJournalFiles();
+  }
+  std::size_t failed = 0;
+  for (const auto& file : files) {
+    const SealVerdict verdict = CheckSeals(checker, file, key.key);
+    if (verdict.seals == Seals::Verified) {
+      checked.verified.push_back(file);
+      if (request.verbose) std::fprintf(err, "ovgauge: %s\n", VerdictLine(verdict).c_str());
+      continue;
+    }
+    ++failed;
+    (verdict.seals == Seals::Unreadable ? checked.unreadable : checked.notVerified) = true;
+    std::fprintf(err, "ovgauge: %s\n", VerdictLine(verdict).c_str());
+  }
+  if (!files.empty()) {
+    std::fprintf(err, "ovgauge: %zu journal %s verified, %zu not\n", checked.verified.size(),
+                 checked.verified.size() == 1 ? "file" : "files", failed);
+  }
+  return checked;
+}
+
 }  // namespace
 
 HistoryStatus RunHistory(const HistoryRequest& request, std::FILE* out, std::FILE* err) {
+  // --verify-key: the seals first; then only the files that verified are
+  // read (with none to check, the source as given, which says so).
+  SealsChecked seals;
+  HistoryRequest source = request;
+  if (request.verifyKey) {
+    seals = CheckRequestSeals(request, err);
+    if (seals.stop) return *seals.stop;
+    if (!seals.verified.empty() || seals.unreadable || seals.notVerified) {
+      source.journalDirectory.reset();
+      source.journalFiles = seals.verified;
+    }
+  }
+  const bool someFiles = source.journalDirectory || !source.journalFiles.empty();
+  // When every file given failed its check, no journal is read (not this
+  // machine's own in their place).
+  const bool journal = someFiles || (request.logFiles.empty() && !seals.unreadable && !seals.notVerified);
   std::optional<HistoryPrinter> printer;
   HistorySummary summary(request.format, out);
   if (!request.summary) printer.emplace(request.format, out);
   RecordSink& shown = printer ? static_cast<RecordSink&>(*printer) : summary;
-  const bool journal = request.journalDirectory || !request.journalFiles.empty() || request.logFiles.empty();
   // One journal hands its records over oldest first; files, or a journal and
   // files, are put in order.
   RecordStream stream(request, journal && request.logFiles.empty(), shown);
   HistoryStatus status = HistoryStatus::Found;
-  if (journal) status = ReadJournalRecords(request, stream, err);
+  if (journal) status = ReadJournalRecords(source, stream, err);
   if (!request.logFiles.empty() && !ReadLogs(request.logFiles, stream, err) && status == HistoryStatus::Found) {
     status = HistoryStatus::SourceUnread;
   }
@@ -162,11 +227,11 @@ HistoryStatus RunHistory(const HistoryRequest& request, std::FILE* out, std::FIL
     return HistoryStatus::SourceUnread;
   }
   if (status != HistoryStatus::Found) return status;
-  if (matched == 0) {
-    std::fprintf(err, "ovgauge: no records found\n");
-    return HistoryStatus::NothingFound;
-  }
-  return HistoryStatus::Found;
+  // (When no file verified, the count above said why nothing is shown.)
+  if (matched == 0 && (journal || !request.logFiles.empty())) std::fprintf(err, "ovgauge: no records found\n");
+  if (seals.unreadable) return HistoryStatus::SourceUnread;
+  if (seals.notVerified) return HistoryStatus::NotVerified;
+  return matched == 0 ? HistoryStatus::NothingFound : HistoryStatus::Found;
 }
 
 }  // namespace ovg::record::history

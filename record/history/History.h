@@ -27,13 +27,20 @@ struct HistoryRequest {
   // this machine's journal.
   std::optional<std::string> journalDirectory;
   std::vector<std::string> journalFiles;
+  // --verify-key: the verification key, or a file holding it. The journal
+  // files' seals are checked first, and only the records of the files that
+  // verify are shown.
+  std::optional<std::string> verifyKey;
+  // Each file that verified is named too.
+  bool verbose = false;
 };
 
 enum class HistoryStatus {
   Found,          // records matched (and every source was read)
   NothingFound,   // every source was read; no record matched
   SourceUnread,   // a source (a --log file, a journal file, the journal) could not be read
-  NotHere,        // the source needs what this system lacks (a journal)
+  NotHere,        // the source needs what this system lacks (a journal), or the request cannot be met
+  NotVerified,    // --verify-key: a journal file did not verify (its records are left out)
 };
 
 // Prints the records on out, the problems on err.

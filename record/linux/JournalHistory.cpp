@@ -19,6 +19,7 @@
 
 #include "record/RecordLines.h"
 #include "record/history/HistoryTime.h"
+#include "record/history/JournalSeals.h"
 
 namespace ovg::record::history {
 namespace {
@@ -88,41 +89,13 @@ int AddMatch(sd_journal* j, std::string_view field, const std::string& value) {
 
 // Whether the directory (or one below it, as a machine's own journal has)
 // holds a journal file, as sd_journal_open_directory looks for them.
-bool HoldsJournalFiles(const std::string& directory) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  const auto isJournal = [](const fs::path& path) {
-    const auto extension = path.extension();
-    return extension == ".journal" || extension == ".journal~";
-  };
-  for (const auto& entry : fs::directory_iterator(directory, ec)) {
-    if (isJournal(entry.path())) return true;
-    if (!entry.is_directory(ec)) continue;
-    for (const auto& inner : fs::directory_iterator(entry.path(), ec)) {
-      if (isJournal(inner.path())) return true;
-    }
-  }
-  return false;
-}
+bool HoldsJournalFiles(const std::string& directory) { return !JournalFilesIn(directory).empty(); }
 
 // The journal files in the directory (and one below it) that this user may
 // not read: sd-journal leaves them out without a word.
 std::vector<std::string> UnreadableFiles(const std::string& directory) {
-  namespace fs = std::filesystem;
-  std::vector<std::string> files;
-  std::error_code ec;
-  const auto check = [&](const fs::path& path) {
-    const auto extension = path.extension();
-    if ((extension == ".journal" || extension == ".journal~") && access(path.c_str(), R_OK) != 0) {
-      files.push_back(path.string());
-    }
-  };
-  for (const auto& entry : fs::directory_iterator(directory, ec)) {
-    check(entry.path());
-    if (!entry.is_directory(ec)) continue;
-    for (const auto& inner : fs::directory_iterator(entry.path(), ec)) check(inner.path());
-  }
-  std::sort(files.begin(), files.end());
+  std::vector<std::string> files = JournalFilesIn(directory);
+  std::erase_if(files, [](const std::string& file) { return access(file.c_str(), R_OK) == 0; });
   return files;
 }
 

@@ -19,6 +19,7 @@
 #include "record/ServiceRecord.h"
 #include "record/TextFields.h"
 #include "record/history/HistoryTime.h"
+#include "record/history/JournalSeals.h"
 
 namespace ovg::record {
 namespace {
@@ -521,6 +522,81 @@ TEST(HistoryTime, WhatAUserTypesIsAMomentOrRefused) {
   EXPECT_FALSE(history::RecordMoment("2026-12-14"));
 }
 
+// A verification key is the line journalctl --setup-keys prints, and
+// nothing near it.
+TEST(HistoryVerify, AKeyHasTheFormSetupKeysPrints) {
+  struct Case {
+    const char* text;
+    bool key;
+  };
+  const Case cases[] = {
+      {"1a2b3c-4d5e6f-7a8b9c-0d1e2f/1c9a2b4-35a4e900", true},
+      {"1A2B3C-4D5E6F-7A8B9C-0D1E2F/1C9A2B4-35A4E900", true},
+      {"1a2b3c-4d5e6f-7a8b9c/1c9a2b4-35a4e900", false},           // a group short
+      {"1a2b3c-4d5e6f-7a8b9c-0d1e2f-00aa11/1c9a2b4-35a4e900", false},  // one too many
+      {"1a2b3c-4d5e6f-7a8b9c-0d1e2/1c9a2b4-35a4e900", false},     // a digit short
+      {"1a2b3c-4d5e6f-7a8b9c-0d1e2f/1c9a2b4", false},             // no interval
+      {"1a2b3c-4d5e6f-7a8b9c-0d1e2f/1c9a2b4-0", false},           // an interval of 0
+      {"1a2b3c-4d5e6f-7a8b9c-0d1e2g/1c9a2b4-35a4e900", false},    // not hex
+      {"1a2b3c-4d5e6f-7a8b9c-0d1e2f/1c9a2b4-35a4e900 ", false},   // text after it
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(history::IsVerificationKey(c.text), c.key) << c.text;
+}
+
+// What --verify-key cannot work with: one line (and the usage hint for the
+// command line's own errors), exit status 2, nothing checked nor listed.
+TEST(HistoryVerify, BadRequestsAreRefusedBeforeAnythingIsChecked) {
+  const fs::path folder = Folder();
+  const std::string key = "1a2b3c-4d5e6f-7a8b9c-0d1e2f/1c9a2b4-35a4e900";
+  test::WriteBytes(folder / "not-a-key", "1a2b3c-4d5e6f/1c9a2b4-35a4e900\n");
+  test::WriteBytes(folder / "key", key + "\n");
+  test::WriteBytes(folder / "x.journal", "not a journal\n");
+  fs::create_directories(folder / "keys");
+  const std::string file = " --file " + Quoted(folder / "x.journal");
+  struct Case {
+    std::string args;
+    std::string message;
+    std::string launcher = {};
+  };
+#ifdef _WIN32
+  const Case cases[] = {
+      {"--verify-key " + Quoted(folder / "key") + file,
+       "ovgauge: --verify-key is not available on this system: it checks the seals of systemd's journal files with "
+       "journalctl\n"},
+  };
+#else
+  const std::string form = "(the line journalctl --setup-keys printed, like 1a2b3c-4d5e6f-7a8b9c-0d1e2f/1c9a2b4-35a4e900)";
+  const std::string hint = "Try 'ovgauge --help' for the commands and their options.\n";
+  const Case cases[] = {
+      {"--verify-key", "ovgauge: --verify-key needs a key file or a key\n" + hint},
+      {"--verify-key 1a2b3c-4d5e6f/1c9a2b4-35a4e900" + file,
+       "ovgauge: --verify-key: '1a2b3c-4d5e6f/1c9a2b4-35a4e900' is neither a verification key nor a file that holds "
+       "one " + form + "\n"},
+      {"--verify-key " + Quoted(folder / "not-a-key") + file,
+       "ovgauge: --verify-key: " + (folder / "not-a-key").string() +
+           " holds no verification key: it should hold the line journalctl --setup-keys printed, like "
+           "1a2b3c-4d5e6f-7a8b9c-0d1e2f/1c9a2b4-35a4e900\n"},
+      {"--verify-key " + Quoted(folder / "keys") + file,
+       "ovgauge: --verify-key: cannot read the key file " + (folder / "keys").string() + ": it is a directory\n"},
+      {"--verify-key " + Quoted(folder / "key") + " --log " + Quoted(folder / "records.csv"),
+       "ovgauge: --verify-key and --log exclude each other (a CSV file carries no seals)\n" + hint},
+      {"--verify-key " + Quoted(folder / "key") + file,
+       "ovgauge: --verify-key needs journalctl, which is not on PATH (Debian's package systemd); nothing was "
+       "checked\n",
+       "env PATH=" + Quoted(folder / "keys") + " "},
+  };
+#endif
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    const auto run = Ovgauge("history " + c.args, c.launcher);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, c.message);
+  }
+  EXPECT_FALSE(fs::exists(folder / "records.csv"));
+}
+
 #ifdef _WIN32
 TEST(HistoryJournal, WindowsAsksForTheCsvFile) {
   for (const char* args : {"history", "history --directory C:\\logs", "history --file a.journal"}) {
@@ -732,6 +808,73 @@ TEST_F(HistoryJournal, EmptyAndMissingSourcesAreToldApart) {
   }
   EXPECT_FALSE(fs::exists(folder / "nowhere"));
   EXPECT_TRUE(fs::is_empty(folder / "empty"));
+}
+
+// --verify-key's verdict on each file, with the real journalctl: a file
+// without seals, a copy with a byte of a record changed, one cut short in a
+// record, a file that is no journal, one that is not there. Each is named
+// once with why, its records are not shown, and the files are left as they
+// were. (A sealed file needs journald's sealing key: the systemd guest's
+// benches scenario shows the files that verify.)
+TEST_F(HistoryJournal, EachFileThatDoesNotVerifyIsNamedAndItsRecordsLeftOut) {
+  if (std::system("journalctl --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no journalctl";
+  const std::int64_t t = 1797229008;
+  const fs::path folder = Folder();
+  fs::create_directories(folder / "bench");
+  const fs::path plain = folder / "bench" / "plain.journal";
+  MakeJournal(plain, 'a', {Record("north", "A-0001", t), Record("north", "A-0002", t + 60)});
+  const std::string bytes = test::ReadBytes(plain);
+  std::string changed = bytes;
+  const auto at = changed.find("OVGAUGE_SERIAL=A-0002");
+  ASSERT_NE(at, std::string::npos);
+  changed[at + 20] = '3';
+  test::WriteBytes(folder / "bench" / "changed.journal", changed);
+  test::WriteBytes(folder / "bench" / "cut.journal", bytes.substr(0, at + 8));
+  test::WriteBytes(folder / "bench" / "none.journal", "2026-12-14T07:16:48+01:00,update,A-0001\r\n");
+  test::WriteBytes(folder / "key", "1a2b3c-4d5e6f-7a8b9c-0d1e2f/1c9a2b4-35a4e900\n");
+  const auto name = [&](const char* file) { return (folder / "bench" / file).string(); };
+  const std::string shown = "; its records are not shown\n";
+  const std::string notSealed = ": not sealed (it carries no seals to check)" + shown;
+  struct Case {
+    std::string args;
+    int status;
+    std::vector<std::string> lines;  // on standard error, in this order
+  };
+  const std::string key = "history --json --verify-key " + Quoted(folder / "key");
+  const Case cases[] = {
+      {key + " --file " + Quoted(plain), 3,
+       {"ovgauge: " + name("plain.journal") + notSealed, "ovgauge: 0 journal files verified, 1 not\n"}},
+      {key + " --directory " + Quoted(folder / "bench"), 3,
+       {"ovgauge: " + name("changed.journal") + ": altered or damaged (journalctl --verify: ",
+        "ovgauge: " + name("cut.journal") + ": altered or damaged (it is cut short: " +
+            std::to_string(at + 8) + " of its ",
+        "ovgauge: " + name("none.journal") + ": altered or damaged (it is no journal file)" + shown,
+        "ovgauge: " + name("plain.journal") + notSealed, "ovgauge: 0 journal files verified, 4 not\n"}},
+      // A file that is not there: said as a file that cannot be read, as
+      // history says of its sources (status 2).
+      {key + " --file " + Quoted(plain) + " --file " + Quoted(folder / "bench" / "gone.journal"), 2,
+       {"ovgauge: " + name("plain.journal") + notSealed,
+        "ovgauge: " + name("gone.journal") + ": cannot be read (there is no such file)" + shown,
+        "ovgauge: 0 journal files verified, 2 not\n"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    const auto run = Ovgauge(c.args);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_EQ(run.out, "");
+    const auto lines = test::Lines(run.err);
+    ASSERT_EQ(lines.size(), c.lines.size()) << run.err;
+    for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ((lines[i] + "\n").rfind(c.lines[i], 0), 0u) << lines[i];
+  }
+  // The changed copy reads as another serial number: journalctl's reason is
+  // the hash that no longer matches.
+  const auto run = Ovgauge(key + " --file " + Quoted(folder / "bench" / "changed.journal"));
+  EXPECT_NE(run.err.find("Invalid hash"), std::string::npos) << run.err;
+  // Without --verify-key the same file is listed, the change unseen.
+  const auto unchecked = Ovgauge("history --json --file " + Quoted(folder / "bench" / "changed.journal"));
+  EXPECT_EQ(Serials(unchecked.out), (std::vector<std::string>{"A-0001", "A-0003"})) << unchecked.err;
+  EXPECT_EQ(test::ReadBytes(plain), bytes);
+  EXPECT_EQ(test::ReadBytes(folder / "bench" / "changed.journal"), changed);
 }
 #endif
 

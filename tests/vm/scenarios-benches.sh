@@ -16,6 +16,8 @@ bn_examples=$OVG_SOURCE/packaging/examples
 bn_shipped=/usr/share/doc/ovgauge/examples
 bn_admin=$HOME/workshop-ca
 bn_at_collector=$bn_dir/at-collector
+# The administrator's machine has the package: its ovgauge, here the build's.
+bn_bin=$bn_dir/bin
 declare -A bn_leader
 bn_ran=()
 
@@ -36,14 +38,17 @@ bn_exec() {
   text=$(bn_block "$name")
   [ -n "$text" ] || { fail "docs/benches.md has no block $name"; return 99; }
   bn_ran+=("$name")
-  echo "--- $(uptime_s) s $where: $name $*" >&2
+  bn_mark "$where: $name $*"
   case $where in
-    admin) mkdir -p "$bn_admin"; (cd "$bn_admin" && env "$@" bash -euo pipefail -c "$text") ;;
+    admin) mkdir -p "$bn_admin"; (cd "$bn_admin" && env PATH="$bn_bin:$PATH" "$@" bash -euo pipefail -c "$text") ;;
     collector) mkdir -p "$bn_at_collector"; (cd "$bn_at_collector" && env "$@" bash -euo pipefail -c "$text") ;;
     *) bn_in "$where" env "$@" bash -euo pipefail -c "cd /root/from-admin && $text" ;;
   esac
 }
 bn_run() { bn_exec "$@" || fail "block $2 on $1 failed"; }
+# bn_mark TEXT: the guest's time and what the scenario does from then on
+# (grep '^--- ' in the scenario's log: its steps' times).
+bn_mark() { echo "--- $(uptime_s) s $*" >&2; }
 # bn_page_complete: every block of the page was run, and nothing else.
 bn_page_complete() {
   local page ran
@@ -64,8 +69,9 @@ bn_give_bench() { local name=$1; shift; bn_give "$bn_dir/$name/root/root/from-ad
 # bn_collector_up: this guest is the collector, with the page's commands; the
 # benches reach it as "collector" at the bridge's address 10.77.0.1.
 bn_collector_up() {
-  mkdir -p "$bn_dir" "$bn_shipped"
+  mkdir -p "$bn_dir" "$bn_shipped" "$bn_bin"
   mount --bind "$bn_examples" "$bn_shipped"
+  ln -s "$ovgauge" "$bn_bin/ovgauge"
   bn_run admin authority
   bn_run admin certificate name=collector
   bn_give "$bn_at_collector" collector.key collector.pem ca.pem revoked.pem
@@ -130,17 +136,21 @@ UNIT
     systemd.unit=bench.target systemd.show_status=error "${masks[@]/#/systemd.mask=}"
 }
 
-# bn_bench_setup NAME: the administrator's certificate for bench NAME, and
-# the bench set up with the page's commands; the bench's verification key
-# taken to the administrator's machine.
+# bn_bench_setup NAME [sealed]: the administrator's certificate for bench
+# NAME, and the bench set up with the page's commands; with "sealed" its
+# journal sealed too and its verification key taken to the administrator's
+# machine. (Sealing's key pair costs the emulated guest some 9 s: one bench
+# shows it.)
 bn_bench_setup() {
   local name=$1 from=$bn_dir/$1/root/root/from-admin
   bn_give_bench "$name" "$name.key" "$name.pem" ca.pem
   bn_run "$name" bench-files name="$name"
-  bn_run "$name" bench-sealing
-  cp "$from/verification-key" "$bn_admin/$name.verification-key"
-  bn_run "$name" bench-key-away
-  [ ! -e "$from/verification-key" ] || fail "the verification key is still on $name"
+  if [ "${2:-}" = sealed ]; then
+    bn_run "$name" bench-sealing
+    cp "$from/verification-key" "$bn_admin/$name.verification-key"
+    bn_run "$name" bench-key-away
+    [ ! -e "$from/verification-key" ] || fail "the verification key is still on $name"
+  fi
   bn_run "$name" bench collector=collector
 }
 
@@ -184,26 +194,29 @@ bn_update() {
     "$OVG_BUILD/cli/ovgauge" --simulate="$(IFS=,; echo "$*")" update --every || true
 }
 
-# bn_records: the gauges' records (ovgauge's structured entries) in the
-# journal export (journalctl -o json) on standard input, as "bench
-# machine-id serial result" lines, sorted.
+# bn_records: the gauges' records (ovgauge's structured entries) in a
+# journal export (journalctl -o export --output-fields=$bn_fields) on
+# standard input, as "bench machine-id serial result" lines, sorted. (awk: a
+# python start costs the emulated guest a second or two.)
+bn_fields=_HOSTNAME,_MACHINE_ID,OVGAUGE_SERIAL,OVGAUGE_RESULT
 bn_records() {
-  python3 -c "$(cat <<'PY'
-import json, sys
-entries = (json.loads(line) for line in sys.stdin)
-rows = [(e["_HOSTNAME"], e["_MACHINE_ID"], e["OVGAUGE_SERIAL"], e["OVGAUGE_RESULT"])
-        for e in entries if "OVGAUGE_SERIAL" in e]
-for row in sorted(rows):
-    print(*row)
-PY
-)"
+  awk '/^$/ { if (s != "") print h, m, s, r; h = m = s = r = ""; next }
+       /^_HOSTNAME=/ { h = substr($0, 11) } /^_MACHINE_ID=/ { m = substr($0, 13) }
+       /^OVGAUGE_SERIAL=/ { s = substr($0, 16) } /^OVGAUGE_RESULT=/ { r = substr($0, 16) }
+       END { if (s != "") print h, m, s, r }' | sort
 }
-bn_collector_records() { journalctl --directory="$bn_remote" _COMM=ovgauge -o json --no-pager | bn_records; }
-bn_bench_records() { bn_in "$1" journalctl _COMM=ovgauge -o json --no-pager | bn_records; }
-# bn_count SERIAL: how many records of SERIAL the collector holds.
-bn_count() { bn_collector_records | grep -c " $1 " || true; }
+bn_collector_records() {
+  journalctl --directory="$bn_remote" _COMM=ovgauge -o export --output-fields="$bn_fields" --no-pager | bn_records
+}
+bn_bench_records() { bn_in "$1" journalctl _COMM=ovgauge -o export --output-fields="$bn_fields" --no-pager | bn_records; }
+# bn_count SERIAL: how many records of SERIAL the collector holds (found
+# through the journal's index).
+bn_count() {
+  journalctl --directory="$bn_remote" _COMM=ovgauge "OVGAUGE_SERIAL=$1" -o export --output-fields=OVGAUGE_SERIAL \
+    --no-pager | grep -c "^OVGAUGE_SERIAL=$1\$" || true
+}
 # bn_held SERIAL N: waits until the collector holds N or more records of
-# SERIAL, looking every 2 s (each look starts python).
+# SERIAL, looking every 2 s.
 bn_held() {
   local deadline=$((SECONDS + 180))
   while :; do
@@ -213,30 +226,30 @@ bn_held() {
   done
 }
 
-
-# bn_entry SERIAL HOST: a journal export entry (the upload's format) of a
-# gauge's record: the collector's record of B1-0002 with SERIAL, host name
-# HOST, a record ID of its own and the time now.
-bn_entry() {
-  journalctl --directory="$bn_remote" OVGAUGE_SERIAL=B1-0002 -o json -n 1 --no-pager | python3 -c "$(cat <<'PY'
-import json, sys, time, uuid
-serial, host = sys.argv[1:]
-entry = json.loads(sys.stdin.readline())
-entry = {k: v for k, v in entry.items() if isinstance(v, str) and not k.startswith("__")}
-entry.update(OVGAUGE_SERIAL=serial, _HOSTNAME=host, __REALTIME_TIMESTAMP=str(int(time.time() * 1e6)))
-if "OVGAUGE_RECORD_ID" in entry:
-    entry["OVGAUGE_RECORD_ID"] = str(uuid.uuid4())
-entry["MESSAGE"] = entry.get("MESSAGE", "").replace("B1-0002", serial)
-out = sys.stdout.buffer
-for k, v in entry.items():
-    data = v.encode()
-    if b"\n" in data:  # the export format's binary form
-        out.write(k.encode() + b"\n" + len(data).to_bytes(8, "little") + data + b"\n")
-    else:
-        out.write(k.encode() + b"=" + data + b"\n")
-out.write(b"\n")
-PY
-)" "$@"
+# bn_entries SERIAL:HOST...: for each, a journal export entry (the upload's
+# format) in $work/SERIAL.export: the collector's record of B1-0002 with
+# SERIAL, host name HOST, a record ID of its own and the time now.
+bn_entries() {
+  local spec id
+  journalctl --directory="$bn_remote" OVGAUGE_SERIAL=B1-0002 -o export -n 1 --no-pager >"$work/model.export"
+  for spec in "$@"; do
+    read -r id </proc/sys/kernel/random/uuid
+    awk -v serial="${spec%%:*}" -v host="${spec#*:}" -v id="$id" -v now="${EPOCHSECONDS}000000" '
+      BEGIN { print "__REALTIME_TIMESTAMP=" now }
+      /^$/ || /^__/ { next }
+      # A field of several lines (the export format'"'"'s binary form): not in this record.
+      !/=/ { bad = 1; exit }
+      {
+        name = substr($0, 1, index($0, "=") - 1)
+        if (name == "OVGAUGE_SERIAL") $0 = name "=" serial
+        else if (name == "_HOSTNAME") $0 = name "=" host
+        else if (name == "OVGAUGE_RECORD_ID") $0 = name "=" id
+        else if (name == "MESSAGE") gsub(/B1-0002/, serial)
+        print
+      }
+      END { print ""; exit bad }' "$work/model.export" >"$work/${spec%%:*}.export" ||
+      fail "no export entry for ${spec%%:*}"
+  done
 }
 # bn_post NAME CURL-OPTION...: sends the export entry in $work/NAME.export to
 # the collector's terminator with curl; its answer in $work/NAME.curl.
@@ -246,12 +259,6 @@ bn_post() {
   curl -sS --max-time 20 --cacert "$bn_admin/ca.pem" -H 'Content-Type: application/vnd.fdo.journal' \
     --data-binary "@$work/$name.export" "$@" https://collector:19532/upload >"$work/$name.curl" 2>&1
 }
-# bn_history_serials: the serials of the collector's history, one a line.
-bn_history_serials() {
-  "$ovgauge" history --directory "$bn_remote" --json | python3 -c 'import json, sys
-for line in sys.stdin:
-    print(json.loads(line)["serial"])'
-}
 
 bn_down() {
   # Killed, not shut down: a bench's upload cut off mid-request would hold
@@ -260,6 +267,7 @@ bn_down() {
   systemctl stop bench-bench1 bench-bench2 2>/dev/null
   local name
   for name in bench1 bench2; do umount "$bn_dir/$name/root" 2>/dev/null; done
+  rm -f "$bn_bin/ovgauge"
   systemctl disable --now stunnel@journal-remote.service systemd-journal-remote.socket 2>/dev/null
   systemctl stop systemd-journal-remote.service
   ip link delete "$bn_bridge" 2>/dev/null
@@ -276,8 +284,8 @@ bn_down() {
 # each gauge appears there once with its bench, whether updated under
 # systemd or by hand; a bench cut off from the network during its updates
 # delivers them once it is back; uploads without a valid certificate of the
-# workshop's are refused; the benches' sealed journals verify, and a changed
-# or cut copy does not.
+# workshop's are refused; a bench's sealed journal verifies with
+# ovgauge history --verify-key, and a changed, cut or unsealed copy does not.
 scenario_systemd_benches() {
   trap bn_down EXIT
   bn_collector_up
@@ -287,14 +295,16 @@ scenario_systemd_benches() {
   bn_run admin certificate name=bench2
   bn_bench_init bench1
   bn_bench_init bench2
-  bn_bench_setup bench1 &
+  bn_bench_setup bench1 sealed &
   bn_bench_setup bench2 || fail "bench2 was not set up"
   wait $! || fail "bench1 was not set up"
 
   # A gauge updated by hand on bench1, then one under systemd after it: once
   # the later is in, the earlier is too (checked at the end).
+  bn_mark "updates on both benches"
   echo "bench bench1: ovgauge --simulate='serial B1-HAND' update, by hand"
-  bn_in bench1 env HOME=/root "$OVG_BUILD/cli/ovgauge" --simulate='serial B1-HAND' update || fail "the update by hand failed"
+  bn_in bench1 env HOME=/root "$OVG_BUILD/cli/ovgauge" --simulate='serial B1-HAND' update >/dev/null ||
+    fail "the update by hand failed"
   bn_update bench1 'serial B1-0001' 'serial B1-0002' &
   bn_update bench2 'serial B2-0001' 'serial B2-0002; refuses-block'
   wait
@@ -316,6 +326,7 @@ scenario_systemd_benches() {
 
   # bench2 off the network during its next updates, bench1 still on it: once
   # bench1's later record is in, bench2's are not.
+  bn_mark "bench2 cut off"
   ip link set vb-bench2 down
   bn_update bench2 'serial B2-0001' 'serial B2-0003'
   bn_update bench1 'serial B1-0001'
@@ -329,8 +340,10 @@ scenario_systemd_benches() {
   # Every record of each bench under systemd, with the bench's host name and
   # machine ID, once in the collector, as the benches' own journals hold
   # them.
+  bn_mark "the records compared"
   bn_collector_records | grep -v ' B1-HAND ' | tee "$work/collector"
-  { bn_bench_records bench1; bn_bench_records bench2; } | grep -v ' B1-HAND ' | sort >"$work/benches"
+  { bn_bench_records bench1; bn_bench_records bench2; } | sort >"$work/benches-all"
+  grep -v ' B1-HAND ' "$work/benches-all" >"$work/benches"
   local id1 id2
   id1=$(cat "$bn_dir/bench1/root/etc/machine-id")
   id2=$(cat "$bn_dir/bench2/root/etc/machine-id")
@@ -341,14 +354,14 @@ scenario_systemd_benches() {
   diff "$work/expected" "$work/benches" || fail "the benches' own journals do not hold the updates made"
   diff "$work/expected" "$work/collector" || fail "the collector does not hold each record once"
   # The administrator's look for the failed gauges of every bench.
-  journalctl --directory="$bn_remote" OVGAUGE_RESULT=failed -o json --no-pager | bn_records >"$work/failed"
+  journalctl --directory="$bn_remote" OVGAUGE_RESULT=failed -o export --output-fields="$bn_fields" --no-pager |
+    bn_records >"$work/failed"
   [ "$(cat "$work/failed")" = "bench2 $id2 B2-0002 failed" ] || fail "the collector's failed gauges: $(cat "$work/failed")"
-  # And as ovgauge reads them back: every bench's gauges with their bench.
+  # And as ovgauge reads them back: every bench's gauges with their bench
+  # (its JSON's fields in the order the manual gives).
   "$ovgauge" history --directory "$bn_remote" --json >"$work/history" || fail "history of the collector failed"
-  python3 -c 'import json, sys
-for line in sys.stdin:
-    r = json.loads(line)
-    print(r["bench"], r["serial"], r["result"])' <"$work/history" | sort >"$work/history-rows"
+  sed -E 's/.*"bench": *"([^"]*)".*"serial": *"([^"]*)".*"result": *"([^"]*)".*/\1 \2 \3/' "$work/history" |
+    sort >"$work/history-rows"
   sed 's/^\(bench[12]\) [0-9a-f]* /\1 /' "$work/expected" | sort >"$work/history-expected"
   grep -v ' B1-HAND ' "$work/history-rows" | diff "$work/history-expected" - || fail "ovgauge history of the collector differs from the records sent"
   "$ovgauge" history --directory "$bn_remote" --serial B2-0002 --bench bench2 >"$work/one" || fail "history --serial failed"
@@ -358,6 +371,7 @@ for line in sys.stdin:
   # Uploads the terminator refuses: another authority's certificate (with
   # systemd-journal-upload, from a journal file), none, bench9's revoked
   # one and an expired one of the workshop's (with curl).
+  bn_mark "uploads refused"
   local other=$bn_dir/other
   mkdir -p "$other"
   openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -noenc -days 30 -subj /CN=other-ca \
@@ -369,30 +383,30 @@ for line in sys.stdin:
      -subj /CN=expired -keyout expired.key -out expired.csr 2>/dev/null &&
    openssl ca -config ca.cnf -batch -notext -startdate 20200101000000Z -enddate 20200201000000Z \
      -in expired.csr -out expired.pem 2>/dev/null) || fail "openssl made no expired certificate"
-  local who
-  for who in INTRUDER NOCERT REVOKED EXPIRED; do bn_entry "$who-1" bench1 >"$work/$who.export"; done
-  /lib/systemd/systemd-journal-remote --split-mode=none --output="$other/intruder.journal" "$work/INTRUDER.export"
+  bn_entries INTRUDER-1:bench1 NOCERT-1:bench1 REVOKED-1:bench1 EXPIRED-1:bench1 B2-FORGED:bench1
+  /lib/systemd/systemd-journal-remote --split-mode=none --output="$other/intruder.journal" "$work/INTRUDER-1.export"
   if /lib/systemd/systemd-journal-upload --url=https://collector:19532 --key="$other/intruder.key" \
        --cert="$other/intruder.pem" --trust="$bn_admin/ca.pem" --file="$other/intruder.journal" >"$work/intruder" 2>&1; then
     cat "$work/intruder"
     fail "the upload with another authority's certificate ended well"
   fi
   cat "$work/intruder"
-  ! bn_post NOCERT || fail "an upload without a certificate was taken: $(cat "$work/NOCERT.curl")"
-  ! bn_post REVOKED --cert "$bn_admin/bench9.pem" --key "$bn_admin/bench9.key" ||
-    fail "an upload with a revoked certificate was taken: $(cat "$work/REVOKED.curl")"
-  ! bn_post EXPIRED --cert "$bn_admin/expired.pem" --key "$bn_admin/expired.key" ||
-    fail "an upload with an expired certificate was taken: $(cat "$work/EXPIRED.curl")"
+  ! bn_post NOCERT-1 || fail "an upload without a certificate was taken: $(cat "$work/NOCERT-1.curl")"
+  ! bn_post REVOKED-1 --cert "$bn_admin/bench9.pem" --key "$bn_admin/bench9.key" ||
+    fail "an upload with a revoked certificate was taken: $(cat "$work/REVOKED-1.curl")"
+  ! bn_post EXPIRED-1 --cert "$bn_admin/expired.pem" --key "$bn_admin/expired.key" ||
+    fail "an upload with an expired certificate was taken: $(cat "$work/EXPIRED-1.curl")"
   cat "$work"/*.curl
   # A bench with a valid certificate sends a record in the other bench's
   # name: taken, as the page says, and the terminator's log names bench2.
-  bn_entry B2-FORGED bench1 >"$work/FORGED.export"
-  bn_post FORGED --cert "$bn_admin/bench2.pem" --key "$bn_admin/bench2.key" ||
-    fail "bench2's upload was refused: $(cat "$work/FORGED.curl")"
-  bn_history_serials >"$work/serials"
-  for who in INTRUDER NOCERT REVOKED EXPIRED; do
-    ! grep -q "^$who-1$" "$work/serials" || fail "the refused upload $who-1 is in the collector's history"
-  done
+  bn_post B2-FORGED --cert "$bn_admin/bench2.pem" --key "$bn_admin/bench2.key" ||
+    fail "bench2's upload was refused: $(cat "$work/B2-FORGED.curl")"
+  # Nothing refused is in the collector's history (status 1: nothing
+  # matched), the forged record is, in bench1's name.
+  local status=0
+  "$ovgauge" history --directory "$bn_remote" --serial INTRUDER-1 --serial NOCERT-1 --serial REVOKED-1 \
+    --serial EXPIRED-1 >"$work/refused" 2>&1 || status=$?
+  [ "$status" -eq 1 ] || fail "a refused upload is in the collector's history (status $status): $(cat "$work/refused")"
   "$ovgauge" history --directory "$bn_remote" --serial B2-FORGED --json >"$work/forged"
   grep -q '"bench": *"bench1"' "$work/forged" || fail "the record in bench1's name: $(cat "$work/forged")"
 
@@ -409,24 +423,27 @@ for line in sys.stdin:
     grep -qF "$seen" "$work/check" || fail "the terminator's log lacks: $seen"
   done
 
-  # The seals: bench1's journal (each check takes the emulated guest
-  # seconds), its current file closed, copied to the administrator's machine
-  # and checked with the bench's key. Every file verifies but the one closed
-  # when the key was made, whose records predate it (the page's NOT SEALED).
+  # The seals: bench1's journal, its current file closed, copied to the
+  # administrator's machine and checked with the bench's key (each file's
+  # check takes the emulated guest seconds). Every file verifies but the one
+  # closed when the key was made, whose records predate it: not sealed,
+  # status 3. The records of the files that verified are listed.
   bn_in bench1 journalctl --rotate
   cp -r "$bn_dir/bench1/root/var/log/journal/$id1" "$bn_admin/bench1"
-  cp "$bn_shipped/verify-journals" "$bn_admin/"
-  local status=0
-  bn_exec admin verify name=bench1 >"$work/verify" || status=$?
-  cat "$work/verify"
-  [ "$status" -le 1 ] || fail "verify-journals could not check bench1's files (status $status)"
-  grep -q "^verified: bench1/system@" "$work/verify" || fail "no archived journal file of bench1 verified"
-  [ "$(grep -c '^NOT SEALED: ' "$work/verify")" -le 1 ] && ! grep -qv '^verified: \|^NOT SEALED: ' "$work/verify" ||
-    fail "bench1's journal did not verify: $(cat "$work/verify")"
+  status=0
+  bn_exec admin verify name=bench1 >"$work/verify" 2>"$work/verify.err" || status=$?
+  cat "$work/verify.err"
+  [ "$status" -eq 3 ] || fail "history --verify-key on bench1's files: status $status, not 3 (one file not sealed)"
+  grep -q "^ovgauge: bench1/system@.*: verified$" "$work/verify.err" || fail "no archived journal file of bench1 verified"
+  [ "$(grep -c ': not sealed (' "$work/verify.err")" -eq 1 ] &&
+    ! grep -v ': verified$\|: not sealed (\|journal files verified, 1 not$' "$work/verify.err" ||
+    fail "bench1's journal did not verify: $(cat "$work/verify.err")"
+  grep -q ' B1-0002 ' "$work/verify" || fail "the records of bench1's verified files are not listed: $(cat "$work/verify")"
   # Copies of bench1's file that holds B1-0002: one with a byte of that
   # record changed, one cut short in the middle of its last record; and a
-  # file of the same records without seals.
-  local bad=$bn_admin/bad file offset
+  # file of the same records without seals. None verifies, and none of
+  # their records is listed.
+  local bad=$bn_admin/bad file offset key
   file=$(grep -laF 'OVGAUGE_SERIAL=B1-0002' "$bn_admin"/bench1/system@*.journal | head -n 1)
   [ -n "$file" ] || fail "no archived journal file of bench1 holds B1-0002"
   sha256sum "$file" >"$work/sums"
@@ -434,37 +451,49 @@ for line in sys.stdin:
   cp "$file" "$bad/changed.journal"
   offset=$(grep -boa 'OVGAUGE_SERIAL=B1-0002' "$bad/changed.journal" | head -n 1 | cut -d: -f1)
   printf 3 | dd of="$bad/changed.journal" bs=1 seek=$((offset + 21)) conv=notrunc status=none
-  journalctl --file="$bad/changed.journal" -o json --no-pager | grep -q '"OVGAUGE_SERIAL":"B1-0003"' ||
-    fail "the changed copy does not read B1-0003"
+  # (Read entry by entry: the journal's index still has the old value's hash.)
+  journalctl --file="$bad/changed.journal" -o export --output-fields=OVGAUGE_SERIAL --no-pager |
+    grep -q '^OVGAUGE_SERIAL=B1-0003$' || fail "the changed copy does not read B1-0003"
   cp "$file" "$bad/cut.journal"
   offset=$(grep -boa 'OVGAUGE_SERIAL=' "$bad/cut.journal" | tail -n 1 | cut -d: -f1)
   truncate -s $((offset + 8)) "$bad/cut.journal"
   journalctl --file="$file" -o export --no-pager >"$work/all.export"
   /lib/systemd/systemd-journal-remote --split-mode=none --seal=no --output="$bad/unsealed.journal" "$work/all.export"
-  cp "$file" "$bad/kept.journal"
-  (cd "$bn_admin" && sh verify-journals bench1.verification-key bad) >"$work/bad" 2>&1 && fail "the bad copies verified: $(cat "$work/bad")"
-  cat "$work/bad"
-  for seen in 'ALTERED OR DAMAGED: bad/changed.journal' 'ALTERED OR DAMAGED: bad/cut.journal' \
-              'NOT SEALED: bad/unsealed.journal' 'verified: bad/kept.journal'; do
-    grep -qF "$seen" "$work/bad" || fail "verify-journals did not say: $seen"
+  status=0
+  (cd "$bn_admin" && "$ovgauge" history --verify-key bench1.verification-key --directory bad) >"$work/bad" \
+    2>"$work/bad.err" || status=$?
+  cat "$work/bad.err"
+  [ "$status" -eq 3 ] && [ ! -s "$work/bad" ] || fail "the bad copies: status $status, records $(cat "$work/bad")"
+  for seen in 'ovgauge: bad/changed.journal: altered or damaged (journalctl --verify: ' \
+              'ovgauge: bad/cut.journal: altered or damaged (it is cut short: ' \
+              'ovgauge: bad/unsealed.journal: not sealed (' 'ovgauge: 0 journal files verified, 3 not'; do
+    grep -qF "$seen" "$work/bad.err" || fail "history --verify-key did not say: $seen"
   done
-  # bench2's key does not verify bench1's file.
-  (cd "$bn_admin" && sh verify-journals bench2.verification-key bad/kept.journal) >"$work/other-key" 2>&1 &&
-    fail "bench1's file verified with bench2's key"
-  cat "$work/other-key"
-  # A key file without a key: said so, and nothing checked.
+  # A key of the same form but not bench1's does not verify its file.
+  read -r key <"$bn_admin/bench1.verification-key"
+  case ${key:0:1} in 0) key=1${key:1} ;; *) key=0${key:1} ;; esac
+  printf '%s\n' "$key" >"$work/other-key"
+  status=0
+  "$ovgauge" history --verify-key "$work/other-key" --file "$file" >"$work/other" 2>&1 || status=$?
+  cat "$work/other"
+  [ "$status" -eq 3 ] && grep -qF ': altered or damaged (journalctl --verify: ' "$work/other" ||
+    fail "bench1's file with another key: status $status"
+  # A key file without a key: said so, status 2, nothing checked.
   echo 'not a key' >"$work/no-key"
-  (cd "$bn_admin" && sh verify-journals "$work/no-key" bench1) >"$work/no-key.out" 2>&1 && fail "verify-journals took no key"
+  status=0
+  "$ovgauge" history --verify-key "$work/no-key" --directory "$bn_admin/bench1" >"$work/no-key.out" 2>&1 || status=$?
   cat "$work/no-key.out"
-  grep -q 'holds no verification key' "$work/no-key.out" || fail "verify-journals on a key file without a key: $(cat "$work/no-key.out")"
-  # Checking changed nothing of the collector's.
+  [ "$status" -eq 2 ] && [ "$(wc -l <"$work/no-key.out")" -eq 1 ] && grep -q 'holds no verification key' "$work/no-key.out" ||
+    fail "history --verify-key with a key file without a key: status $status"
+  # Checking changed nothing of what it checked.
   sha256sum -c --quiet "$work/sums" || fail "the checked file changed"
   bn_page_complete
 
   # The gauge updated by hand: once in bench1's journal, and once in the
   # collector's history beside the ones updated under systemd.
-  bn_bench_records bench1 | grep -c ' B1-HAND updated$' >"$work/hand-bench" || true
+  grep -c ' B1-HAND updated$' "$work/benches-all" >"$work/hand-bench" || true
   grep -c '^bench1 B1-HAND updated$' "$work/history-rows" >"$work/hand-collector" || true
   [ "$(cat "$work/hand-bench") $(cat "$work/hand-collector")" = "1 1" ] ||
     fail "the gauge updated by hand on bench1: $(cat "$work/hand-bench") records in its journal, $(cat "$work/hand-collector") in the collector's history (one each expected)"
+  bn_mark "end"
 }
