@@ -259,8 +259,9 @@ constexpr OptionSpec kOptions[] = {
     {"--csv", "", ValueKind::None, "", "", kHistory, 1, 0, "print the records as CSV, under the header service records are written with now",
      [](Options& o, const OptionValue&) { return Flag(&Options::csv, true, o); }},
     {"--verify-key", "", ValueKind::Required, "FILE|KEY", "a key file or a key", kHistory, 1, 0,
-     "first check the journal files' seals with the verification key journalctl --setup-keys printed, kept in FILE "
-     "(a KEY given itself shows in ps); each file that does not verify is named and its records are not shown",
+     "first check the journal files' seals with the bench's verification key (the line journalctl printed when it "
+     "made the sealing key), kept in FILE (a KEY given itself shows in ps); each file that does not verify is named "
+     "and its records are not shown",
      [](Options& o, const OptionValue& v) { return Once(&Options::verifyKey, "--verify-key", o, v); }},
     {"--simulate", "", ValueKind::Attached, "[=KINDS|=N]", "kinds or a number of gauges", kAnyCommand, 1,
      kMostSimulatedGauges,
