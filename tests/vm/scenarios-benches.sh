@@ -234,11 +234,13 @@ bn_entries() {
   journalctl --directory="$bn_remote" OVGAUGE_SERIAL=B1-0002 -o export -n 1 --no-pager >"$work/model.export"
   for spec in "$@"; do
     read -r id </proc/sys/kernel/random/uuid
-    awk -v serial="${spec%%:*}" -v host="${spec#*:}" -v id="$id" -v now="${EPOCHSECONDS}000000" '
+    LC_ALL=C awk -v serial="${spec%%:*}" -v host="${spec#*:}" -v id="$id" -v now="${EPOCHSECONDS}000000" '
       BEGIN { print "__REALTIME_TIMESTAMP=" now }
-      /^$/ || /^__/ { next }
-      # A field of several lines (the export format'"'"'s binary form): not in this record.
-      !/=/ { bad = 1; exit }
+      /^__/ { next }
+      # A field in the export format'"'"'s binary form (its name alone on a line,
+      # then its length and bytes): left out, as the record is all text.
+      /^[A-Z0-9_]+$/ { print "left out: " $0 >"/dev/stderr"; next }
+      !/^[A-Za-z0-9_]+=/ { next }
       {
         name = substr($0, 1, index($0, "=") - 1)
         if (name == "OVGAUGE_SERIAL") $0 = name "=" serial
@@ -247,8 +249,8 @@ bn_entries() {
         else if (name == "MESSAGE") gsub(/B1-0002/, serial)
         print
       }
-      END { print ""; exit bad }' "$work/model.export" >"$work/${spec%%:*}.export" ||
-      fail "no export entry for ${spec%%:*}"
+      END { print "" }' "$work/model.export" >"$work/${spec%%:*}.export"
+    grep -q "^OVGAUGE_SERIAL=${spec%%:*}\$" "$work/${spec%%:*}.export" || fail "no export entry for ${spec%%:*}"
   done
 }
 # bn_post NAME CURL-OPTION...: sends the export entry in $work/NAME.export to
