@@ -433,7 +433,8 @@ scenario_systemd_benches() {
   bn_in bench1 journalctl --rotate
   cp -r "$bn_dir/bench1/root/var/log/journal/$id1" "$bn_admin/bench1"
   status=0
-  bn_exec admin verify name=bench1 >"$work/verify" 2>"$work/verify.err" || status=$?
+  bn_exec admin verify name=bench1 >"$work/verify" 2>"$work/verify.all" || status=$?
+  grep -v '^--- ' "$work/verify.all" >"$work/verify.err"
   cat "$work/verify.err"
   [ "$status" -eq 3 ] || fail "history --verify-key on bench1's files: status $status, not 3 (one file not sealed)"
   grep -q "^ovgauge: bench1/system@.*: verified$" "$work/verify.err" || fail "no archived journal file of bench1 verified"
