@@ -297,9 +297,10 @@ scenario_systemd_benches() {
   bn_run admin certificate name=bench2
   bn_bench_init bench1
   bn_bench_init bench2
-  bn_bench_setup bench1 sealed &
-  bn_bench_setup bench2 || fail "bench2 was not set up"
-  wait $! || fail "bench1 was not set up"
+  # (bench1's in the foreground: the blocks run are counted there.)
+  bn_bench_setup bench2 &
+  bn_bench_setup bench1 sealed || fail "bench1 was not set up"
+  wait $! || fail "bench2 was not set up"
 
   # A gauge updated by hand on bench1, then one under systemd after it: once
   # the later is in, the earlier is too (checked at the end).
