@@ -136,21 +136,17 @@ UNIT
     systemd.unit=bench.target systemd.show_status=error "${masks[@]/#/systemd.mask=}"
 }
 
-# bn_bench_setup NAME [sealed]: the administrator's certificate for bench
-# NAME, and the bench set up with the page's commands; with "sealed" its
-# journal sealed too and its verification key taken to the administrator's
-# machine. (Sealing's key pair costs the emulated guest some 9 s: one bench
-# shows it.)
+# bn_bench_setup NAME: the administrator's certificate for bench NAME, and
+# the bench set up with the page's commands; the bench's verification key
+# taken to the administrator's machine.
 bn_bench_setup() {
   local name=$1 from=$bn_dir/$1/root/root/from-admin
   bn_give_bench "$name" "$name.key" "$name.pem" ca.pem
   bn_run "$name" bench-files name="$name"
-  if [ "${2:-}" = sealed ]; then
-    bn_run "$name" bench-sealing
-    cp "$from/verification-key" "$bn_admin/$name.verification-key"
-    bn_run "$name" bench-key-away
-    [ ! -e "$from/verification-key" ] || fail "the verification key is still on $name"
-  fi
+  bn_run "$name" bench-sealing
+  cp "$from/verification-key" "$bn_admin/$name.verification-key"
+  bn_run "$name" bench-key-away
+  [ ! -e "$from/verification-key" ] || fail "the verification key is still on $name"
   bn_run "$name" bench collector=collector
 }
 
@@ -286,7 +282,7 @@ bn_down() {
 # each gauge appears there once with its bench, whether updated under
 # systemd or by hand; a bench cut off from the network during its updates
 # delivers them once it is back; uploads without a valid certificate of the
-# workshop's are refused; a bench's sealed journal verifies with
+# workshop's are refused; the benches' sealed journals verify with
 # ovgauge history --verify-key, and a changed, cut or unsealed copy does not.
 scenario_systemd_benches() {
   trap bn_down EXIT
@@ -299,7 +295,7 @@ scenario_systemd_benches() {
   bn_bench_init bench2
   # (bench1's in the foreground: the blocks run are counted there.)
   bn_bench_setup bench2 &
-  bn_bench_setup bench1 sealed || fail "bench1 was not set up"
+  bn_bench_setup bench1 || fail "bench1 was not set up"
   wait $! || fail "bench2 was not set up"
 
   # A gauge updated by hand on bench1, then one under systemd after it: once
@@ -447,7 +443,7 @@ scenario_systemd_benches() {
   # record changed, one cut short in the middle of its last record; and a
   # file of the same records without seals. None verifies, and none of
   # their records is listed.
-  local bad=$bn_admin/bad file offset key
+  local bad=$bn_admin/bad file offset
   file=$(grep -laF 'OVGAUGE_SERIAL=B1-0002' "$bn_admin"/bench1/system@*.journal | head -n 1)
   [ -n "$file" ] || fail "no archived journal file of bench1 holds B1-0002"
   sha256sum "$file" >"$work/sums"
@@ -473,15 +469,12 @@ scenario_systemd_benches() {
               'ovgauge: bad/unsealed.journal: not sealed (' 'ovgauge: 0 journal files verified, 3 not'; do
     grep -qF "$seen" "$work/bad.err" || fail "history --verify-key did not say: $seen"
   done
-  # A key of the same form but not bench1's does not verify its file.
-  read -r key <"$bn_admin/bench1.verification-key"
-  case ${key:0:1} in 0) key=1${key:1} ;; *) key=0${key:1} ;; esac
-  printf '%s\n' "$key" >"$work/other-key"
+  # bench2's key does not verify bench1's file.
   status=0
-  "$ovgauge" history --verify-key "$work/other-key" --file "$file" >"$work/other" 2>&1 || status=$?
+  "$ovgauge" history --verify-key "$bn_admin/bench2.verification-key" --file "$file" >"$work/other" 2>&1 || status=$?
   cat "$work/other"
   [ "$status" -eq 3 ] && grep -qF ': altered or damaged (journalctl --verify: ' "$work/other" ||
-    fail "bench1's file with another key: status $status"
+    fail "bench1's file with bench2's key: status $status"
   # A key file without a key: said so, status 2, nothing checked.
   echo 'not a key' >"$work/no-key"
   status=0
