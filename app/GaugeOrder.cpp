@@ -84,7 +84,7 @@ OrderStart GaugeOrder::Want(const RunRequest& request) {
   request_ = request;
   result_ = {};
   result_.command = request.action;
-  result_.serial = request.gauge.name;
+  result_.listedName = request.gauge.name;
   result_.port = request.gauge.port;
   concluded_ = false;
   lateCheck_ = false;

@@ -52,7 +52,9 @@ struct GaugeInfo {
 
 struct GaugeResult {
   GaugeAction command = GaugeAction::Identify;
-  std::string serial;   // the name the gauge is listed under
+  // The name the gauge is listed under: its serial number, or
+  // gauge::kSerialMissing for one that has none.
+  std::string listedName;
   std::string port;     // the USB port it is plugged into; empty when unknown
   Versions before;
   Versions after;       // "?" where a run stopped half-way left it unknown

@@ -35,7 +35,7 @@ std::vector<std::string> JournalFields(const GaugeResult& r, const std::string& 
   add("MESSAGE_ID", std::string(record::MessageId(r.kind)));
   add("PRIORITY", std::to_string(static_cast<int>(PriorityOf(r.kind))));
   add(record::kFieldFormat, std::to_string(record::kRecordFormat));
-  add(record::kFieldSerial, r.serial);
+  add(record::kFieldSerial, r.listedName);
   add(record::kFieldPort, r.port);
   add(record::kFieldCommand, ActionName(r.command));
   add(record::kFieldResult, ResultKindName(r.kind));

@@ -22,7 +22,7 @@ void JournalRecords::Record(const GaugeResult& result) {
   // it (too large, out of memory) is said for the gauge, and the next
   // gauge's entry is tried all the same.
   if (const int error = SendJournalEntry(JournalFields(result, program_)); error != 0) {
-    std::fprintf(err_, "ovgauge: the journal did not take the record of %s: %s\n", result.serial.c_str(),
+    std::fprintf(err_, "ovgauge: the journal did not take the record of %s: %s\n", result.listedName.c_str(),
                  std::strerror(error));
     std::fflush(err_);
   }

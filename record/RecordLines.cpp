@@ -36,7 +36,7 @@ std::string Seconds(double seconds) {
 
 std::string ResultLine(const GaugeResult& r) {
   // The message of a gauge another program held names the gauge itself.
-  std::string line = r.busy() ? r.message : gauge::Label(r.serial, r.port) + ": " + r.message;
+  std::string line = r.busy() ? r.message : gauge::Label(r.listedName, r.port) + ": " + r.message;
   if (r.ok() && (r.checkedAfter || r.command != GaugeAction::Update)) line += ", BIOS " + r.after.bios + ", database " + r.after.database;
   return line + " (" + Seconds(r.seconds) + " s)";
 }
@@ -47,7 +47,7 @@ std::string ServiceRecordHeader(std::span<const std::string_view> columns) {
 
 std::string ServiceRecordLine(const GaugeResult& r, const std::string& bench, const std::string& program) {
   // The columns of record::kHeaderCurrent, in its order.
-  return RecordCsvLine({RecordTime(r.finishedAt), ActionName(r.command), r.serial, RecordedVersion(r.before.boot),
+  return RecordCsvLine({RecordTime(r.finishedAt), ActionName(r.command), r.listedName, RecordedVersion(r.before.boot),
                         RecordedVersion(r.before.bios), RecordedVersion(r.before.database),
                         RecordedVersion(r.after.bios), RecordedVersion(r.after.database), r.clockSet ? "yes" : "no",
                         r.contrastSet >= 0 ? std::to_string(r.contrastSet) : "no", r.message, Joined(Written(r)),

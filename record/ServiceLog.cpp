@@ -61,7 +61,7 @@ void ServiceLog::Record(const GaugeResult& result) {
   std::string reason;
   if (!Append(ServiceRecordLine(result, bench_, program_), reason)) {
     std::fprintf(err_, "ovgauge: the record of %s could not be written to the log file %s: %s\n",
-                 result.serial.c_str(), file_.c_str(), reason.c_str());
+                 result.listedName.c_str(), file_.c_str(), reason.c_str());
     std::fflush(err_);
     failing_ = true;
     return;

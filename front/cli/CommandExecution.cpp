@@ -290,7 +290,7 @@ class CommandExecution {
       }
       GaugeResult missing;
       missing.command = ActionOf(options_.command);
-      missing.serial = selector.text;
+      missing.listedName = selector.text;
       missing.Conclude(ResultKind::Refused, selector.NoneConnected());
       const int row = report_->Begin(selector.text);
       records_.Record(missing);

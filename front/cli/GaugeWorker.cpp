@@ -112,7 +112,7 @@ GaugeWorker::GaugeWorker(const GaugeWorkerContext& context, RosterEntry gauge,
       late_(std::move(late)),
       row_(context.report.Begin(gauge::Label(gauge_.name, gauge_.port))) {
   result_.command = ActionOf(context.options.command);
-  result_.serial = gauge_.name;
+  result_.listedName = gauge_.name;
   result_.port = gauge_.port;
   thread_ = std::thread([this] { Run(); });
 }

@@ -68,7 +68,7 @@ void LiveBoard::Finish(int row, const GaugeResult& result) {
     EraseLocked();
     std::fflush(out_);
     // The message of a gauge another program held names the gauge itself.
-    const std::string line = result.busy() ? result.message : gauge::Label(result.serial, result.port) + ": " + result.message;
+    const std::string line = result.busy() ? result.message : gauge::Label(result.listedName, result.port) + ": " + result.message;
     std::fprintf(failures_, "ovgauge: %s\n", line.c_str());
     if (!result.advice.empty()) std::fprintf(failures_, "  %s\n", result.advice.c_str());
     std::fflush(failures_);

@@ -50,7 +50,7 @@ void OneGaugeReport::EndProgress(int) {
 void OneGaugeReport::UpdateBegins(int, const GaugeResult& result) {
   std::lock_guard lock(mutex_);
   EndProgressLine();
-  std::fprintf(streams_.human, "%s\n", VersionsLine("Gauge " + gauge::Label(result.serial, result.port), result.before).c_str());
+  std::fprintf(streams_.human, "%s\n", VersionsLine("Gauge " + gauge::Label(result.listedName, result.port), result.before).c_str());
   std::fflush(streams_.human);
 }
 
@@ -65,7 +65,7 @@ void OneGaugeReport::Finish(int, const GaugeResult& r) {
   std::lock_guard lock(mutex_);
   EndProgressLine();
   if (r.checkedAfter) {
-    std::fprintf(streams_.human, "%s\n", VersionsLine("Gauge " + gauge::Label(r.serial, r.port) + " now", r.after).c_str());
+    std::fprintf(streams_.human, "%s\n", VersionsLine("Gauge " + gauge::Label(r.listedName, r.port) + " now", r.after).c_str());
   }
   if (!r.ok()) {
     PrintFailure(r);
@@ -74,7 +74,7 @@ void OneGaugeReport::Finish(int, const GaugeResult& r) {
   } else if (r.command == GaugeAction::Set) {
     std::string done = r.clockSet ? "clock set" : "";
     if (r.contrastSet >= 0) done += (done.empty() ? "contrast " : ", contrast ") + std::to_string(r.contrastSet);
-    std::fprintf(streams_.human, "Gauge %s: %s\n", gauge::Label(r.serial, r.port).c_str(), done.c_str());
+    std::fprintf(streams_.human, "Gauge %s: %s\n", gauge::Label(r.listedName, r.port).c_str(), done.c_str());
   } else if (!r.checkedAfter) {
     std::fprintf(streams_.err, "ovgauge: warning: %s\n", r.message.c_str());
   } else {
@@ -99,7 +99,7 @@ void OneGaugeReport::PrintInfo(const GaugeResult& r) {
     // "carried" holds the versions an update compares with and writes,
     // "image_files" which of them come from --bios and --database.
     record::JsonObject json;
-    json.Add("serial", r.serial == gauge::kSerialMissing ? std::string() : r.serial);
+    json.Add("serial", r.listedName == gauge::kSerialMissing ? std::string() : r.listedName);
     json.AddTextOrNull("port", r.port);
     json.Add("gauge", record::JsonObject().Add("bootloader", v.boot).Add("bios", v.bios).Add("database", v.database))
             .Add("carried", record::JsonObject().Add("bios", i.carriedBios).Add("database", i.carriedDatabase))
@@ -111,7 +111,7 @@ void OneGaugeReport::PrintInfo(const GaugeResult& r) {
     return;
   }
   std::FILE* out = streams_.out;
-  std::fprintf(out, "Gauge %s\n", gauge::Label(r.serial, r.port).c_str());
+  std::fprintf(out, "Gauge %s\n", gauge::Label(r.listedName, r.port).c_str());
   std::fprintf(out, "  Bootloader:   %s\n", v.boot.c_str());
   std::fprintf(out, "  Bios-Version: %-8s (%s %s)\n", v.bios.c_str(), i.biosFromFile ? "file" : "carried",
                i.carriedBios.c_str());

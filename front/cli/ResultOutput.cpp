@@ -21,7 +21,7 @@ record::JsonObject VersionsJson(const Versions& v) {
 std::string ResultJson(const GaugeResult& r) {
   const std::vector<std::string> written = Written(r);
   record::JsonObject json;
-  json.Add("serial", r.serial);
+  json.Add("serial", r.listedName);
   json.AddTextOrNull("port", r.port);
   json.Add("command", ActionName(r.command))
       .Add("before", VersionsJson(r.before))
@@ -50,7 +50,7 @@ std::string SummaryTable(const std::vector<GaugeResult>& results) {
   const std::vector<std::string> heads{"SERIAL", "BEFORE", "AFTER", "RESULT", "SECONDS"};
   std::vector<std::vector<std::string>> rows;
   for (const auto& r : results) {
-    rows.push_back({gauge::Label(r.serial, r.port), r.before.bios + "/" + r.before.database, r.after.bios + "/" + r.after.database,
+    rows.push_back({gauge::Label(r.listedName, r.port), r.before.bios + "/" + r.before.database, r.after.bios + "/" + r.after.database,
                     r.message, record::Seconds(r.seconds)});
   }
   std::vector<std::size_t> widths;

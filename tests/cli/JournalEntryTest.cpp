@@ -31,7 +31,7 @@ std::map<std::string, std::string> Fields(const GaugeResult& result) {
 TEST(JournalEntry, AnUpdatedGaugeCarriesEveryFieldOfItsRecord) {
   GaugeResult r;
   r.command = GaugeAction::Update;
-  r.serial = "OVG-0042";
+  r.listedName = "OVG-0042";
   r.port = "1-2.3";
   r.before = {"v1.0", "v1.4", "v0.9"};
   r.after = {"v1.0", "v1.5", "v1.0"};
@@ -106,7 +106,7 @@ TEST(JournalEntry, FieldsWithoutAValueAreLeftOutAndTheKindRanksTheEntry) {
     SCOPED_TRACE(ResultKindName(c.kind));
     GaugeResult r;
     r.command = GaugeAction::Update;
-    r.serial = "OVG-0042";
+    r.listedName = "OVG-0042";
     r.failedIn = c.failedIn;
     r.wroteBios = c.wroteBios;
     if (c.wroteBios) r.biosSha256 = std::string(64, 'c');

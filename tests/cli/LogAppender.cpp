@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i <= count; ++i) {
     ovg::GaugeResult result;
     result.command = ovg::GaugeAction::Update;
-    result.serial = std::string(argv[3]) + "-" + std::to_string(i);
+    result.listedName = std::string(argv[3]) + "-" + std::to_string(i);
     result.wroteBios = true;
     result.biosSha256 = std::string(64, 'a');
     result.Conclude(ovg::ResultKind::Updated, "OK");

@@ -246,7 +246,7 @@ TEST(WindowRun, AStartWhileAnotherGaugeRestartsKeepsThatGaugeHeldUntilItsCheck) 
         const GaugeResult& last = window.Order()->LastUpdateOutcome();
         if (last.recordId != lastRecord) {
           lastRecord = last.recordId;
-          outcomes.push_back(last.serial + ": " + last.message);
+          outcomes.push_back(last.listedName + ": " + last.message);
         }
         if (outcomes.empty() && !held()) heldUntilChecked = false;
         if (statuses.empty() || statuses.back() != window.View().status) statuses.push_back(*window.View().status);

@@ -244,7 +244,7 @@ class ServiceLogFile : public ::testing::Test {
   std::string Record(const std::string& serial) {
     GaugeResult result;
     result.command = GaugeAction::Update;
-    result.serial = serial;
+    result.listedName = serial;
     result.Conclude(ResultKind::UpToDate, "OK");
     const long at = std::ftell(err_);
     log_->Record(result);
