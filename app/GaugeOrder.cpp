@@ -290,20 +290,26 @@ void GaugeOrder::AwaitReturn() {
 }
 
 std::optional<RosterEntry> GaugeOrder::Pass() {
-  // A gauge set aside is shown and checked where the current one is not
-  // back.
-  std::optional<RosterEntry> aside;
-  for (std::size_t i = asides_.size(); i-- > 0;) {
-    auto listed = asides_[i].run->Look();
-    if (!asides_[i].run->AwaitingReturn()) {
-      FinishAside(i);
-    } else if (listed && !aside) {
-      aside = std::move(listed);
-    }
-  }
   auto listed = run_->Look();
   if (!run_->AwaitingReturn()) Finish();
-  return listed ? listed : aside;
+  // The front end shows and identifies one gauge: the current one where it
+  // is back, else the first gauge set aside that is. Any other gauge set
+  // aside that is back is checked here, as a change notice would check it,
+  // so that its wait does not run out while it is listed.
+  std::optional<RosterEntry> shown = listed;
+  for (std::size_t i = asides_.size(); i-- > 0;) {
+    GaugeRun& run = *asides_[i].run;
+    auto back = run.Look();
+    if (back && run.AwaitingReturn()) {
+      if (!shown) {
+        shown = std::move(back);
+      } else {
+        Check(run, *back);
+      }
+    }
+    if (!run.AwaitingReturn()) FinishAside(i);
+  }
+  return shown;
 }
 
 void GaugeOrder::Check(GaugeRun& run, const RosterEntry& listed) {

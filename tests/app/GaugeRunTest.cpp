@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -576,6 +577,80 @@ TEST(GaugeOrder, EventsNobodyAskedForChangeNothing) {
   EXPECT_EQ(order.Outcome().recordId, id) << "concluded twice";
   EXPECT_EQ(b.hid_.LocksHeld("p1"), (std::pair{0, 0}));
   EXPECT_FALSE(b.hid_.TryLockGauge({GaugeLockName::By::Serial, "A"}, HidLockMode::Exclusive).Busy());
+}
+
+
+// Reopens a gauge where it is listed: the gauge plugged in at that node.
+class NodeListener final : public RunListener {
+ public:
+  NodeListener(GaugeUpdater& updater, std::map<std::string, SimulatedGauge*> nodes)
+      : updater_(updater), nodes_(std::move(nodes)) {}
+  bool Reopen(const RosterEntry& gauge) override {
+    const auto it = nodes_.find(gauge.path);
+    if (it == nodes_.end()) return false;
+    updater_.SetCurrentDevice(it->second);
+    return true;
+  }
+  std::string Status() const override { return {}; }
+  void Warn(const std::string&) override {}
+
+ private:
+  GaugeUpdater& updater_;
+  std::map<std::string, SimulatedGauge*> nodes_;
+};
+
+// A's wait is set aside by B's update; both restart and are listed back in
+// one device pass. The front end is shown one of them to identify; the
+// other is checked all the same, not left to run out of time as not back.
+TEST(GaugeOrder, TwoGaugesBackInOnePassAreBothChecked) {
+  Bench b;
+  SimulatedGauge second{u"B"};
+  SimulatedGauge::MakeNeedingBothImages(second);
+  InMemoryHidInterface itf;
+  itf.Instance = 100;
+  itf.Path = "q1";
+  itf.VendorID = gauge::kVendorId;
+  itf.ProductID = gauge::kProductId;
+  itf.Backend = &second;
+  b.hid_.Plug(itf);
+  NodeListener listener(b.updater_, {{"p1", &b.gauge_}, {"p2", &b.gauge_}, {"q1", &second}, {"q2", &second}});
+  GaugeOrder order(b.updater_, b.hid_, [&b] { return b.now_; }, b.roster_, listener);
+  const RosterEntry a = b.a_, bAt1 = Listed("B", "q1");
+  b.roster_.Publish({a, bAt1});
+
+  RunRequest update;
+  update.action = GaugeAction::Update;
+  update.gauge = a;
+  ASSERT_EQ(order.Want(update), OrderStart::Done);
+  ASSERT_TRUE(order.Awaiting());
+  listener.Reopen(bAt1);
+  update.gauge = bAt1;
+  ASSERT_EQ(order.Want(update), OrderStart::Done);
+  ASSERT_TRUE(order.Awaiting());
+
+  // Both leave the bus, then are back at new nodes in one pass.
+  b.roster_.Publish({});
+  EXPECT_FALSE(order.Pass().has_value());
+  b.PlugPath("p2");
+  itf.Instance = 101;
+  itf.Path = "q2";
+  b.hid_.Plug(itf);
+  b.roster_.Publish({Listed("A", "p2"), Listed("B", "q2")});
+  const auto shown = order.Pass();
+  ASSERT_TRUE(shown.has_value());
+  // The front end identifies the gauge it is shown: the check of its return.
+  RunRequest identify;
+  identify.gauge = *shown;
+  ASSERT_TRUE(listener.Reopen(*shown));
+  ASSERT_EQ(order.Want(identify), OrderStart::Done);
+  EXPECT_FALSE(order.Awaiting()) << "a gauge back in the pass is still awaited";
+  b.now_ += kReturnWait;
+  order.Tick();
+  EXPECT_EQ(order.Back(), ReturnOutcome::Back) << "the last wait's outcome";
+  EXPECT_EQ(b.hid_.LocksHeld("p2"), (std::pair{0, 0}));
+  EXPECT_EQ(b.hid_.LocksHeld("q2"), (std::pair{0, 0}));
+  EXPECT_FALSE(b.hid_.TryLockGauge({GaugeLockName::By::Serial, "A"}, HidLockMode::Exclusive).Busy());
+  EXPECT_FALSE(b.hid_.TryLockGauge({GaugeLockName::By::Serial, "B"}, HidLockMode::Exclusive).Busy());
 }
 
 }  // namespace
