@@ -44,7 +44,11 @@ std::vector<GaugeWatch::Decision> GaugeWatch::Look(const std::vector<RosterEntry
   }
   endedSinceLastLook_.clear();
   const auto now = clock_();
-  std::erase_if(lateReturns_, [&](const auto& late) { return late.second.until < now; });
+  // A late return's check that found the gauge held by another program
+  // keeps its window until the gauge is free and checked: taken for a new
+  // plug, the gauge would be written again instead.
+  std::erase_if(lateReturns_,
+                [&](const auto& late) { return late.second.until < now && !retryAt_.contains(late.first); });
   std::erase_if(retryAt_, [&](const auto& retry) {
     if (retry.second > now) return false;
     handled_.erase(retry.first);

@@ -144,5 +144,25 @@ TEST(GaugeWatch, ALateReturnIsCheckedOnceAndCountedWithItsUpdate) {
   EXPECT_TRUE(b.End("A", check).counts);
 }
 
+// A late return's check that another program kept waiting (on a bench, the
+// writer of a gauge without serial number on the same hub) stays the late
+// return however long the gauge is held: taken for a new plug once the
+// window had passed, it was written a second time.
+TEST(GaugeWatch, ALateReturnHeldPastItsWindowIsStillItsLateReturn) {
+  WatchBench b;
+  b.Look({Gauge("A")});
+  GaugeResult update = Result(GaugeAction::Update, ResultKind::Updated, false);
+  update.recordId = "update-A";
+  b.End("A", update, ReturnOutcome::NotBack);
+  b.Look({}, {"A"});
+  EXPECT_EQ(b.Look({Gauge("A")}), Taken{"A:late"});
+  for (int held = 0; held < 3; ++held) {
+    b.End("A", Result(GaugeAction::Update, ResultKind::Busy), ReturnOutcome::Waiting);
+    b.now += kReturnWait;
+    EXPECT_EQ(b.Look({Gauge("A")}), Taken{"A:late"}) << "after " << held + 1 << " waits for the gauge";
+  }
+  EXPECT_EQ(b.lastLate.completes, "update-A");
+}
+
 }  // namespace
 }  // namespace ovg
