@@ -12,6 +12,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <variant>
 #include <vector>
 
@@ -49,17 +50,31 @@ inline ProgramRun Ovgauge(const std::string& args, const std::string& launcher =
   ProgramRun run;
   const auto start = std::chrono::steady_clock::now();
 #ifdef _WIN32
-  FILE* pipe = _popen(("\"" + command + "\"").c_str(), "rb");
+  // Under Wine on a loaded machine the command's start now and then fails
+  // for reasons of Wine's own (no pipe, or -1 with nothing written): tried
+  // up to three times a second apart, as the tests' other child processes
+  // are (support/win32/StartProcess.h).
+  for (int attempt = 1;; ++attempt) {
+    run = {};
+    std::filesystem::remove(errFile);
+    FILE* pipe = _popen(("\"" + command + "\"").c_str(), "rb");
+    if (pipe != nullptr) {
+      char buffer[4096];
+      std::size_t n;
+      while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
+      run.status = _pclose(pipe);
+    }
+    // ovgauge's own statuses are never -1, and it always writes a line.
+    const bool notStarted = run.status == -1 && run.out.empty() && ReadBytes(errFile).empty();
+    if (!notStarted || attempt == 3) break;
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+  }
 #else
   FILE* pipe = popen(command.c_str(), "r");
-#endif
   if (pipe == nullptr) return run;
   char buffer[4096];
   std::size_t n;
   while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
-#ifdef _WIN32
-  run.status = _pclose(pipe);
-#else
   const int raw = pclose(pipe);
   run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 #endif
