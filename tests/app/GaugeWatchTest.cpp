@@ -50,6 +50,16 @@ struct WatchBench {
     }
     return taken;
   }
+  // A's update ends without seeing it back; it leaves and is listed again:
+  // what that look takes up.
+  std::vector<std::string> UpdatedThenListedAgain() {
+    Look({Gauge("A")});
+    GaugeResult update = Result(GaugeAction::Update, ResultKind::Updated, false);
+    update.recordId = "update-A";
+    End("A", update, ReturnOutcome::NotBack);
+    Look({}, {"A"});
+    return Look({Gauge("A")});
+  }
   GaugeWatch::Ended End(const std::string& key, const GaugeResult& result,
                         ReturnOutcome back = ReturnOutcome::Waiting) {
     running.erase(key);
@@ -120,12 +130,7 @@ TEST(GaugeWatch, AGaugeListedSoonAfterAnUnseenReturnIsTakenUpAsItsLateReturn) {
 
 TEST(GaugeWatch, ALateReturnIsCheckedOnceAndCountedWithItsUpdate) {
   WatchBench b;
-  b.Look({Gauge("A")});
-  GaugeResult update = Result(GaugeAction::Update, ResultKind::Updated, false);
-  update.recordId = "update-A";
-  b.End("A", update, ReturnOutcome::NotBack);
-  b.Look({}, {"A"});
-  EXPECT_EQ(b.Look({Gauge("A")}), Taken{"A:late"});
+  EXPECT_EQ(b.UpdatedThenListedAgain(), Taken{"A:late"});
   // Another program held it: looked at again, still as the late return.
   EXPECT_FALSE(b.End("A", Result(GaugeAction::Update, ResultKind::Busy), ReturnOutcome::Waiting).counts);
   b.now += kBusyRetry;
@@ -150,12 +155,7 @@ TEST(GaugeWatch, ALateReturnIsCheckedOnceAndCountedWithItsUpdate) {
 // window had passed, it was written a second time.
 TEST(GaugeWatch, ALateReturnHeldPastItsWindowIsStillItsLateReturn) {
   WatchBench b;
-  b.Look({Gauge("A")});
-  GaugeResult update = Result(GaugeAction::Update, ResultKind::Updated, false);
-  update.recordId = "update-A";
-  b.End("A", update, ReturnOutcome::NotBack);
-  b.Look({}, {"A"});
-  EXPECT_EQ(b.Look({Gauge("A")}), Taken{"A:late"});
+  EXPECT_EQ(b.UpdatedThenListedAgain(), Taken{"A:late"});
   for (int held = 0; held < 3; ++held) {
     b.End("A", Result(GaugeAction::Update, ResultKind::Busy), ReturnOutcome::Waiting);
     b.now += kReturnWait;

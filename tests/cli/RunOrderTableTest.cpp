@@ -11,7 +11,6 @@
 #include <fstream>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/GaugeIdentity.h"
@@ -19,6 +18,7 @@
 #include "cli/InProcessRun.h"
 #include "record/history/CsvHistory.h"
 #include "support/CarriedFigures.h"
+#include "support/Wait.h"
 #include "tests/app/PortableWindowDriver.h"
 
 namespace ovg::cli {
@@ -136,12 +136,11 @@ Seen ThroughOvgauge(const OrderRow& row) {
   if (row.stopMidWrite) source.SetReportLatency(1ms);
   BackgroundRun run(options, source);
   if (row.stopMidWrite) {
-    // Ctrl+C twice: the second stops the run at its next block.
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (!run.ErrHas("Writing Bios") && run.Out().find("Writing Bios") == std::string::npos &&
-           std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(10ms);
-    }
+    // Ctrl+C twice, once the write has begun: the second stops the run at
+    // its next block.
+    EXPECT_TRUE(ovg::test::WaitFor(
+        [&] { return run.ErrHas("Writing Bios") || run.Out().find("Writing Bios") != std::string::npos; }, 20s))
+        << "the write never began\n" << run.Err();
     std::raise(SIGINT);
     std::raise(SIGINT);
   }
